@@ -1,0 +1,111 @@
+# Target helpers shared by every subsystem.
+#
+#   dj_library(name SOURCES ... [PURE] [APP] [DEPS ...] [WIN_LIBS ...])
+#       PURE: no <windows.h>; also built natively (sanitizers, fuzzing).  APP: linked into Deskjotter.exe.
+#   dj_test(name SOURCES ... [DEPS ...] [NATIVE] [WINDOWS_ONLY_SOURCES ...] [PROPERTIES ...])
+#       A GoogleTest executable; under Wine in the Windows build, natively too when NATIVE is given.
+#   dj_fuzz(name SOURCES ... DEPS ... CORPUS dir)     native clang build only; runs DJ_FUZZ_SECONDS in ctest.
+#   dj_tool(name SOURCES ... DEPS ... [CONSOLE])      Windows helper executables (benchmarks, test hosts).
+
+set(DJ_WINDOWS_DEFINES UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN _WIN32_WINNT=0x0A00 WINVER=0x0A00)
+set(DJ_WARNINGS -Wall -Wextra -Wshadow)
+
+if(DJ_NATIVE AND DJ_SANITIZE)
+    add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -g)
+    add_link_options(-fsanitize=address,undefined)
+endif()
+
+# Paths the tests use to find their fixtures; Windows programs see the Linux tree through drive Z:.
+if(DJ_WINDOWS)
+    set(DJ_TEST_SOURCE_DIR "Z:${CMAKE_SOURCE_DIR}")
+    set(DJ_TEST_BINARY_DIR "Z:${CMAKE_BINARY_DIR}")
+else()
+    set(DJ_TEST_SOURCE_DIR "${CMAKE_SOURCE_DIR}")
+    set(DJ_TEST_BINARY_DIR "${CMAKE_BINARY_DIR}")
+endif()
+
+function(dj_apply_common target)
+    target_compile_options(${target} PRIVATE ${DJ_WARNINGS})
+    target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+    if(DJ_WINDOWS)
+        target_compile_definitions(${target} PUBLIC ${DJ_WINDOWS_DEFINES})
+    endif()
+endfunction()
+
+function(dj_library name)
+    cmake_parse_arguments(A "PURE;APP" "" "SOURCES;DEPS;WIN_LIBS" ${ARGN})
+    if(DJ_NATIVE AND NOT A_PURE)
+        return()
+    endif()
+    add_library(${name} STATIC ${A_SOURCES})
+    dj_apply_common(${name})
+    target_link_libraries(${name} PUBLIC ${A_DEPS})
+    if(DJ_WINDOWS AND A_WIN_LIBS)
+        target_link_libraries(${name} PUBLIC ${A_WIN_LIBS})
+    endif()
+    if(A_APP AND DJ_WINDOWS)
+        set_property(GLOBAL APPEND PROPERTY DJ_APP_LIBS ${name})
+    endif()
+endfunction()
+
+function(dj_test name)
+    cmake_parse_arguments(A "NATIVE" "TIMEOUT" "SOURCES;DEPS;PROPERTIES;WINDOWS_ONLY_SOURCES" ${ARGN})
+    if(DJ_NATIVE AND NOT A_NATIVE)
+        return()
+    endif()
+    set(sources ${A_SOURCES})
+    if(DJ_WINDOWS)
+        list(APPEND sources ${A_WINDOWS_ONLY_SOURCES})
+    endif()
+    add_executable(${name} ${sources})
+    dj_apply_common(${name})
+    target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest_main GTest::gmock)
+    target_compile_definitions(${name} PRIVATE
+        DJ_TEST_SOURCE_DIR="${DJ_TEST_SOURCE_DIR}" DJ_TEST_BINARY_DIR="${DJ_TEST_BINARY_DIR}")
+    if(NOT A_TIMEOUT)
+        set(A_TIMEOUT 120)
+    endif()
+    set(props TIMEOUT ${A_TIMEOUT})
+    if(A_PROPERTIES)
+        list(APPEND props ${A_PROPERTIES})
+    endif()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+        PROPERTIES ${props})
+endfunction()
+
+function(dj_fuzz name)
+    cmake_parse_arguments(A "" "CORPUS" "SOURCES;DEPS" ${ARGN})
+    if(NOT DJ_NATIVE OR NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        return()
+    endif()
+    add_executable(${name} ${A_SOURCES})
+    dj_apply_common(${name})
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    target_link_libraries(${name} PRIVATE ${A_DEPS})
+    # The seed corpus stays untouched in the repository; new inputs go to a scratch folder of the build.
+    set(work ${CMAKE_CURRENT_BINARY_DIR}/${name}-corpus)
+    add_test(NAME ${name}
+        COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=1
+            sh -c "mkdir -p '${work}' && exec '$<TARGET_FILE:${name}>' -max_total_time=${DJ_FUZZ_SECONDS} -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 '${work}' '${A_CORPUS}'")
+    set_tests_properties(${name} PROPERTIES TIMEOUT 600 LABELS fuzz)
+endfunction()
+
+function(dj_tool name)
+    cmake_parse_arguments(A "CONSOLE" "" "SOURCES;DEPS" ${ARGN})
+    if(NOT DJ_WINDOWS)
+        return()
+    endif()
+    add_executable(${name} ${A_SOURCES})
+    dj_apply_common(${name})
+    target_link_libraries(${name} PRIVATE ${A_DEPS})
+    if(NOT A_CONSOLE)
+        target_link_options(${name} PRIVATE -mwindows)
+    endif()
+endfunction()
+
+# The program itself: every APP library, the resources and the wide GUI entry.
+function(dj_finish_app)
+    get_property(libs GLOBAL PROPERTY DJ_APP_LIBS)
+    target_link_libraries(Deskjotter PRIVATE ${libs} dj_resources)
+endfunction()

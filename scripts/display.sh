@@ -1,0 +1,26 @@
+# Sourced: dj_start_display starts Xvfb on a free display number unless DISPLAY is already set;
+# dj_stop_display stops what dj_start_display started.
+DJ_XVFB_PID=""
+
+dj_start_display() {
+    if [ -n "${DISPLAY:-}" ]; then return 0; fi
+    local n=90
+    while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
+    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    DJ_XVFB_PID=$!
+    export DISPLAY=":$n"
+    for _ in $(seq 100); do
+        [ -e "/tmp/.X11-unix/X$n" ] && return 0
+        sleep 0.1
+    done
+    echo "Xvfb did not start on :$n" >&2
+    return 1
+}
+
+dj_stop_display() {
+    if [ -n "$DJ_XVFB_PID" ]; then
+        kill "$DJ_XVFB_PID" 2>/dev/null || true
+        wait "$DJ_XVFB_PID" 2>/dev/null || true
+        DJ_XVFB_PID=""
+    fi
+}

@@ -1,0 +1,55 @@
+#include "entry/mode_selection.h"
+
+namespace dj {
+
+namespace {
+bool IsSwitchStart(wchar_t c) { return c == L'-' || c == L'/'; }
+
+bool EqualsIgnoringAsciiCase(std::wstring_view a, std::wstring_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        wchar_t x = a[i], y = b[i];
+        if (x >= L'A' && x <= L'Z') x = static_cast<wchar_t>(x - L'A' + L'a');
+        if (y >= L'A' && y <= L'Z') y = static_cast<wchar_t>(y - L'A' + L'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+}  // namespace
+
+std::wstring TrimLeadingBlanksAndTabs(const wchar_t* text) {
+    if (text == nullptr) return {};
+    std::wstring_view view(text);
+    const size_t first = view.find_first_not_of(L" \t");
+    return first == std::wstring_view::npos ? std::wstring() : std::wstring(view.substr(first));
+}
+
+ModeDecision DecideMode(const wchar_t* entryText, const std::optional<std::vector<std::wstring>>& processArgs) {
+    ModeDecision decision;
+    if (processArgs && processArgs->size() >= 2) {
+        const std::wstring& first = (*processArgs)[1];
+        if (!first.empty() && IsSwitchStart(first[0]) && !EqualsIgnoringAsciiCase(first, L"--gui")) {
+            decision.commandLineMode = true;
+            return decision;
+        }
+    }
+    decision.hostCommandLine = TrimLeadingBlanksAndTabs(entryText);
+    return decision;
+}
+
+bool IsHelpToken(std::wstring_view token) {
+    if (token.empty() || !IsSwitchStart(token[0])) return false;
+    const size_t rest = token.find_first_not_of(L"-/");
+    if (rest == std::wstring_view::npos) return false;
+    const std::wstring_view word = token.substr(rest);
+    return word == L"?" || EqualsIgnoringAsciiCase(word, L"help") || EqualsIgnoringAsciiCase(word, L"h");
+}
+
+bool ContainsHelpRequest(const std::vector<std::wstring>& processArgs) {
+    for (size_t i = 1; i < processArgs.size(); ++i) {
+        if (IsHelpToken(processArgs[i])) return true;
+    }
+    return false;
+}
+
+}  // namespace dj

@@ -1,0 +1,44 @@
+#include "entry/window_mode.h"
+
+#include "host/tool_host.h"
+#include "host/tool_host_config.h"
+
+namespace dj {
+
+ToolHostConfig MakeDeskjotterHostConfig(HINSTANCE instance, const wchar_t* hostCommandLine) {
+    ToolHostConfig config;
+    config.instance = instance;
+    config.windowClass = L"Skipper.WebView2ToolHost";
+    config.appTitle = L"Benchkit 工具";
+    config.dataFolderName = nullptr;
+    config.appHost = L"app.local";
+    config.mediaHost = L"media.local";
+    config.extraBrowserArgs = nullptr;
+    config.cliName = nullptr;
+    config.commandLine = hostCommandLine;
+    config.pageResourceId = 100;
+    config.windowIconId = 1;
+    config.pageIconResourceId = 2;
+    config.defaultWidth = 820;
+    config.defaultHeight = 560;
+    config.minWidth = 720;
+    config.minHeight = 520;
+    config.backgroundColor = 0x181514;
+    config.revealTimeoutMs = 5000;
+    config.revealAfterNavigationMs = 1500;
+    config.closeTimeoutMs = 2500;
+    config.nativeHook = nullptr;  // the engine's hook is wired in once it exists
+    config.messageHandler = nullptr;
+    config.messageHandlerContext = nullptr;
+    config.closeHandshake = false;
+    config.servePageFromFolder = true;
+    config.singleInstance = true;
+    return config;
+}
+
+int RunWindowMode(HINSTANCE instance, const std::wstring& hostCommandLine) {
+    const ToolHostConfig config = MakeDeskjotterHostConfig(instance, hostCommandLine.c_str());
+    return RunToolHost(config);
+}
+
+}  // namespace dj

@@ -1,0 +1,41 @@
+#pragma once
+// Everything that differs between the tools built on the web tool host arrives in this one record.
+#include <windows.h>
+
+namespace dj {
+
+// The in-process command callback: command line without program name, output buffer and its capacity in
+// UTF-16 units (terminator included) -> exit code 0 or 2.
+using NativeHookCallback = int (*)(const wchar_t* args, wchar_t* out, int capacity);
+using HostMessageHandler = void (*)(void* context, const wchar_t* message);
+
+struct ToolHostConfig {
+    HINSTANCE instance = nullptr;
+    const wchar_t* windowClass = nullptr;
+    const wchar_t* appTitle = nullptr;
+    const wchar_t* dataFolderName = nullptr;
+    const wchar_t* appHost = nullptr;
+    const wchar_t* mediaHost = L"media.local";
+    const wchar_t* extraBrowserArgs = nullptr;
+    const wchar_t* cliName = nullptr;
+    const wchar_t* commandLine = nullptr;
+    int pageResourceId = 0;
+    int windowIconId = 0;
+    int pageIconResourceId = 0;
+    int defaultWidth = 0;
+    int defaultHeight = 0;
+    int minWidth = 0;
+    int minHeight = 0;
+    COLORREF backgroundColor = 0;
+    unsigned revealTimeoutMs = 0;
+    unsigned revealAfterNavigationMs = 0;
+    unsigned closeTimeoutMs = 0;
+    NativeHookCallback nativeHook = nullptr;
+    HostMessageHandler messageHandler = nullptr;
+    void* messageHandlerContext = nullptr;
+    bool closeHandshake = false;
+    bool servePageFromFolder = false;
+    bool singleInstance = false;
+};
+
+}  // namespace dj
