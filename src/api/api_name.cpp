@@ -1,0 +1,18 @@
+#include "api/api_name.h"
+
+#include "api/api_envelope.h"
+#include "api/text_convert.h"
+
+namespace dj {
+
+std::string ApiNameFor(std::wstring_view appName) {
+    std::string name = appName.empty() ? std::string(kDefaultAppName) : WideToUtf8(appName);
+    name.append(kApiNameSuffix);
+    return name;
+}
+
+std::string ApiNameFor(const wchar_t* appName) {
+    return ApiNameFor(appName ? std::wstring_view(appName) : std::wstring_view());
+}
+
+}  // namespace dj
