@@ -1,0 +1,68 @@
+#include "notes/note_id.h"
+
+#include <cstdio>
+
+namespace dj {
+
+namespace {
+
+char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool EqualsUpper(std::string_view text, std::string_view upper) {
+    if (text.size() != upper.size()) return false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (AsciiUpper(text[i]) != upper[i]) return false;
+    }
+    return true;
+}
+
+// Windows opens the device for these names, with any extension, in any folder.
+bool IsReservedDeviceName(std::string_view id) {
+    const std::string_view stem = id.substr(0, id.find('.'));
+    for (std::string_view name : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"}) {
+        if (EqualsUpper(stem, name)) return true;
+    }
+    if (stem.size() == 4 && (EqualsUpper(stem.substr(0, 3), "COM") || EqualsUpper(stem.substr(0, 3), "LPT")) &&
+        stem[3] >= '0' && stem[3] <= '9') {
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool IsSafeNoteId(std::string_view id) {
+    if (id.empty() || id == "." || id == "..") return false;
+    for (char c : id) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte > 0x7E || c == '\\' || c == '/' || c == ':') return false;
+    }
+    return !IsReservedDeviceName(id);
+}
+
+std::string FormatNoteId(int year, int month, int day, int hour, int minute, int second, unsigned sequence) {
+    char text[96];
+    const int n = std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d-%03u", year, month, day, hour, minute,
+                                second, sequence % 1000u);
+    return n > 0 ? std::string(text, static_cast<size_t>(n)) : std::string();
+}
+
+std::string NoteIdFromFileName(std::wstring_view fileName) {
+    constexpr std::wstring_view kExtension = L".note";
+    if (fileName.size() <= kExtension.size()) return {};
+    // File names compare without case on Windows, so "A.NOTE" is a note file too.
+    const std::wstring_view extension = fileName.substr(fileName.size() - kExtension.size());
+    for (size_t i = 0; i < kExtension.size(); ++i) {
+        const wchar_t c = extension[i];
+        if ((c >= L'A' && c <= L'Z' ? c - L'A' + L'a' : c) != kExtension[i]) return {};
+    }
+    std::string id;
+    id.reserve(fileName.size() - kExtension.size());
+    for (wchar_t unit : fileName.substr(0, fileName.size() - kExtension.size())) {
+        if (unit < 0x20 || unit > 0x7E) return {};
+        id.push_back(static_cast<char>(unit));
+    }
+    return id;
+}
+
+}  // namespace dj

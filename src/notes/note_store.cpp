@@ -1,0 +1,208 @@
+#include "notes/note_store.h"
+
+#include <windows.h>
+
+#include <atomic>
+
+#include "notes/note_file_io.h"
+#include "notes/note_format.h"
+#include "notes/note_id.h"
+#include "platform/unique_handle.h"
+
+namespace dj {
+
+namespace {
+
+constexpr std::wstring_view kNoteExtension = L".note";
+constexpr std::wstring_view kTempExtension = L".tmp";
+
+// Pauses between rename attempts while another program holds the note file: ten attempts, about a quarter
+// second in all, long enough for an indexer or virus scanner to let go, short enough not to stall the UI.
+constexpr unsigned kRenamePausesMs[] = {2, 4, 8, 12, 20, 30, 40, 60, 70};
+constexpr int kRenameAttempts = static_cast<int>(std::size(kRenamePausesMs)) + 1;
+
+// Ids are printable ASCII once checked, so widening byte by byte is the conversion.
+std::wstring WidenId(std::string_view id) { return std::wstring(id.begin(), id.end()); }
+
+std::wstring NotePath(const std::wstring& folder, std::string_view id) {
+    return folder + L"\\" + WidenId(id) + std::wstring(kNoteExtension);
+}
+
+bool IsFile(const std::wstring& path) {
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// Calls visit(fileName) for every plain file of folder matching pattern.
+template <typename Visit>
+void ForEachFile(const std::wstring& folder, std::wstring_view pattern, Visit visit) {
+    WIN32_FIND_DATAW data;
+    const std::wstring query = folder + L"\\" + std::wstring(pattern);
+    UniqueFindHandle find(::FindFirstFileExW(query.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr,
+                                             FIND_FIRST_EX_LARGE_FETCH));
+    if (!find) return;
+    do {
+        if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) visit(std::wstring_view(data.cFileName));
+    } while (::FindNextFileW(find.Get(), &data));
+}
+
+void ListFolder(const std::wstring& folder, std::vector<NoteRecord>& notes) {
+    notes.clear();
+    std::string bytes;
+    ForEachFile(folder, L"*.note", [&](std::wstring_view name) {
+        if (name.size() <= kNoteExtension.size()) return;
+        if (!ReadNoteFile(folder + L"\\" + std::wstring(name), bytes)) return;
+        NoteRecord record;
+        ParseNote(bytes, record);
+        // The id inside the file wins over the file name, unless it could not name a file of ours: then the
+        // note is known by its file name, the one path every operation on it can reach.
+        if (!IsSafeNoteId(record.id)) record.id = NoteIdFromFileName(name);
+        if (IsSafeNoteId(record.id)) notes.push_back(std::move(record));
+    });
+}
+
+bool CreateFolder(const std::wstring& path) {
+    if (::CreateDirectoryW(path.c_str(), nullptr)) return true;
+    const DWORD error = ::GetLastError();
+    return error == ERROR_ALREADY_EXISTS || error == ERROR_ACCESS_DENIED;
+}
+
+void DefaultPause(void*, int, unsigned delayMs) { ::Sleep(delayMs); }
+
+// Moves a temporary file left by an interrupted save onto its note file unless that file is newer.
+bool FinishPendingSave(const std::wstring& temp, const std::wstring& target) {
+    WIN32_FILE_ATTRIBUTE_DATA tempData{}, targetData{};
+    if (!::GetFileAttributesExW(temp.c_str(), GetFileExInfoStandard, &tempData)) return false;
+    if (::GetFileAttributesExW(target.c_str(), GetFileExInfoStandard, &targetData) &&
+        ::CompareFileTime(&targetData.ftLastWriteTime, &tempData.ftLastWriteTime) > 0) {
+        return false;
+    }
+    return ::MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+int RecoverFolder(const std::wstring& folder) {
+    int recovered = 0;
+    std::string bytes;
+    ForEachFile(folder, L"*.tmp", [&](std::wstring_view name) {
+        if (name.size() <= kTempExtension.size()) return;
+        const std::wstring temp = folder + L"\\" + std::wstring(name);
+        if (!ReadNoteFile(temp, bytes)) return;
+        NoteRecord record;
+        ParseNote(bytes, record);
+        // Only the content decides: a file with no id inside is not a note's save and stays alone.
+        if (record.id.empty()) return;
+        const std::wstring target = folder + L"\\" + std::wstring(name.substr(0, name.size() - kTempExtension.size()));
+        if (FinishPendingSave(temp, target)) ++recovered;
+    });
+    return recovered;
+}
+
+bool MoveNote(const std::wstring& fromFolder, const std::wstring& toFolder, std::string_view id) {
+    if (!IsSafeNoteId(id)) return false;
+    const std::wstring source = NotePath(fromFolder, id);
+    if (!IsFile(source)) return false;
+    return ::MoveFileExW(source.c_str(), NotePath(toFolder, id).c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
+}  // namespace
+
+std::wstring ExecutableFolder() {
+    // Long-path aware: grow the buffer instead of cutting the path.
+    std::wstring path(MAX_PATH + 1, L'\0');
+    for (;;) {
+        const DWORD length = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (length == 0) return {};
+        if (length < path.size()) {
+            path.resize(length);
+            break;
+        }
+        if (path.size() >= 32768) return {};
+        path.resize(path.size() * 2);
+    }
+    const size_t separator = path.find_last_of(L"\\/");
+    return separator == std::wstring::npos ? std::wstring() : path.substr(0, separator);
+}
+
+NoteStore::NoteStore(std::wstring_view baseFolder) {
+    std::wstring base(baseFolder);
+    while (!base.empty() && (base.back() == L'\\' || base.back() == L'/')) base.pop_back();
+    notesFolder_ = base + L"\\notes";
+    trashFolder_ = notesFolder_ + L"\\trash";
+}
+
+bool NoteStore::PrepareFolders() const {
+    // "\notes" alone is 6 units: a base of at most one character is no usable folder.
+    if (notesFolder_.size() <= 7) return false;
+    return CreateFolder(notesFolder_) && CreateFolder(trashFolder_);
+}
+
+int NoteStore::RecoverTempFiles() const { return RecoverFolder(trashFolder_) + RecoverFolder(notesFolder_); }
+
+bool NoteStore::ListNotes(std::vector<NoteRecord>& notes) const {
+    ListFolder(notesFolder_, notes);
+    return true;
+}
+
+bool NoteStore::ListTrash(std::vector<NoteRecord>& notes) const {
+    ListFolder(trashFolder_, notes);
+    return true;
+}
+
+bool NoteStore::SaveNote(const NoteRecord& record) const {
+    if (!IsSafeNoteId(record.id)) return false;
+    const std::wstring target = NotePath(notesFolder_, record.id);
+    const std::wstring temp = target + std::wstring(kTempExtension);
+    if (!WriteFlushedFile(temp, SerializeNote(record))) return false;
+    for (int attempt = 1;; ++attempt) {
+        switch (TryReplaceFile(temp, target)) {
+        case RenameOutcome::Done:
+            return true;
+        case RenameOutcome::Failed:
+            ::DeleteFileW(temp.c_str());
+            return false;
+        case RenameOutcome::Busy:
+            break;
+        }
+        // Still held: the flushed temporary file stays, and the recovery at the next start puts it in place.
+        if (attempt >= kRenameAttempts) return false;
+        (retryPause_ ? retryPause_ : DefaultPause)(retryContext_, attempt, kRenamePausesMs[attempt - 1]);
+    }
+}
+
+bool NoteStore::MoveToTrash(std::string_view id) const {
+    if (!IsSafeNoteId(id)) return false;
+    // A save of this note that could not finish left its newer text in a temporary file: complete it first,
+    // so the trash gets the latest text and the next start does not bring the note back from that file.
+    const std::wstring target = NotePath(notesFolder_, id);
+    const std::wstring temp = target + std::wstring(kTempExtension);
+    if (IsFile(temp)) FinishPendingSave(temp, target);
+    if (!MoveNote(notesFolder_, trashFolder_, id)) return false;
+    ::DeleteFileW(temp.c_str());
+    return true;
+}
+
+bool NoteStore::RestoreFromTrash(std::string_view id) const { return MoveNote(trashFolder_, notesFolder_, id); }
+
+bool NoteStore::DeleteFromTrash(std::string_view id) const {
+    if (!IsSafeNoteId(id)) return false;
+    return ::DeleteFileW(NotePath(trashFolder_, id).c_str()) != 0;
+}
+
+int NoteStore::EmptyTrash() const {
+    int deleted = 0;
+    ForEachFile(trashFolder_, L"*.note", [&](std::wstring_view name) {
+        if (::DeleteFileW((trashFolder_ + L"\\" + std::wstring(name)).c_str())) ++deleted;
+    });
+    return deleted;
+}
+
+std::string NoteStore::NewNoteId() {
+    // Starts at 0 with the process; the first id ends in 001, the 1000th in 000.
+    static std::atomic<unsigned> counter{0};
+    const unsigned sequence = counter.fetch_add(1, std::memory_order_relaxed) + 1;
+    SYSTEMTIME now{};
+    ::GetLocalTime(&now);
+    return FormatNoteId(now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond, sequence);
+}
+
+}  // namespace dj

@@ -1,0 +1,65 @@
+#pragma once
+// The notes on disk: one file per note in base\notes, trashed notes in base\notes\trash. No cache: every
+// listing reads the folders again, so they are the only truth. Used on the engine thread only; the id counter
+// is the one value shared between threads.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "notes/note_record.h"
+
+namespace dj {
+
+// Larger note files are left out of listings and recovery; a file of exactly this size is still read.
+inline constexpr std::uint64_t kMaxNoteFileBytes = 8u * 1024u * 1024u;
+
+// The folder of the running executable, kept in UTF-16 so that any folder name works. Empty on failure.
+std::wstring ExecutableFolder();
+
+class NoteStore {
+public:
+    // Called between attempts of a save's final rename while another program holds the target: attempt
+    // counts from 1, delayMs is the pause the store wants. The default sleeps for delayMs.
+    using RetryPause = void (*)(void* context, int attempt, unsigned delayMs);
+
+    // Any absolute folder (the executable's folder in the program, a temporary one in tests). Touches
+    // nothing on disk.
+    explicit NoteStore(std::wstring_view baseFolder);
+
+    const std::wstring& NotesFolder() const { return notesFolder_; }
+    const std::wstring& TrashFolder() const { return trashFolder_; }
+
+    // True if both folders exist or were created.
+    bool PrepareFolders() const;
+    // Moves interrupted saves into place (trash folder first, then notes folder); returns how many.
+    int RecoverTempFiles() const;
+
+    // Always true; the list is replaced by every readable note of the folder, in enumeration order.
+    bool ListNotes(std::vector<NoteRecord>& notes) const;
+    bool ListTrash(std::vector<NoteRecord>& notes) const;
+
+    // Atomic replace of the note's file in the notes folder; true if it now holds exactly the record.
+    bool SaveNote(const NoteRecord& record) const;
+    bool MoveToTrash(std::string_view id) const;
+    bool RestoreFromTrash(std::string_view id) const;
+    bool DeleteFromTrash(std::string_view id) const;
+    // Number of trashed note files deleted.
+    int EmptyTrash() const;
+
+    // A new id from the local time and a process-wide counter; safe from any thread.
+    static std::string NewNoteId();
+
+    void SetRetryPause(RetryPause pause, void* context) {
+        retryPause_ = pause;
+        retryContext_ = context;
+    }
+
+private:
+    std::wstring notesFolder_;
+    std::wstring trashFolder_;
+    RetryPause retryPause_ = nullptr;
+    void* retryContext_ = nullptr;
+};
+
+}  // namespace dj

@@ -1,0 +1,84 @@
+// Which ids may name a note file, the form of new ids, and ids taken from file names.
+#include <gtest/gtest.h>
+
+#include "notes/note_id.h"
+
+namespace dj {
+namespace {
+
+TEST(IsSafeNoteId, RefusesIdsThatCouldLeaveTheFolderOrNameADevice) {
+    const struct {
+        std::string id;
+        bool safe;
+    } cases[] = {
+        {"20240105093011-007", true},
+        {"abc", true},
+        {"a b.c~!@#$%^&()[]{};',=+", true},
+        {"...", true},
+        {"a..b", true},
+        {"CONSOLE", true},
+        {"COM", true},
+        {"COM10", true},
+        {"LPTX", true},
+        {"", false},
+        {".", false},
+        {"..", false},
+        {"..\\x", false},
+        {"a\\b", false},
+        {"a/b", false},
+        {"../../evil", false},
+        {"C:evil", false},
+        {"x:stream", false},
+        {"tab\there", false},
+        {"line\nbreak", false},
+        {std::string("nul\0byte", 8), false},
+        {"del\x7f", false},
+        {"\xE4\xBE\xBF", false},  // 便: outside printable ASCII
+        {"CON", false},
+        {"con", false},
+        {"Nul.txt", false},
+        {"aux", false},
+        {"PRN", false},
+        {"COM1", false},
+        {"com9.x", false},
+        {"LPT0", false},
+        {"conin$", false},
+        {"CONOUT$", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(IsSafeNoteId(c.id), c.safe) << "id: " << c.id;
+    }
+}
+
+TEST(FormatNoteId, TimeAndSequenceModuloThousand) {
+    EXPECT_EQ(FormatNoteId(2024, 1, 5, 9, 30, 11, 7), "20240105093011-007");
+    EXPECT_EQ(FormatNoteId(2024, 12, 31, 23, 59, 59, 1), "20241231235959-001");
+    EXPECT_EQ(FormatNoteId(2024, 1, 1, 0, 0, 0, 999), "20240101000000-999");
+    EXPECT_EQ(FormatNoteId(2024, 1, 1, 0, 0, 0, 1000), "20240101000000-000");
+    EXPECT_EQ(FormatNoteId(2024, 1, 1, 0, 0, 0, 4294967295u), "20240101000000-295");
+}
+
+TEST(NoteIdFromFileName, NameWithoutExtensionWhenPrintableAscii) {
+    const struct {
+        std::wstring name;
+        std::string id;
+    } cases[] = {
+        {L"abc.note", "abc"},
+        {L"20240105093011-007.note", "20240105093011-007"},
+        {L"ABC.NOTE", "ABC"},
+        {L"a.b.note", "a.b"},
+        {L"..note", "."},
+        {L".note", ""},
+        {L"abc.notes", ""},
+        {L"abc.tmp", ""},
+        {L"\x4FBF\x7B3A.note", ""},
+        {L"caf\x00E9.note", ""},
+        {L"x\x007F.note", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(NoteIdFromFileName(c.name), c.id);
+    }
+}
+
+}  // namespace
+}  // namespace dj
