@@ -1,0 +1,48 @@
+#pragma once
+// Shared pieces of the store tests: a prepared store on a temporary folder and small file helpers.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "notes/note_record.h"
+#include "notes/note_store.h"
+#include "support/temp_folder.h"
+
+namespace dj::test {
+
+inline NoteRecord MakeNote(const std::string& id, const std::string& body = "text") {
+    NoteRecord r;
+    r.id = id;
+    r.body = body;
+    r.fontFace = kDefaultNoteFontFace;  // as a read gives it back
+    r.w = 300;
+    r.h = 200;
+    return r;
+}
+
+inline std::vector<std::string> IdsOf(const std::vector<NoteRecord>& notes) {
+    std::vector<std::string> ids;
+    for (const auto& n : notes) ids.push_back(n.id);
+    return ids;
+}
+
+inline bool FileExists(const std::wstring& path) {
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+class NoteStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(store_.PrepareFolders()); }
+
+    std::wstring InNotes(const std::wstring& name) const { return store_.NotesFolder() + L"\\" + name; }
+    std::wstring InTrash(const std::wstring& name) const { return store_.TrashFolder() + L"\\" + name; }
+
+    TempFolder base_{L"notes"};
+    NoteStore store_{base_.Path()};
+};
+
+}  // namespace dj::test
