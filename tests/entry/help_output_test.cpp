@@ -54,7 +54,8 @@ TEST(HelpOutput, EverySwitchPrintsTheManualToFileAndPipe) {
 
 TEST(HelpOutput, SwitchesThatAreNotHelpGoToTheApiClient) {
     // Without an API request on the line the client's -1 becomes exit code 2, and nothing is printed.
-    for (const wchar_t* s : {L"--", L"-hh", L"/gui", L"-gui", L"--api"}) {
+    // (--api alone is a request for "status"; the API's own tests cover it.)
+    for (const wchar_t* s : {L"--", L"-hh", L"/gui", L"-gui"}) {
         SCOPED_TRACE(std::string(s, s + wcslen(s)));
         const ChildRun run = RunChild(Line(s));
         ASSERT_TRUE(run.started);

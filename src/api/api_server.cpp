@@ -1,0 +1,186 @@
+#include "api/api_server.h"
+
+#include <cstdint>
+#include <new>
+
+#include "api/api_name.h"
+#include "api/api_pipe_name.h"
+#include "api/ascii_case.h"
+#include "api/overlapped_pipe_io.h"
+
+namespace dj {
+
+namespace {
+
+constexpr DWORD kPipeBufferBytes = 65536;
+
+UniqueFile CreateInstance(const std::wstring& name, bool first, SECURITY_ATTRIBUTES* security) {
+    // Overlapped, so that every wait can be bounded and stopped. The first instance insists on being the
+    // first: if another process already holds the name we must not serve under it.
+    DWORD openMode = PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED;
+    if (first) openMode |= FILE_FLAG_FIRST_PIPE_INSTANCE;
+    const DWORD pipeMode = PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS;
+    return UniqueFile(::CreateNamedPipeW(name.c_str(), openMode, pipeMode, PIPE_UNLIMITED_INSTANCES,
+                                         kPipeBufferBytes, kPipeBufferBytes, 0, security));
+}
+
+std::string FrameOf(const std::string& body) {
+    const uint32_t length = static_cast<uint32_t>(body.size());
+    std::string frame;
+    frame.reserve(body.size() + 4);
+    for (int shift = 0; shift < 32; shift += 8) frame.push_back(static_cast<char>((length >> shift) & 0xFF));
+    frame += body;
+    return frame;
+}
+
+}  // namespace
+
+bool ApiServer::Start(const wchar_t* applicationName, ApiHandler handler, void* context, std::wstring* error) {
+    if (error) error->clear();
+    if (Running()) return true;
+    if (applicationName == nullptr || applicationName[0] == L'\0' || handler == nullptr) {
+        if (error) *error = L"invalid API server arguments";
+        return false;
+    }
+    ApiServerOptions options;
+    options.pipeName = PipeNameFor(applicationName);
+    options.apiName = ApiNameFor(applicationName);
+    options.handler = handler;
+    options.context = context;
+    return Start(options, error);
+}
+
+bool ApiServer::Start(const ApiServerOptions& options, std::wstring* error) {
+    if (error) error->clear();
+    if (Running()) return true;
+    if (options.pipeName.empty() || options.handler == nullptr) {
+        if (error) *error = L"invalid API server arguments";
+        return false;
+    }
+    if (!security_.Build(error)) return false;
+    options_ = options;
+    stopEvent_.Reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    if (!stopEvent_) {
+        if (error) *error = L"CreateEvent failed";
+        return false;
+    }
+    firstInstance_ = CreateInstance(options_.pipeName, true, security_.Attributes());
+    if (!firstInstance_) {
+        if (error) *error = L"CreateNamedPipe failed (" + std::to_wstring(::GetLastError()) + L")";
+        stopEvent_.Reset();
+        return false;
+    }
+    running_.store(1);
+    DWORD threadId = 0;
+    thread_.Reset(::CreateThread(nullptr, 0, &ApiServer::ThreadMain, this, 0, &threadId));
+    if (!thread_) {
+        running_.store(0);
+        firstInstance_.Reset();
+        stopEvent_.Reset();
+        if (error) *error = L"CreateThread failed";
+        return false;
+    }
+    threadId_.store(threadId);
+    return true;
+}
+
+ApiServerStopped ApiServer::Stop() {
+    LONG expected = 1;
+    if (!running_.compare_exchange_strong(expected, 0)) return ApiServerStopped::NotRunning;
+    // Every wait of the serving thread includes the stop event, so this ends a wait for a client, a
+    // stalled read and a slow write alike; the thread cancels its own I/O and completes it before leaving.
+    ::SetEvent(stopEvent_.Get());
+    ApiServerStopped outcome = ApiServerStopped::Ended;
+    if (thread_ && ::GetCurrentThreadId() != threadId_.load()) {
+        if (::WaitForSingleObject(thread_.Get(), kApiStopWaitMs) != WAIT_OBJECT_0) {
+            // Only a handler that ignores its own bound gets here; the thread must not outlive the server
+            // object it works on.
+            ::TerminateThread(thread_.Get(), 0);
+            outcome = ApiServerStopped::Terminated;
+        }
+    }
+    thread_.Reset();
+    threadId_.store(0);
+    stopEvent_.Reset();
+    return outcome;
+}
+
+DWORD WINAPI ApiServer::ThreadMain(void* self) {
+    auto* server = static_cast<ApiServer*>(self);
+    server->AcceptLoop(std::move(server->firstInstance_));
+    return 0;
+}
+
+void ApiServer::AcceptLoop(UniqueFile first) {
+    UniqueFile current = std::move(first);
+    while (current && running_.load() != 0) {
+        PipeWait connected;
+        {
+            OverlappedPipe io(current.Get(), stopEvent_.Get());
+            connected = io.WaitForClient();
+        }
+        if (connected != PipeWait::Done && connected != PipeWait::Gone) break;
+        // The next instance exists before this one is closed, so the name is never free for another
+        // account to create in the gap.
+        UniqueFile next = CreateInstance(options_.pipeName, false, security_.Attributes());
+        if (connected == PipeWait::Done) ServeConnection(current.Get());
+        ::DisconnectNamedPipe(current.Get());
+        current = std::move(next);  // an instance that cannot be created ends the thread, as a failed wait does
+    }
+    if (current) ::DisconnectNamedPipe(current.Get());
+}
+
+void ApiServer::ServeConnection(HANDLE pipe) {
+    // Nothing may escape the thread; a request too large for memory just loses its connection.
+    try {
+        const DWORD startTick = ::GetTickCount();
+        OverlappedPipe io(pipe, stopEvent_.Get());
+        if (!io.Ready()) return;
+        const ULONGLONG requestDeadline = DeadlineAfter(options_.requestTimeoutMs);
+        unsigned char header[4];
+        if (io.ReadExact(header, sizeof(header), requestDeadline) != PipeWait::Done) return;
+        const uint32_t length = static_cast<uint32_t>(header[0]) | (static_cast<uint32_t>(header[1]) << 8) |
+                                (static_cast<uint32_t>(header[2]) << 16) | (static_cast<uint32_t>(header[3]) << 24);
+        if (length > kMaxFrameBody) return;
+        std::string request(length, '\0');
+        if (length > 0 && io.ReadExact(request.data(), length, requestDeadline) != PipeWait::Done) return;
+
+        ApiEnvelope envelope;
+        CommandResult result;
+        Answer(request, envelope, result);
+        result.elapsedMs = ::GetTickCount() - startTick;
+        const std::string response = WriteApiResponse(options_.apiName, envelope, result);
+        if (response.size() > kMaxFrameBody) return;
+        const std::string frame = FrameOf(response);
+        const ULONGLONG responseDeadline = DeadlineAfter(options_.responseTimeoutMs);
+        if (io.WriteAll(frame.data(), static_cast<DWORD>(frame.size()), responseDeadline) != PipeWait::Done) return;
+        // Disconnecting throws away what the client has not read yet, so wait until it has taken the
+        // response and closed its end (the bounded form of flushing the pipe).
+        io.WaitForPeerClose(responseDeadline);
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+void ApiServer::Answer(const std::string& requestText, ApiEnvelope& envelope, CommandResult& result) {
+    std::string parseError;
+    if (!ParseApiRequest(requestText, envelope, parseError)) {
+        envelope = ApiEnvelope{};
+        result.ok = false;
+        result.code = "bad_request";
+        result.message = parseError;
+        return;
+    }
+    if (AsciiEqualsIgnoreCase(envelope.cmd, "ping")) {
+        result.data = "{\"pong\":true}";
+        return;
+    }
+    const bool answered = options_.handler(envelope, result, options_.context);
+    if (!answered && result.ok) {
+        result = CommandResult{};
+        result.ok = false;
+        result.code = "unavailable";
+        result.message = "API handler is not available";
+    }
+}
+
+}  // namespace dj

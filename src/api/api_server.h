@@ -1,0 +1,74 @@
+#pragma once
+// The local API's pipe server: one thread that takes one connection at a time, reads one request frame,
+// has it answered and writes one response frame. It knows nothing of notes; its owner supplies the handler.
+#include <windows.h>
+
+#include <atomic>
+#include <string>
+
+#include "api/api_envelope.h"
+#include "api/api_pipe_security.h"
+#include "platform/unique_handle.h"
+
+namespace dj {
+
+// Called on the server's thread for every request that parsed and is not "ping". It fills the result and
+// returns true when that result is to be sent as it is (a failure included). False means it produced no
+// answer: a failure it set is sent; a result left ok becomes "unavailable".
+using ApiHandler = bool (*)(const ApiEnvelope& request, CommandResult& result, void* context);
+
+// How long a connected client has to deliver its whole request, and to take its whole response, before it
+// is dropped: one stuck script must not hold up every other client.
+inline constexpr DWORD kApiRequestTimeoutMs = 3000;
+inline constexpr DWORD kApiResponseTimeoutMs = 5000;
+// How long Stop waits for the serving thread; above the engine handler's own 5000 ms bound.
+inline constexpr DWORD kApiStopWaitMs = 6000;
+
+struct ApiServerOptions {
+    std::wstring pipeName;  // the full name, \\.\pipe\…
+    std::string apiName;    // signs every response
+    ApiHandler handler = nullptr;
+    void* context = nullptr;
+    DWORD requestTimeoutMs = kApiRequestTimeoutMs;
+    DWORD responseTimeoutMs = kApiResponseTimeoutMs;
+};
+
+enum class ApiServerStopped {
+    NotRunning,  // nothing to stop
+    Ended,       // the serving thread ended by itself
+    Terminated,  // it did not end within kApiStopWaitMs and was terminated
+};
+
+class ApiServer {
+public:
+    ApiServer() = default;
+    ~ApiServer() { Stop(); }
+    ApiServer(const ApiServer&) = delete;
+    ApiServer& operator=(const ApiServer&) = delete;
+
+    // Serves PipeNameFor(applicationName). True also when already running. On false, error says why. The
+    // first pipe instance exists when Start returns, so a client may connect at once.
+    bool Start(const wchar_t* applicationName, ApiHandler handler, void* context, std::wstring* error);
+    // Serves the pipe the options name (tests and benchmarks use pipes of their own).
+    bool Start(const ApiServerOptions& options, std::wstring* error);
+    // Safe when not running and when called twice.
+    ApiServerStopped Stop();
+
+    bool Running() const { return running_.load() != 0; }
+
+private:
+    static DWORD WINAPI ThreadMain(void* self);
+    void AcceptLoop(UniqueFile first);
+    void ServeConnection(HANDLE pipe);
+    void Answer(const std::string& requestText, ApiEnvelope& envelope, CommandResult& result);
+
+    ApiServerOptions options_;
+    OwnerOnlySecurity security_;
+    UniqueHandle thread_;
+    std::atomic<DWORD> threadId_{0};
+    UniqueFile firstInstance_;  // created by Start, handed to the thread
+    UniqueHandle stopEvent_;
+    std::atomic<LONG> running_{0};
+};
+
+}  // namespace dj

@@ -1,0 +1,388 @@
+// The pipe server driven by raw clients: the answers it writes itself, the handler contract, bad and stalled
+// clients, stopping, and the pipe's security.
+#include <windows.h>
+#include <aclapi.h>
+#include <sddl.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <regex>
+#include <thread>
+#include <vector>
+
+#include "api/api_pipe_name.h"
+#include "api/api_server.h"
+#include "pipe_test_client.h"
+#include "platform/unique_handle.h"
+
+namespace dj::test {
+namespace {
+
+// What the test handler does with a request, chosen by its cmd.
+struct HandlerState {
+    std::atomic<int> calls{0};
+    std::atomic<int> inside{0};
+    std::atomic<int> mostInside{0};
+    UniqueHandle entered{::CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    UniqueHandle release{::CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+};
+
+bool TestHandler(const ApiEnvelope& request, CommandResult& result, void* context) {
+    auto& state = *static_cast<HandlerState*>(context);
+    ++state.calls;
+    const int now = ++state.inside;
+    for (int seen = state.mostInside.load(); now > seen && !state.mostInside.compare_exchange_weak(seen, now);) {
+    }
+    bool answered = true;
+    const std::string& cmd = request.cmd;
+    if (cmd == "echo") {
+        result.data = WriteApiRequest(request);
+    } else if (cmd == "empty") {
+        // ok with no data: the response shows {}
+    } else if (cmd == "refuse") {
+        result.ok = false;
+        result.code = "not_found";
+        result.message = "note not found";
+    } else if (cmd == "late") {
+        result.ok = false;
+        result.code = "ui_timeout";
+        result.message = "GUI thread did not answer the API request";
+        answered = false;
+    } else if (cmd == "broken") {
+        answered = false;
+    } else if (cmd == "slow") {
+        ::Sleep(60);
+    } else if (cmd == "block") {
+        ::SetEvent(state.entered.Get());
+        ::WaitForSingleObject(state.release.Get(), 20000);
+    }
+    --state.inside;
+    return answered;
+}
+
+class PipeServerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        options_.pipeName = UniquePipeName(L"server");
+        options_.apiName = "Test.Api.v1";
+        options_.handler = &TestHandler;
+        options_.context = &state_;
+    }
+    void StartServer() {
+        std::wstring error;
+        ASSERT_TRUE(server_.Start(options_, &error)) << std::string(error.begin(), error.end());
+    }
+    std::string Ask(const std::string& json) {
+        std::string response;
+        EXPECT_TRUE(ExchangeJson(options_.pipeName, json, response)) << json;
+        return response;
+    }
+
+    HandlerState state_;
+    ApiServerOptions options_;
+    ApiServer server_;
+};
+
+std::string Pid() { return std::to_string(::GetCurrentProcessId()); }
+
+// The elapsed time varies; everything else of a response is fixed.
+std::string WithoutElapsed(const std::string& response) {
+    return std::regex_replace(response, std::regex("\"elapsedMs\":[0-9]+"), "\"elapsedMs\":_");
+}
+
+TEST_F(PipeServerTest, PingIsAnsweredByTheServerItselfInAnyLetterCase) {
+    StartServer();
+    EXPECT_EQ(WithoutElapsed(Ask(R"({"requestId":"r1","cmd":"PING"})")),
+              "{\"api\":\"Test.Api.v1\",\"requestId\":\"r1\",\"cmd\":\"PING\",\"ok\":true,\"pid\":" + Pid() +
+                  ",\"elapsedMs\":_,\"data\":{\"pong\":true}}");
+    EXPECT_EQ(WithoutElapsed(Ask(R"({"cmd":"ping"})")),
+              "{\"api\":\"Test.Api.v1\",\"cmd\":\"ping\",\"ok\":true,\"pid\":" + Pid() +
+                  ",\"elapsedMs\":_,\"data\":{\"pong\":true}}");
+    EXPECT_EQ(state_.calls.load(), 0);
+}
+
+// Started the way the engine starts it: by application name, on the per-user pipe of that name.
+TEST_F(PipeServerTest, StartedByApplicationNameServesItsPerUserPipe) {
+    std::wstring error;
+    ASSERT_TRUE(server_.Start(L"DeskjotterPingTest", &TestHandler, &state_, &error));
+    EXPECT_TRUE(error.empty());
+    const std::wstring name = PipeNameFor(L"DeskjotterPingTest");
+    EXPECT_EQ(name, L"\\\\.\\pipe\\DeskjotterPingTest.Api.v1." + CurrentUserSidString());
+    std::string response;
+    ASSERT_TRUE(ExchangeJson(name, R"({"cmd":"ping"})", response));
+    EXPECT_EQ(WithoutElapsed(response), "{\"api\":\"DeskjotterPingTest.Api.v1\",\"cmd\":\"ping\",\"ok\":true,"
+                                        "\"pid\":" + Pid() + ",\"elapsedMs\":_,\"data\":{\"pong\":true}}");
+    // A second start of a running server changes nothing.
+    EXPECT_TRUE(server_.Start(L"Other", &TestHandler, &state_, &error));
+    ASSERT_TRUE(ExchangeJson(name, R"({"cmd":"ping"})", response));
+}
+
+TEST_F(PipeServerTest, StartRefusesMissingNameOrHandler) {
+    std::wstring error;
+    EXPECT_FALSE(server_.Start(L"", &TestHandler, nullptr, &error));
+    EXPECT_EQ(error, L"invalid API server arguments");
+    error.clear();
+    EXPECT_FALSE(server_.Start(nullptr, &TestHandler, nullptr, &error));
+    EXPECT_EQ(error, L"invalid API server arguments");
+    error.clear();
+    EXPECT_FALSE(server_.Start(L"Deskjotter", nullptr, nullptr, &error));
+    EXPECT_EQ(error, L"invalid API server arguments");
+    EXPECT_FALSE(server_.Running());
+    EXPECT_EQ(server_.Stop(), ApiServerStopped::NotRunning);
+}
+
+TEST_F(PipeServerTest, HandlerResultsFollowTheContract) {
+    StartServer();
+    struct Case {
+        const char* request;
+        const char* tail;  // the response after "elapsedMs":_
+    };
+    const Case cases[] = {
+        {R"({"cmd":"echo","limit":5,"top":true,"q":"a\"b"})",
+         R"(,"data":{"cmd":"echo","limit":5,"top":true,"q":"a\"b"}})"},
+        {R"({"cmd":"empty"})", R"(,"data":{}})"},
+        {R"({"cmd":"refuse"})", R"(,"error":{"code":"not_found","message":"note not found"}})"},
+        // A failure the handler set is passed on unchanged even when it reports no answer.
+        {R"({"cmd":"late"})",
+         R"(,"error":{"code":"ui_timeout","message":"GUI thread did not answer the API request"}})"},
+        {R"({"cmd":"broken"})", R"(,"error":{"code":"unavailable","message":"API handler is not available"}})"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.request);
+        const std::string response = WithoutElapsed(Ask(c.request));
+        const size_t at = response.find("\"elapsedMs\":_");
+        ASSERT_NE(at, std::string::npos) << response;
+        EXPECT_EQ(response.substr(at + 13), c.tail);
+        EXPECT_NE(response.find(std::string("\"ok\":") + (std::string(c.tail).find("error") == std::string::npos
+                                                               ? "true" : "false")),
+                  std::string::npos);
+    }
+    EXPECT_EQ(state_.calls.load(), 5);
+}
+
+TEST_F(PipeServerTest, ElapsedTimeCoversTheHandler) {
+    StartServer();
+    const std::string response = Ask(R"({"cmd":"slow"})");
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(response, match, std::regex("\"elapsedMs\":([0-9]+)")));
+    EXPECT_GE(std::stoul(match[1].str()), 50u);
+}
+
+// After each bad client the next good one is served.
+TEST_F(PipeServerTest, BadClientsAreDroppedAndTheNextIsServed) {
+    StartServer();
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* answer;  // expected tail of the response, or null for none
+    };
+    const Case cases[] = {
+        {"closes without sending", "", nullptr},
+        {"announces 4194305 bytes", LengthOnly(4194305), nullptr},
+        {"half a length", std::string("\x05\x00", 2), nullptr},
+        {"half a body", LengthOnly(100) + "{\"cmd\":", nullptr},
+        {"garbage body", Frame("\x01\x02garbage"),
+         R"(,"error":{"code":"bad_request","message":"request must be a JSON object"}})"},
+        {"empty body", Frame(""), R"(,"error":{"code":"bad_request","message":"request must be a JSON object"}})"},
+        {"no cmd", Frame(R"({"requestId":"a","cmd":""})"),
+         R"(,"error":{"code":"bad_request","message":"missing cmd"}})"},
+        {"broken JSON", Frame(R"({"cmd" "x"})"), R"(,"error":{"code":"bad_request","message":"expected colon"}})"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            RawPipeClient bad;
+            ASSERT_TRUE(bad.Connect(options_.pipeName));
+            if (!c.bytes.empty()) {
+                ASSERT_TRUE(bad.Send(c.bytes));
+            }
+            if (c.answer == nullptr) {
+                // Half frames: the server waits for the rest only as long as its bound; the others end at once.
+                if (!c.bytes.empty()) {
+                    EXPECT_TRUE(bad.SeesClose());
+                }
+            } else {
+                std::string response;
+                ASSERT_TRUE(bad.ReceiveFrame(response));
+                const std::string plain = WithoutElapsed(response);
+                EXPECT_EQ(plain, "{\"api\":\"Test.Api.v1\",\"cmd\":\"\",\"ok\":false,\"pid\":" + Pid() +
+                                     ",\"elapsedMs\":_" + c.answer);
+            }
+        }
+        std::string pong;
+        ASSERT_TRUE(ExchangeJson(options_.pipeName, R"({"cmd":"ping"})", pong));
+        EXPECT_NE(pong.find("\"pong\":true"), std::string::npos);
+    }
+    EXPECT_EQ(state_.calls.load(), 0);
+}
+
+TEST_F(PipeServerTest, AnOversizedAnnouncementIsRefusedBeforeAnyBodyIsRead) {
+    StartServer();
+    RawPipeClient bad;
+    ASSERT_TRUE(bad.Connect(options_.pipeName));
+    ASSERT_TRUE(bad.Send(LengthOnly(4194305)));
+    EXPECT_TRUE(bad.SeesClose());
+    // The server closed at once: writing the body now finds no reader.
+    const std::string body(1000, 'x');
+    DWORD written = 0;
+    OVERLAPPED overlapped{};
+    overlapped.hEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    const BOOL wrote = ::WriteFile(bad.Handle(), body.data(), 1000, nullptr, &overlapped);
+    if (!wrote && ::GetLastError() == ERROR_IO_PENDING) {
+        ::CancelIoEx(bad.Handle(), &overlapped);
+        ::GetOverlappedResult(bad.Handle(), &overlapped, &written, TRUE);
+        ADD_FAILURE() << "the server still reads";
+    } else {
+        EXPECT_FALSE(wrote);
+    }
+    ::CloseHandle(overlapped.hEvent);
+}
+
+// A client that connects and sends only part of its request holds the server no longer than its bound:
+// a second client, waiting meanwhile, is answered, and the stalled one is dropped without an answer.
+TEST_F(PipeServerTest, AStalledClientIsDroppedAfterTheRequestBound) {
+    StartServer();  // the production bound
+    RawPipeClient stalled;
+    ASSERT_TRUE(stalled.Connect(options_.pipeName));
+    ASSERT_TRUE(stalled.Send(LengthOnly(40) + "{\"cmd\""));
+    RawPipeClient waiting;
+    ASSERT_TRUE(waiting.Connect(options_.pipeName));
+    ASSERT_TRUE(waiting.Send(Frame(R"({"cmd":"ping"})")));
+    const ULONGLONG before = ::GetTickCount64();
+    std::string response;
+    ASSERT_TRUE(waiting.ReceiveFrame(response, 20000));
+    EXPECT_NE(response.find("\"pong\":true"), std::string::npos);
+    // It was served only once the stalled client's bound ran out.
+    EXPECT_GE(::GetTickCount64() - before + 200, static_cast<ULONGLONG>(kApiRequestTimeoutMs));
+    EXPECT_TRUE(stalled.SeesClose(1000));
+}
+
+// A client that sends its request but never reads the answer nor closes is dropped after the response bound.
+TEST_F(PipeServerTest, AClientThatNeverCollectsItsAnswerIsDropped) {
+    options_.responseTimeoutMs = 500;
+    StartServer();
+    RawPipeClient idle;
+    ASSERT_TRUE(idle.Connect(options_.pipeName));
+    ASSERT_TRUE(idle.Send(Frame(R"({"cmd":"ping"})")));
+    std::string response;
+    ASSERT_TRUE(ExchangeJson(options_.pipeName, R"({"cmd":"ping"})", response));
+    EXPECT_NE(response.find("\"pong\":true"), std::string::npos);
+    // Its answer was written before the drop and can still be read... or was discarded with the drop;
+    // either way the connection is gone.
+    std::string late;
+    if (idle.ReceiveFrame(late, 2000)) {
+        EXPECT_NE(late.find("\"pong\":true"), std::string::npos);
+    }
+    EXPECT_TRUE(idle.SeesClose(2000));
+}
+
+TEST_F(PipeServerTest, StopEndsTheWaitAtOnceAndTwiceIsHarmless) {
+    StartServer();
+    ::Sleep(50);  // let the thread reach its wait for a client
+    EXPECT_EQ(server_.Stop(), ApiServerStopped::Ended);
+    EXPECT_FALSE(server_.Running());
+    EXPECT_EQ(server_.Stop(), ApiServerStopped::NotRunning);
+    // The name is gone with the server.
+    RawPipeClient late;
+    EXPECT_FALSE(late.Connect(options_.pipeName, 200));
+    // And it can be started again.
+    StartServer();
+    std::string response;
+    EXPECT_TRUE(ExchangeJson(options_.pipeName, R"({"cmd":"ping"})", response));
+}
+
+TEST_F(PipeServerTest, StopEndsAStalledConnection) {
+    options_.requestTimeoutMs = 60000;
+    StartServer();
+    RawPipeClient stalled;
+    ASSERT_TRUE(stalled.Connect(options_.pipeName));
+    ASSERT_TRUE(stalled.Send("\x01"));
+    ::Sleep(100);
+    EXPECT_EQ(server_.Stop(), ApiServerStopped::Ended);
+    EXPECT_TRUE(stalled.SeesClose(2000));
+}
+
+// While one request is being answered, the next instance already exists: the name is never free.
+TEST_F(PipeServerTest, TheNextInstanceExistsWhileARequestIsServed) {
+    StartServer();
+    std::string blockedResponse;
+    std::thread first([&] { ExchangeJson(options_.pipeName, R"({"cmd":"block"})", blockedResponse); });
+    ASSERT_EQ(::WaitForSingleObject(state_.entered.Get(), 10000), WAIT_OBJECT_0);
+    RawPipeClient second;
+    EXPECT_TRUE(second.Connect(options_.pipeName, 0)) << "no free instance while serving";
+    ASSERT_TRUE(second.Send(Frame(R"({"cmd":"ping"})")));
+    ::SetEvent(state_.release.Get());
+    first.join();
+    EXPECT_NE(blockedResponse.find("\"ok\":true"), std::string::npos);
+    std::string pong;
+    ASSERT_TRUE(second.ReceiveFrame(pong));
+    EXPECT_NE(pong.find("\"pong\":true"), std::string::npos);
+}
+
+TEST_F(PipeServerTest, ParallelClientsAreAllAnsweredOneAtATime) {
+    StartServer();
+    constexpr int kThreads = 6, kEach = 25;
+    std::atomic<int> answered{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kEach; ++i) {
+                const std::string id = std::to_string(t) + "-" + std::to_string(i);
+                std::string response;
+                if (ExchangeJson(options_.pipeName, R"({"requestId":")" + id + R"(","cmd":"echo"})", response) &&
+                    response.find("\"requestId\":\"" + id + "\"") != std::string::npos) {
+                    ++answered;
+                }
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(answered.load(), kThreads * kEach);
+    EXPECT_EQ(state_.calls.load(), kThreads * kEach);
+    EXPECT_EQ(state_.mostInside.load(), 1);
+}
+
+// The pipe as another process sees it: owned by the user, who is the only account allowed.
+TEST_F(PipeServerTest, ThePipeIsOwnedByTheUserAndOpenToNoOneElse) {
+    StartServer();
+    RawPipeClient client;
+    ASSERT_TRUE(client.Connect(options_.pipeName));
+    PSID owner = nullptr;
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    ASSERT_EQ(::GetSecurityInfo(client.Handle(), SE_KERNEL_OBJECT,
+                                OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner, nullptr, &dacl,
+                                nullptr, &descriptor),
+              static_cast<DWORD>(ERROR_SUCCESS));
+    UniqueLocalMemory free(descriptor);
+    std::vector<BYTE> user = CurrentUserSid();
+    ASSERT_FALSE(user.empty());
+    ASSERT_NE(owner, nullptr);
+    EXPECT_TRUE(::EqualSid(owner, user.data()));
+    ASSERT_NE(dacl, nullptr);
+    ASSERT_EQ(dacl->AceCount, 1);
+    void* ace = nullptr;
+    ASSERT_TRUE(::GetAce(dacl, 0, &ace));
+    auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(ace);
+    EXPECT_EQ(allowed->Header.AceType, ACCESS_ALLOWED_ACE_TYPE);
+    EXPECT_TRUE(::EqualSid(&allowed->SidStart, user.data()));
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    ASSERT_TRUE(::GetSecurityDescriptorControl(descriptor, &control, &revision));
+    EXPECT_TRUE(control & SE_DACL_PROTECTED);
+}
+
+TEST(PipeName, HasTheUserSuffixOnlyWhenTheSidIsKnown) {
+    EXPECT_EQ(PipeNameForUser(L"Deskjotter", L"S-1-5-21-1-2-3-1001"),
+              L"\\\\.\\pipe\\Deskjotter.Api.v1.S-1-5-21-1-2-3-1001");
+    EXPECT_EQ(PipeNameForUser(L"Deskjotter", L""), L"\\\\.\\pipe\\Deskjotter.Api.v1");
+    EXPECT_EQ(PipeNameForUser(nullptr, L""), L"\\\\.\\pipe\\Benchkit.Api.v1");
+    EXPECT_EQ(PipeNameForUser(L"", L"S-1"), L"\\\\.\\pipe\\Benchkit.Api.v1.S-1");
+    const std::wstring sid = CurrentUserSidString();
+    ASSERT_EQ(sid.rfind(L"S-1-", 0), 0u);
+    EXPECT_EQ(PipeNameFor(L"Deskjotter"), L"\\\\.\\pipe\\Deskjotter.Api.v1." + sid);
+}
+
+}  // namespace
+}  // namespace dj::test
