@@ -67,8 +67,8 @@ public:
     }
 
     // Stores a parsed member: a key already present (in any letter case) is overwritten where it stands,
-    // key spelling included; otherwise the member is appended.
-    void Store(FlatJsonMember&& member);
+    // key spelling included; otherwise the member is appended. Leaves member with unspecified content.
+    void Store(FlatJsonMember& member);
 
 private:
     // The member with that key, appended as Null when missing.

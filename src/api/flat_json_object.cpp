@@ -95,16 +95,23 @@ FlatJsonMember& FlatJsonObject::FindOrAppend(std::string_view key) {
     return members_.back();
 }
 
-void FlatJsonObject::Store(FlatJsonMember&& member) {
+void FlatJsonObject::Store(FlatJsonMember& member) {
     const uint64_t hash = JsonKeyIndex::Hash(member.key);
     const uint32_t at = index_.Find(member.key, hash,
                                     [this](uint32_t position) -> std::string_view { return members_[position].key; });
-    if (at != JsonKeyIndex::kNone) {
-        members_[at] = std::move(member);
+    if (at == JsonKeyIndex::kNone) {
+        members_.push_back(std::move(member));
+        index_.Add(hash, static_cast<uint32_t>(members_.size() - 1));
         return;
     }
-    members_.push_back(std::move(member));
-    index_.Add(hash, static_cast<uint32_t>(members_.size() - 1));
+    // Swapping hands the replaced member's buffers back to the caller, who reuses them for the next member:
+    // a request that repeats one key never allocates again.
+    FlatJsonMember& stored = members_[at];
+    stored.key.swap(member.key);
+    stored.kind = member.kind;
+    stored.text.swap(member.text);
+    stored.integer = member.integer;
+    stored.boolean = member.boolean;
 }
 
 void FlatJsonObject::SetBool(std::string_view key, bool value) {

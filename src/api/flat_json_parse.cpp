@@ -67,13 +67,15 @@ public:
             if (AtEnd() || *p_ != '"') return Fail("expected string");
             ++p_;
             member.key.clear();
+            member.text.clear();
+            member.integer = 0;
+            member.boolean = false;
             if (!ReadString(member.key)) return false;
             SkipWhitespace();
             if (AtEnd() || *p_ != ':') return Fail("expected colon");
             ++p_;
             if (!ReadValue(member)) return false;
-            out.Store(std::move(member));
-            member = FlatJsonMember{};
+            out.Store(member);
             SkipWhitespace();
             if (!AtEnd() && *p_ == ',') {
                 ++p_;

@@ -86,10 +86,11 @@ void JsonKeyIndex::Clear() {
 
 void JsonKeyIndex::Add(uint64_t hash, uint32_t position) {
     if ((count_ + 1) * 2 > slots_.size()) Grow();
+    const uint32_t shortHash = Short(hash);
     const size_t mask = slots_.size() - 1;
-    size_t i = static_cast<size_t>(hash) & mask;
+    size_t i = shortHash & mask;
     while (slots_[i].position != kNone) i = (i + 1) & mask;
-    slots_[i] = Slot{hash, position};
+    slots_[i] = Slot{shortHash, position};
     ++count_;
 }
 
@@ -99,7 +100,7 @@ void JsonKeyIndex::Grow() {
     const size_t mask = slots_.size() - 1;
     for (const Slot& slot : old) {
         if (slot.position == kNone) continue;
-        size_t i = static_cast<size_t>(slot.hash) & mask;
+        size_t i = slot.hash & mask;
         while (slots_[i].position != kNone) i = (i + 1) & mask;
         slots_[i] = slot;
     }

@@ -25,10 +25,13 @@ public:
     void Add(uint64_t hash, uint32_t position);
 
 private:
+    // Eight bytes a slot keep the table for a few hundred thousand keys small. The 32-bit hash chooses the
+    // home slot and settles most mismatches without touching the stored key.
     struct Slot {
-        uint64_t hash;
+        uint32_t hash;
         uint32_t position;  // kNone: empty slot
     };
+    static uint32_t Short(uint64_t hash) { return static_cast<uint32_t>(hash ^ (hash >> 32)); }
     void Grow();
 
     std::vector<Slot> slots_;  // size 0 or a power of two, at most half full
@@ -38,11 +41,12 @@ private:
 template <typename KeyAt>
 uint32_t JsonKeyIndex::Find(std::string_view key, uint64_t hash, const KeyAt& keyAt) const {
     if (slots_.empty()) return kNone;
+    const uint32_t shortHash = Short(hash);
     const size_t mask = slots_.size() - 1;
-    for (size_t i = static_cast<size_t>(hash) & mask;; i = (i + 1) & mask) {
+    for (size_t i = shortHash & mask;; i = (i + 1) & mask) {
         const Slot& slot = slots_[i];
         if (slot.position == kNone) return kNone;
-        if (slot.hash == hash && AsciiEqualsIgnoreCase(keyAt(slot.position), key)) return slot.position;
+        if (slot.hash == shortHash && AsciiEqualsIgnoreCase(keyAt(slot.position), key)) return slot.position;
     }
 }
 

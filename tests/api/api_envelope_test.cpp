@@ -164,21 +164,20 @@ TEST(ApiResponseWrite, Forms) {
 
 TEST(ApiResponseWrite, SignedWithTheWritersProcessId) {
     const std::string written = WriteApiResponse("N.Api.v1", Request("", "ping"), Result(true, "", "", "", 0));
-    const std::string expected = R"({"api":"N.Api.v1","cmd":"ping","ok":true,"pid":)" +
-                                 std::to_string(CurrentProcessId()) + R"(,"elapsedMs":0,"data":{}})";
+    const std::string expected = test::Cat(R"({"api":"N.Api.v1","cmd":"ping","ok":true,"pid":)",
+                                           std::to_string(CurrentProcessId()), R"(,"elapsedMs":0,"data":{}})");
     EXPECT_EQ(written, expected);
     EXPECT_NE(CurrentProcessId(), 0u);
 }
 
 TEST(ApiResponseWrite, LocalEnvelope) {
+    const std::string pid = std::to_string(CurrentProcessId());
     EXPECT_EQ(WriteLocalApiEnvelope("unavailable", "app is not running"),
-              R"({"api":"Deskjotter.Api.v1","cmd":"cli","ok":false,"pid":)" + std::to_string(CurrentProcessId()) +
-                  R"(,"elapsedMs":0,"error":{"code":"unavailable","message":"app is not running"}})"
-                  "\r\n");
+              test::Cat(R"({"api":"Deskjotter.Api.v1","cmd":"cli","ok":false,"pid":)", pid,
+                        R"(,"elapsedMs":0,"error":{"code":"unavailable","message":"app is not running"}})", "\r\n"));
     EXPECT_EQ(WriteLocalApiEnvelope("", "m"),
-              R"({"api":"Deskjotter.Api.v1","cmd":"cli","ok":false,"pid":)" + std::to_string(CurrentProcessId()) +
-                  R"(,"elapsedMs":0,"error":{"code":"error","message":"m"}})"
-                  "\r\n");
+              test::Cat(R"({"api":"Deskjotter.Api.v1","cmd":"cli","ok":false,"pid":)", pid,
+                        R"(,"elapsedMs":0,"error":{"code":"error","message":"m"}})", "\r\n"));
 }
 
 }  // namespace

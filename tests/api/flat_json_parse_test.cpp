@@ -207,7 +207,7 @@ TEST(FlatJsonParse, ManyMembersKeepTheirPlaces) {
     const int count = 200000;
     for (int i = 0; i < count; ++i) {
         if (i) text += ',';
-        text += "\"k" + std::to_string(i) + "\":" + std::to_string(i);
+        text += test::Cat("\"k", std::to_string(i), "\":", std::to_string(i));
     }
     text += "}";
     FlatJsonObject object;
@@ -215,10 +215,10 @@ TEST(FlatJsonParse, ManyMembersKeepTheirPlaces) {
     ASSERT_TRUE(ParseFlatJsonObject(text, object, error)) << error;
     ASSERT_EQ(object.Size(), static_cast<size_t>(count));
     for (int i = 0; i < count; i += 997) {
-        EXPECT_EQ(object.Members()[static_cast<size_t>(i)].key, "k" + std::to_string(i));
-        EXPECT_EQ(object.GetInt("K" + std::to_string(i), -1), i);
+        EXPECT_EQ(object.Members()[static_cast<size_t>(i)].key, test::Cat("k", std::to_string(i)));
+        EXPECT_EQ(object.GetInt(test::Cat("K", std::to_string(i)), -1), i);
     }
-    EXPECT_FALSE(object.Has("k" + std::to_string(count)));
+    EXPECT_FALSE(object.Has(test::Cat("k", std::to_string(count))));
 }
 
 TEST(FlatJsonParse, OneKeyInEveryLetterCase) {
@@ -229,7 +229,7 @@ TEST(FlatJsonParse, OneKeyInEveryLetterCase) {
         std::string spelled = key;
         for (size_t i = 0; i < key.size(); ++i)
             if (mask & (1u << i)) spelled[i] = static_cast<char>(spelled[i] - 'a' + 'A');
-        text += ",\"" + spelled + "\":" + std::to_string(mask);
+        text += test::Cat(",\"", spelled, "\":", std::to_string(mask));
         last = spelled;
     }
     text += ",\"after\":1}";

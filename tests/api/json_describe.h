@@ -8,6 +8,14 @@
 
 namespace dj::test {
 
+// Joins texts by appending (GCC 12 warns falsely about "literal" + std::string).
+template <typename... Parts>
+std::string Cat(const Parts&... parts) {
+    std::string out;
+    (out.append(std::string_view(parts)), ...);
+    return out;
+}
+
 inline std::string Visible(std::string_view bytes) {
     static const char kHex[] = "0123456789ABCDEF";
     std::string out;
@@ -27,10 +35,11 @@ inline std::string Describe(const FlatJsonObject& object) {
     std::string out;
     for (const FlatJsonMember& m : object.Members()) {
         if (!out.empty()) out += ", ";
-        out += Visible(m.key) + "=";
+        out += Visible(m.key);
+        out += '=';
         switch (m.kind) {
-            case FlatJsonKind::String: out += "\"" + Visible(m.text) + "\""; break;
-            case FlatJsonKind::Number: out += "N\"" + Visible(m.text) + "\"#" + std::to_string(m.integer); break;
+            case FlatJsonKind::String: out += Cat("\"", Visible(m.text), "\""); break;
+            case FlatJsonKind::Number: out += Cat("N\"", Visible(m.text), "\"#", std::to_string(m.integer)); break;
             case FlatJsonKind::Boolean: out += m.boolean ? "true" : "false"; break;
             case FlatJsonKind::Null: out += "null"; break;
         }
