@@ -6,7 +6,9 @@
 namespace dj {
 
 std::string ApiNameFor(std::wstring_view appName) {
-    std::string name = appName.empty() ? std::string(kDefaultAppName) : WideToUtf8(appName);
+    // A name that converts to nothing (empty, or NUL first) counts as missing.
+    std::string name = WideToUtf8(appName);
+    if (name.empty()) name = kDefaultAppName;
     name.append(kApiNameSuffix);
     return name;
 }

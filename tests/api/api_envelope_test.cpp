@@ -162,12 +162,16 @@ TEST(ApiResponseWrite, Forms) {
     }
 }
 
+// The two examples once more, written without a given identifier: they carry this process's own.
 TEST(ApiResponseWrite, SignedWithTheWritersProcessId) {
-    const std::string written = WriteApiResponse("N.Api.v1", Request("", "ping"), Result(true, "", "", "", 0));
-    const std::string expected = test::Cat(R"({"api":"N.Api.v1","cmd":"ping","ok":true,"pid":)",
-                                           std::to_string(CurrentProcessId()), R"(,"elapsedMs":0,"data":{}})");
-    EXPECT_EQ(written, expected);
+    const std::string pid = std::to_string(CurrentProcessId());
     EXPECT_NE(CurrentProcessId(), 0u);
+    EXPECT_EQ(WriteApiResponse("Deskjotter.Api.v1", Request("r1", "ping"), Result(true, "", "", R"({"pong":true})", 0)),
+              test::Cat(R"({"api":"Deskjotter.Api.v1","requestId":"r1","cmd":"ping","ok":true,"pid":)", pid,
+                        R"(,"elapsedMs":0,"data":{"pong":true}})"));
+    EXPECT_EQ(WriteApiResponse("Deskjotter.Api.v1", Request("", ""), Result(false, "bad_request", "expected colon", "", 0)),
+              test::Cat(R"({"api":"Deskjotter.Api.v1","cmd":"","ok":false,"pid":)", pid,
+                        R"(,"elapsedMs":0,"error":{"code":"bad_request","message":"expected colon"}})"));
 }
 
 TEST(ApiResponseWrite, LocalEnvelope) {

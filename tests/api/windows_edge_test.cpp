@@ -1,10 +1,13 @@
-// The UTF-8/UTF-16 pair at the Windows edge, and the places that use it inside the codec.
+// The codec's Windows edge: the UTF-8/UTF-16 pair and its users, and the process id of responses.
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <string>
 
+#include "api/api_envelope.h"
 #include "api/api_name.h"
 #include "api/flat_json.h"
+#include "api/process_id.h"
 #include "api/text_convert.h"
 
 namespace dj {
@@ -62,7 +65,14 @@ TEST(ApiName, FromTheApplicationName) {
     EXPECT_EQ(ApiNameFor(std::wstring_view(L"Deskjotter")), "Deskjotter.Api.v1");
     EXPECT_EQ(ApiNameFor(L""), "Benchkit.Api.v1");
     EXPECT_EQ(ApiNameFor(static_cast<const wchar_t*>(nullptr)), "Benchkit.Api.v1");
+    EXPECT_EQ(ApiNameFor(std::wstring_view(L"\0x", 2)), "Benchkit.Api.v1");
     EXPECT_EQ(ApiNameFor(L"Caf\u00e9"), "Caf\xC3\xA9.Api.v1");
+}
+
+TEST(ApiResponsePid, IsTheSystemsProcessId) {
+    EXPECT_EQ(CurrentProcessId(), ::GetCurrentProcessId());
+    const std::string written = WriteApiResponse("Deskjotter.Api.v1", ApiEnvelope{}, CommandResult{});
+    EXPECT_NE(written.find(",\"pid\":" + std::to_string(::GetCurrentProcessId()) + ","), std::string::npos) << written;
 }
 
 }  // namespace
