@@ -1,0 +1,37 @@
+#include "commands/note_json.h"
+
+namespace dj {
+
+std::string ColorHex(uint32_t color) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    const unsigned channels[3] = {color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF};
+    std::string hex;
+    for (unsigned channel : channels) {
+        hex += kDigits[channel >> 4];
+        hex += kDigits[channel & 0xF];
+    }
+    return hex;
+}
+
+void WriteNoteJson(JsonWriter& writer, const NoteRecord& note) {
+    writer.BeginObject();
+    writer.KeyString("id", note.id);
+    writer.KeyString("folder", note.folder);
+    writer.KeyString("body", note.body);
+    writer.KeyString("color", ColorHex(note.color));
+    writer.KeyInt("x", note.x);
+    writer.KeyInt("y", note.y);
+    writer.KeyInt("w", note.w);
+    writer.KeyInt("h", note.h);
+    writer.KeyInt("alpha", note.alpha);
+    writer.KeyBool("top", note.top);
+    writer.KeyBool("rollup", note.rollup);
+    writer.KeyString("fontFace", note.fontFace);
+    writer.KeyInt("fontSize", note.fontSize);
+    writer.KeyString("alarm", note.alarm);
+    writer.KeyString("created", note.created);
+    writer.KeyString("modified", note.modified);
+    writer.EndObject();
+}
+
+}  // namespace dj

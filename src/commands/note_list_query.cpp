@@ -1,0 +1,44 @@
+#include "commands/note_list_query.h"
+
+#include <algorithm>
+#include <string_view>
+
+namespace dj {
+
+namespace {
+char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool AsciiEqualNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+    return true;
+}
+
+bool MatchesQuery(const NoteRecord& note, const std::string& query) {
+    return note.body.find(query) != std::string::npos || note.folder.find(query) != std::string::npos ||
+           note.id.find(query) != std::string::npos;
+}
+}  // namespace
+
+ListQuery ReadListQuery(const FlatJsonObject& args) {
+    ListQuery q;
+    q.trash = args.GetBool("trash", false);
+    q.folder = args.GetString("folder", "");
+    q.query = args.Has("query") ? args.GetString("query", "") : args.GetString("q", "");
+    q.limit = std::clamp(args.GetInt("limit", kDefaultListLimit), kMinListLimit, kMaxListLimit);
+    return q;
+}
+
+std::vector<const NoteRecord*> SelectListedNotes(const std::vector<NoteRecord>& notes, const ListQuery& query) {
+    std::vector<const NoteRecord*> taken;
+    for (const NoteRecord& note : notes) {
+        if (static_cast<int64_t>(taken.size()) >= query.limit) break;
+        if (!query.folder.empty() && !AsciiEqualNoCase(note.folder, query.folder)) continue;
+        if (!query.query.empty() && !MatchesQuery(note, query.query)) continue;
+        taken.push_back(&note);
+    }
+    return taken;
+}
+
+}  // namespace dj
