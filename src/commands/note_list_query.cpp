@@ -3,18 +3,11 @@
 #include <algorithm>
 #include <string_view>
 
+#include "api/ascii_case.h"
+
 namespace dj {
 
 namespace {
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool AsciiEqualNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
-    return true;
-}
-
 bool MatchesQuery(const NoteRecord& note, const std::string& query) {
     return note.body.find(query) != std::string::npos || note.folder.find(query) != std::string::npos ||
            note.id.find(query) != std::string::npos;
@@ -34,7 +27,7 @@ std::vector<const NoteRecord*> SelectListedNotes(const std::vector<NoteRecord>& 
     std::vector<const NoteRecord*> taken;
     for (const NoteRecord& note : notes) {
         if (static_cast<int64_t>(taken.size()) >= query.limit) break;
-        if (!query.folder.empty() && !AsciiEqualNoCase(note.folder, query.folder)) continue;
+        if (!query.folder.empty() && !AsciiEqualsIgnoreCase(note.folder, query.folder)) continue;
         if (!query.query.empty() && !MatchesQuery(note, query.query)) continue;
         taken.push_back(&note);
     }
