@@ -38,7 +38,9 @@ std::wstring ReadFoldersValue(const std::wstring& keyPath) {
 
 FolderList::FolderList(std::wstring keyPath) : keyPath_(std::move(keyPath)) {}
 
-void FolderList::LoadFolders() { folders_ = SplitFolderNames(WideToUtf8(ReadFoldersValue(keyPath_))); }
+void FolderList::LoadFolders() {
+    folders_ = SplitFolderNames(WideToUtf8(ReadFoldersValue(keyPath_)));
+}
 
 void FolderList::SaveFolders() const {
     HKEY raw = nullptr;

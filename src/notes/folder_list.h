@@ -13,7 +13,7 @@ namespace dj {
 inline constexpr wchar_t kSettingsKeyPath[] = L"Software\\Brindle\\Deskjotter";
 
 class FolderList {
-public:
+  public:
     // keyPath: a key under HKEY_CURRENT_USER (tests pass one of their own).
     explicit FolderList(std::wstring keyPath = kSettingsKeyPath);
 
@@ -30,7 +30,7 @@ public:
     const std::vector<std::string>& Folders() const { return folders_; }
     const std::wstring& KeyPath() const { return keyPath_; }
 
-private:
+  private:
     std::wstring keyPath_;
     std::vector<std::string> folders_;
 };

@@ -17,7 +17,8 @@ bool ReadNoteFile(const std::wstring& path, std::string& bytes) {
     }
     bytes.resize(static_cast<size_t>(size.QuadPart));
     DWORD read = 0;
-    if (!bytes.empty() && !::ReadFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr)) {
+    if (!bytes.empty() &&
+        !::ReadFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr)) {
         bytes.clear();
         return false;
     }
@@ -28,8 +29,8 @@ bool ReadNoteFile(const std::wstring& path, std::string& bytes) {
 bool WriteFlushedFile(const std::wstring& path, const std::string& bytes) {
     bool written = false;
     {
-        UniqueFile file(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                                      nullptr));
+        UniqueFile file(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!file) return false;  // nothing was created, nothing to remove
         DWORD count = 0;
         written = bytes.size() <= MAXDWORD &&
@@ -43,8 +44,8 @@ bool WriteFlushedFile(const std::wstring& path, const std::string& bytes) {
 namespace {
 
 bool IsBusyError(DWORD error) {
-    return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
-           error == ERROR_UNABLE_TO_REMOVE_REPLACED;
+    return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION ||
+           error == ERROR_LOCK_VIOLATION || error == ERROR_UNABLE_TO_REMOVE_REPLACED;
 }
 
 }  // namespace

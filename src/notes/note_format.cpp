@@ -1,5 +1,6 @@
 #include "notes/note_format.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -16,7 +17,8 @@ constexpr std::string_view kLineEnd = "\r\n";
 void AppendFormatted(std::string& out, const char* format, auto... values) {
     char line[kLineBuffer];
     const int n = std::snprintf(line, sizeof line, format, values...);
-    if (n > 0) out.append(line, static_cast<size_t>(n) < sizeof line ? static_cast<size_t>(n) : sizeof line - 1);
+    if (n <= 0) return;
+    out.append(line, std::min(static_cast<size_t>(n), sizeof line - 1));
 }
 
 void AppendField(std::string& out, std::string_view key, std::string_view value) {
@@ -26,8 +28,12 @@ void AppendField(std::string& out, std::string_view key, std::string_view value)
     out.append(kLineEnd);
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 int HexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -94,10 +100,13 @@ void ApplyRect(std::string_view value, NoteRecord& record) {
 void ApplyAlpha(std::string_view value, NoteRecord& record) {
     const auto number = ReadNumber(value);
     if (!number) return;
-    record.alpha = *number < kMinNoteAlpha ? kMinNoteAlpha : (*number > kMaxNoteAlpha ? kMaxNoteAlpha : *number);
+    record.alpha =
+        *number < kMinNoteAlpha ? kMinNoteAlpha : (*number > kMaxNoteAlpha ? kMaxNoteAlpha : *number);
 }
 
-bool ReadFlag(std::string_view value) { return !value.empty() && value.front() != '0'; }
+bool ReadFlag(std::string_view value) {
+    return !value.empty() && value.front() != '0';
+}
 
 void ApplyFont(std::string_view value, NoteRecord& record) {
     if (value.empty()) return;
@@ -113,22 +122,41 @@ void ApplyFont(std::string_view value, NoteRecord& record) {
     if (number && *number >= kMinNoteFontSize && *number <= kMaxNoteFontSize) record.fontSize = *number;
 }
 
+// Text fields take their value verbatim, an empty one included.
+struct TextKey {
+    std::string_view key;
+    std::string NoteRecord::*field;
+};
+constexpr TextKey kTextKeys[] = {{"id", &NoteRecord::id},
+                                 {"folder", &NoteRecord::folder},
+                                 {"alarm", &NoteRecord::alarm},
+                                 {"created", &NoteRecord::created},
+                                 {"modified", &NoteRecord::modified}};
+
 void ApplyHeaderLine(std::string_view line, NoteRecord& record) {
     const size_t equals = line.find('=');
     if (equals == std::string_view::npos) return;  // also the magic line, whatever its version
     const std::string_view key = line.substr(0, equals);
     const std::string_view value = line.substr(equals + 1);
-    if (key == "id") record.id = std::string(value);
-    else if (key == "folder") record.folder = std::string(value);
-    else if (key == "alarm") record.alarm = std::string(value);
-    else if (key == "created") record.created = std::string(value);
-    else if (key == "modified") record.modified = std::string(value);
-    else if (key == "color") ApplyColor(value, record);
-    else if (key == "rect") ApplyRect(value, record);
-    else if (key == "alpha") ApplyAlpha(value, record);
-    else if (key == "top") record.top = ReadFlag(value);
-    else if (key == "rollup") record.rollup = ReadFlag(value);
-    else if (key == "font") ApplyFont(value, record);
+    for (const TextKey& text : kTextKeys) {
+        if (key == text.key) {
+            record.*text.field = std::string(value);
+            return;
+        }
+    }
+    if (key == "color") {
+        ApplyColor(value, record);
+    } else if (key == "rect") {
+        ApplyRect(value, record);
+    } else if (key == "alpha") {
+        ApplyAlpha(value, record);
+    } else if (key == "top") {
+        record.top = ReadFlag(value);
+    } else if (key == "rollup") {
+        record.rollup = ReadFlag(value);
+    } else if (key == "font") {
+        ApplyFont(value, record);
+    }
 }
 
 }  // namespace
@@ -150,7 +178,8 @@ std::string SerializeNote(const NoteRecord& record) {
     AppendFormatted(out, "top=%d\r\n", record.top ? 1 : 0);
     AppendFormatted(out, "rollup=%d\r\n", record.rollup ? 1 : 0);
     out.append("font=");
-    out.append(record.fontFace.empty() ? std::string_view(kDefaultNoteFontFace) : std::string_view(record.fontFace));
+    out.append(record.fontFace.empty() ? std::string_view(kDefaultNoteFontFace)
+                                       : std::string_view(record.fontFace));
     AppendFormatted(out, "|%d|0\r\n", static_cast<int>(record.fontSize));
     AppendField(out, "alarm", record.alarm);
     AppendField(out, "created", record.created);

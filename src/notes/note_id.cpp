@@ -6,7 +6,9 @@ namespace dj {
 
 namespace {
 
-char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char AsciiUpper(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 bool EqualsUpper(std::string_view text, std::string_view upper) {
     if (text.size() != upper.size()) return false;
@@ -22,8 +24,9 @@ bool IsReservedDeviceName(std::string_view id) {
     for (std::string_view name : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"}) {
         if (EqualsUpper(stem, name)) return true;
     }
-    if (stem.size() == 4 && (EqualsUpper(stem.substr(0, 3), "COM") || EqualsUpper(stem.substr(0, 3), "LPT")) &&
-        stem[3] >= '0' && stem[3] <= '9') {
+    if (stem.size() == 4 &&
+        (EqualsUpper(stem.substr(0, 3), "COM") || EqualsUpper(stem.substr(0, 3), "LPT")) && stem[3] >= '0' &&
+        stem[3] <= '9') {
         return true;
     }
     return false;
@@ -42,8 +45,8 @@ bool IsSafeNoteId(std::string_view id) {
 
 std::string FormatNoteId(int year, int month, int day, int hour, int minute, int second, unsigned sequence) {
     char text[96];
-    const int n = std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d-%03u", year, month, day, hour, minute,
-                                second, sequence % 1000u);
+    const int n = std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d-%03u", year, month, day, hour,
+                                minute, second, sequence % 1000u);
     return n > 0 ? std::string(text, static_cast<size_t>(n)) : std::string();
 }
 

@@ -7,7 +7,8 @@ namespace dj {
 
 // An id becomes part of a file name, so only ids that cannot leave the notes folder or name a device are
 // usable: non-empty printable ASCII without '\', '/' or ':', not "." or "..", and not a reserved DOS device
-// name (CON, PRN, AUX, NUL, COM0-9, LPT0-9, alone or before a '.'), which Windows would open instead of a file.
+// name (CON, PRN, AUX, NUL, COM0-9, LPT0-9, alone or before a '.'), which Windows would open instead of a
+// file.
 bool IsSafeNoteId(std::string_view id);
 
 // "YYYYMMDDhhmmss-NNN" with NNN = sequence mod 1000.

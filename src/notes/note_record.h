@@ -21,22 +21,22 @@ inline constexpr int kFallbackNoteWidth = 320;
 inline constexpr int kFallbackNoteHeight = 240;
 
 struct NoteRecord {
-    std::string id;                         // identity and file base name
-    std::string folder;                     // empty: no folder
-    std::string body;                       // the text, line breaks as typed
+    std::string id;                           // identity and file base name
+    std::string folder;                       // empty: no folder
+    std::string body;                         // the text, line breaks as typed
     std::uint32_t color = kDefaultNoteColor;  // COLORREF: red in the low byte
     std::int32_t x = 0;
     std::int32_t y = 0;
     std::int32_t w = 0;
-    std::int32_t h = 0;                     // height when not rolled up
-    std::int32_t alpha = kDefaultNoteAlpha;  // 30..255, 255 opaque
-    bool top = true;                        // stays above other windows
-    bool rollup = false;                    // rolled up to the caption bar
-    std::string fontFace;                   // empty: kDefaultNoteFontFace
+    std::int32_t h = 0;                            // height when not rolled up
+    std::int32_t alpha = kDefaultNoteAlpha;        // 30..255, 255 opaque
+    bool top = true;                               // stays above other windows
+    bool rollup = false;                           // rolled up to the caption bar
+    std::string fontFace;                          // empty: kDefaultNoteFontFace
     std::int32_t fontSize = kDefaultNoteFontSize;  // points
-    std::string alarm;                      // local time text, empty when none
-    std::string created;                    // LocalTimeStamp() form
-    std::string modified;                   // LocalTimeStamp() form
+    std::string alarm;                             // local time text, empty when none
+    std::string created;                           // LocalTimeStamp() form
+    std::string modified;                          // LocalTimeStamp() form
 
     bool operator==(const NoteRecord&) const = default;
 };

@@ -22,7 +22,9 @@ constexpr unsigned kRenamePausesMs[] = {2, 4, 8, 12, 20, 30, 40, 60, 70};
 constexpr int kRenameAttempts = static_cast<int>(std::size(kRenamePausesMs)) + 1;
 
 // Ids are printable ASCII once checked, so widening byte by byte is the conversion.
-std::wstring WidenId(std::string_view id) { return std::wstring(id.begin(), id.end()); }
+std::wstring WidenId(std::string_view id) {
+    return std::wstring(id.begin(), id.end());
+}
 
 std::wstring NotePath(const std::wstring& folder, std::string_view id) {
     return folder + L"\\" + WidenId(id) + std::wstring(kNoteExtension);
@@ -38,8 +40,8 @@ template <typename Visit>
 void ForEachFile(const std::wstring& folder, std::wstring_view pattern, Visit visit) {
     WIN32_FIND_DATAW data;
     const std::wstring query = folder + L"\\" + std::wstring(pattern);
-    UniqueFindHandle find(::FindFirstFileExW(query.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr,
-                                             FIND_FIRST_EX_LARGE_FETCH));
+    UniqueFindHandle find(::FindFirstFileExW(query.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch,
+                                             nullptr, FIND_FIRST_EX_LARGE_FETCH));
     if (!find) return;
     do {
         if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) visit(std::wstring_view(data.cFileName));
@@ -67,7 +69,9 @@ bool CreateFolder(const std::wstring& path) {
     return error == ERROR_ALREADY_EXISTS || error == ERROR_ACCESS_DENIED;
 }
 
-void DefaultPause(void*, int, unsigned delayMs) { ::Sleep(delayMs); }
+void DefaultPause(void*, int, unsigned delayMs) {
+    ::Sleep(delayMs);
+}
 
 // Moves a temporary file left by an interrupted save onto its note file unless that file is newer.
 bool FinishPendingSave(const std::wstring& temp, const std::wstring& target) {
@@ -77,7 +81,8 @@ bool FinishPendingSave(const std::wstring& temp, const std::wstring& target) {
         ::CompareFileTime(&targetData.ftLastWriteTime, &tempData.ftLastWriteTime) > 0) {
         return false;
     }
-    return ::MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    return ::MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) !=
+           0;
 }
 
 int RecoverFolder(const std::wstring& folder) {
@@ -91,7 +96,8 @@ int RecoverFolder(const std::wstring& folder) {
         ParseNote(bytes, record);
         // Only the content decides: a file with no id inside is not a note's save and stays alone.
         if (record.id.empty()) return;
-        const std::wstring target = folder + L"\\" + std::wstring(name.substr(0, name.size() - kTempExtension.size()));
+        const std::wstring target =
+            folder + L"\\" + std::wstring(name.substr(0, name.size() - kTempExtension.size()));
         if (FinishPendingSave(temp, target)) ++recovered;
     });
     return recovered;
@@ -136,7 +142,9 @@ bool NoteStore::PrepareFolders() const {
     return CreateFolder(notesFolder_) && CreateFolder(trashFolder_);
 }
 
-int NoteStore::RecoverTempFiles() const { return RecoverFolder(trashFolder_) + RecoverFolder(notesFolder_); }
+int NoteStore::RecoverTempFiles() const {
+    return RecoverFolder(trashFolder_) + RecoverFolder(notesFolder_);
+}
 
 bool NoteStore::ListNotes(std::vector<NoteRecord>& notes) const {
     ListFolder(notesFolder_, notes);
@@ -155,13 +163,13 @@ bool NoteStore::SaveNote(const NoteRecord& record) const {
     if (!WriteFlushedFile(temp, SerializeNote(record))) return false;
     for (int attempt = 1;; ++attempt) {
         switch (TryReplaceFile(temp, target)) {
-        case RenameOutcome::Done:
-            return true;
-        case RenameOutcome::Failed:
-            ::DeleteFileW(temp.c_str());
-            return false;
-        case RenameOutcome::Busy:
-            break;
+            case RenameOutcome::Done:
+                return true;
+            case RenameOutcome::Failed:
+                ::DeleteFileW(temp.c_str());
+                return false;
+            case RenameOutcome::Busy:
+                break;
         }
         // Still held: the flushed temporary file stays, and the recovery at the next start puts it in place.
         if (attempt >= kRenameAttempts) return false;
@@ -181,7 +189,9 @@ bool NoteStore::MoveToTrash(std::string_view id) const {
     return true;
 }
 
-bool NoteStore::RestoreFromTrash(std::string_view id) const { return MoveNote(trashFolder_, notesFolder_, id); }
+bool NoteStore::RestoreFromTrash(std::string_view id) const {
+    return MoveNote(trashFolder_, notesFolder_, id);
+}
 
 bool NoteStore::DeleteFromTrash(std::string_view id) const {
     if (!IsSafeNoteId(id)) return false;

@@ -18,7 +18,7 @@ inline constexpr std::uint64_t kMaxNoteFileBytes = 8u * 1024u * 1024u;
 std::wstring ExecutableFolder();
 
 class NoteStore {
-public:
+  public:
     // Called between attempts of a save's final rename while another program holds the target: attempt
     // counts from 1, delayMs is the pause the store wants. The default sleeps for delayMs.
     using RetryPause = void (*)(void* context, int attempt, unsigned delayMs);
@@ -55,7 +55,7 @@ public:
         retryContext_ = context;
     }
 
-private:
+  private:
     std::wstring notesFolder_;
     std::wstring trashFolder_;
     RetryPause retryPause_ = nullptr;

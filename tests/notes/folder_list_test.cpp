@@ -16,13 +16,13 @@ namespace {
 using Names = std::vector<std::string>;
 
 class FolderListTest : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override { ::RegDeleteTreeW(HKEY_CURRENT_USER, keyPath_.c_str()); }
 
     void SetValue(DWORD type, const void* data, DWORD bytes) {
         HKEY raw = nullptr;
-        ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, keyPath_.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &raw,
-                                    nullptr),
+        ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, keyPath_.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr,
+                                    &raw, nullptr),
                   ERROR_SUCCESS);
         UniqueRegKey key(raw);
         ASSERT_EQ(::RegSetValueExW(key.Get(), L"Folders", 0, type, static_cast<const BYTE*>(data), bytes),
@@ -41,8 +41,9 @@ protected:
         Stored stored;
         wchar_t buffer[512] = {};
         DWORD bytes = sizeof buffer;
-        stored.present = ::RegGetValueW(HKEY_CURRENT_USER, keyPath_.c_str(), L"Folders", RRF_RT_ANY | RRF_NOEXPAND,
-                                        &stored.type, buffer, &bytes) == ERROR_SUCCESS;
+        stored.present =
+            ::RegGetValueW(HKEY_CURRENT_USER, keyPath_.c_str(), L"Folders", RRF_RT_ANY | RRF_NOEXPAND,
+                           &stored.type, buffer, &bytes) == ERROR_SUCCESS;
         stored.data.assign(buffer, bytes / sizeof(wchar_t));
         return stored;
     }
@@ -55,8 +56,8 @@ protected:
 
     static std::wstring UniqueKey() {
         static std::atomic<unsigned> counter{0};
-        return L"Software\\Brindle\\DeskjotterTests\\folders-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
-               std::to_wstring(::GetTickCount64()) + L"-" + std::to_wstring(counter++);
+        return L"Software\\Brindle\\DeskjotterTests\\folders-" + std::to_wstring(::GetCurrentProcessId()) +
+               L"-" + std::to_wstring(::GetTickCount64()) + L"-" + std::to_wstring(counter++);
     }
     const std::wstring keyPath_ = UniqueKey();
 };

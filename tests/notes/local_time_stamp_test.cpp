@@ -19,8 +19,8 @@ TEST(LocalTimeStamp, IsTheCurrentLocalTime) {
     const std::string stamp = LocalTimeStamp();
     ::GetLocalTime(&after);
     ASSERT_EQ(stamp.size(), 19u) << stamp;
-    const std::string low = FormatTimeStamp(before.wYear, before.wMonth, before.wDay, before.wHour, before.wMinute,
-                                            before.wSecond);
+    const std::string low = FormatTimeStamp(before.wYear, before.wMonth, before.wDay, before.wHour,
+                                            before.wMinute, before.wSecond);
     const std::string high =
         FormatTimeStamp(after.wYear, after.wMonth, after.wDay, after.wHour, after.wMinute, after.wSecond);
     // The fixed-width form orders like the time itself.

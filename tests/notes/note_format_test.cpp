@@ -3,8 +3,8 @@
 
 #include <functional>
 
-#include "notes/note_format.h"
 #include "note_record_print.h"
+#include "notes/note_format.h"
 
 namespace dj {
 
@@ -98,10 +98,11 @@ TEST(SerializeNote, WritesEveryFieldInItsPrintfForm) {
     r.created = "c";
     r.modified = "m";
     r.body = "line1\r\n---\r\nline3\n";
-    EXPECT_EQ(SerializeNote(r),
-              "DESKJOTTER/1\r\nid=a=b\r\nfolder=Work 工作\r\ncolor=563412\r\nrect=-20,-2147483648,0,7\r\n"
-              "alpha=300\r\ntop=0\r\nrollup=1\r\nfont=Consolas|99|0\r\nalarm=2024-02-03T04:05\r\ncreated=c\r\n"
-              "modified=m\r\n---\r\nline1\r\n---\r\nline3\n");
+    EXPECT_EQ(
+        SerializeNote(r),
+        "DESKJOTTER/1\r\nid=a=b\r\nfolder=Work 工作\r\ncolor=563412\r\nrect=-20,-2147483648,0,7\r\n"
+        "alpha=300\r\ntop=0\r\nrollup=1\r\nfont=Consolas|99|0\r\nalarm=2024-02-03T04:05\r\ncreated=c\r\n"
+        "modified=m\r\n---\r\nline1\r\n---\r\nline3\n");
 }
 
 TEST(SerializeNote, LowerCaseColourDigitsNeverAppearAndTopByteIsIgnored) {
@@ -121,31 +122,58 @@ std::vector<ToleranceCase> ToleranceCases() {
     return {
         // line ends, magic line, versions
         {"LF line ends", "DESKJOTTER/1\nid=a\nfolder=f\n---\nbody\r\nkept",
-         [](NoteRecord& r) { r.id = "a"; r.folder = "f"; r.body = "body\r\nkept"; }},
+         [](NoteRecord& r) {
+             r.id = "a";
+             r.folder = "f";
+             r.body = "body\r\nkept";
+         }},
         {"CR LF line ends", "DESKJOTTER/1\r\nid=a\r\nfolder=f\r\n---\r\nbody\nkept",
-         [](NoteRecord& r) { r.id = "a"; r.folder = "f"; r.body = "body\nkept"; }},
+         [](NoteRecord& r) {
+             r.id = "a";
+             r.folder = "f";
+             r.body = "body\nkept";
+         }},
         {"only one CR is removed", "id=a\r\r\n---\r\n", [](NoteRecord& r) { r.id = "a\r"; }},
         {"separator followed by CR CR is no separator", "id=a\n---\r\r\nx",
-         [](NoteRecord& r) { r.id = "a"; r.body = "id=a\n---\r\r\nx"; }},
-        {"no magic line", "id=a\n---\nb", [](NoteRecord& r) { r.id = "a"; r.body = "b"; }},
-        {"another version", "DESKJOTTER/7\nid=a\n---\nb", [](NoteRecord& r) { r.id = "a"; r.body = "b"; }},
-        {"separator before the magic line", "---\nDESKJOTTER/1\nid=a", [](NoteRecord& r) {
-             r.body = "DESKJOTTER/1\nid=a";
+         [](NoteRecord& r) {
+             r.id = "a";
+             r.body = "id=a\n---\r\r\nx";
          }},
+        {"no magic line", "id=a\n---\nb",
+         [](NoteRecord& r) {
+             r.id = "a";
+             r.body = "b";
+         }},
+        {"another version", "DESKJOTTER/7\nid=a\n---\nb",
+         [](NoteRecord& r) {
+             r.id = "a";
+             r.body = "b";
+         }},
+        {"separator before the magic line", "---\nDESKJOTTER/1\nid=a",
+         [](NoteRecord& r) { r.body = "DESKJOTTER/1\nid=a"; }},
         {"separator as the last line without LF", "id=a\n---", [](NoteRecord& r) { r.id = "a"; }},
         {"separator alone with CR", "id=a\n---\r", [](NoteRecord& r) { r.id = "a"; }},
         {"empty input", "", [](NoteRecord&) {}},
         // no separator: the whole input is the body, header lines still apply
-        {"no separator", "DESKJOTTER/1\r\nid=x\r\nhello", [](NoteRecord& r) {
+        {"no separator", "DESKJOTTER/1\r\nid=x\r\nhello",
+         [](NoteRecord& r) {
              r.id = "x";
              r.body = "DESKJOTTER/1\r\nid=x\r\nhello";
          }},
-        {"plain text", "just some text\nsecond line", [](NoteRecord& r) { r.body = "just some text\nsecond line"; }},
+        {"plain text", "just some text\nsecond line",
+         [](NoteRecord& r) { r.body = "just some text\nsecond line"; }},
         {"only the first separator counts", "id=a\n---\none\n---\nid=b\n",
-         [](NoteRecord& r) { r.id = "a"; r.body = "one\n---\nid=b\n"; }},
+         [](NoteRecord& r) {
+             r.id = "a";
+             r.body = "one\n---\nid=b\n";
+         }},
         {"separator with blanks is no separator", "id=a\n --- \n---\nb",
-         [](NoteRecord& r) { r.id = "a"; r.body = "b"; }},
-        {"empty lines and lines without = skipped", "\n\nnoise\n\r\nid=a\n---\n", [](NoteRecord& r) { r.id = "a"; }},
+         [](NoteRecord& r) {
+             r.id = "a";
+             r.body = "b";
+         }},
+        {"empty lines and lines without = skipped", "\n\nnoise\n\r\nid=a\n---\n",
+         [](NoteRecord& r) { r.id = "a"; }},
         // keys
         {"keys are case-sensitive", "ID=x\nFolder=y\n---\n", [](NoteRecord&) {}},
         {"key with trailing blank matches nothing", "id =x\n---\n", [](NoteRecord&) {}},
@@ -171,22 +199,52 @@ std::vector<ToleranceCase> ToleranceCases() {
         {"colour with trailing blank refused", "color=FFF2A8 \n---\n", [](NoteRecord&) {}},
         {"colour empty refused", "color=\n---\n", [](NoteRecord&) {}},
         // rect
-        {"rect four numbers", "rect=1,2,3,4\n---\n", [](NoteRecord& r) { r.x = 1; r.y = 2; r.w = 3; r.h = 4; }},
+        {"rect four numbers", "rect=1,2,3,4\n---\n",
+         [](NoteRecord& r) {
+             r.x = 1;
+             r.y = 2;
+             r.w = 3;
+             r.h = 4;
+         }},
         {"rect with two numbers changes nothing", "rect=10,20\n---\n", [](NoteRecord&) {}},
         {"rect with three numbers changes nothing", "rect=10,20,30\n---\n", [](NoteRecord&) {}},
         {"rect blanks around commas, small sizes", "rect= -5 , 7 ,0,0\n---\n",
-         [](NoteRecord& r) { r.x = -5; r.y = 7; r.w = 320; r.h = 240; }},
+         [](NoteRecord& r) {
+             r.x = -5;
+             r.y = 7;
+             r.w = 320;
+             r.h = 240;
+         }},
         {"rect tabs around commas", "rect=\t1\t,\t2\t,\t3\t,\t4\n---\n",
-         [](NoteRecord& r) { r.x = 1; r.y = 2; r.w = 3; r.h = 4; }},
-        {"rect negative sizes", "rect=0,0,-1,-9\n---\n", [](NoteRecord& r) { r.w = 320; r.h = 240; }},
+         [](NoteRecord& r) {
+             r.x = 1;
+             r.y = 2;
+             r.w = 3;
+             r.h = 4;
+         }},
+        {"rect negative sizes", "rect=0,0,-1,-9\n---\n",
+         [](NoteRecord& r) {
+             r.w = 320;
+             r.h = 240;
+         }},
         {"rect trailing text ignored", "rect=1,2,3,4,5px\n---\n",
-         [](NoteRecord& r) { r.x = 1; r.y = 2; r.w = 3; r.h = 4; }},
+         [](NoteRecord& r) {
+             r.x = 1;
+             r.y = 2;
+             r.w = 3;
+             r.h = 4;
+         }},
         {"rect plus sign refused", "rect=+1,2,3,4\n---\n", [](NoteRecord&) {}},
         {"rect lone minus refused", "rect=1,-,3,4\n---\n", [](NoteRecord&) {}},
         {"rect missing comma refused", "rect=1 2,3,4,5\n---\n", [](NoteRecord&) {}},
         {"rect empty part refused", "rect=1,,3,4\n---\n", [](NoteRecord&) {}},
         {"rect digits wrap in 32 bits", "rect=4294967297,-4294967297,1,1\n---\n",
-         [](NoteRecord& r) { r.x = 1; r.y = -1; r.w = 1; r.h = 1; }},
+         [](NoteRecord& r) {
+             r.x = 1;
+             r.y = -1;
+             r.w = 1;
+             r.h = 1;
+         }},
         // alpha
         {"alpha below 30", "alpha=12\n---\n", [](NoteRecord& r) { r.alpha = 30; }},
         {"alpha above 255", "alpha=999\n---\n", [](NoteRecord& r) { r.alpha = 255; }},
@@ -195,7 +253,11 @@ std::vector<ToleranceCase> ToleranceCases() {
         {"alpha negative", "alpha=-5\n---\n", [](NoteRecord& r) { r.alpha = 30; }},
         {"alpha leading blanks and tabs", "alpha= \t 100\n---\n", [](NoteRecord& r) { r.alpha = 100; }},
         {"alpha plus sign refused", "alpha=+100\n---\n", [](NoteRecord&) {}},
-        {"alpha bounds kept", "alpha=30\nrollup=1\n---\n", [](NoteRecord& r) { r.alpha = 30; r.rollup = true; }},
+        {"alpha bounds kept", "alpha=30\nrollup=1\n---\n",
+         [](NoteRecord& r) {
+             r.alpha = 30;
+             r.rollup = true;
+         }},
         // flags
         {"top=false reads true", "top=false\n---\n", [](NoteRecord&) {}},
         {"top=0", "top=0\n---\n", [](NoteRecord& r) { r.top = false; }},
@@ -210,16 +272,33 @@ std::vector<ToleranceCase> ToleranceCases() {
         {"font empty face, size out of range", "font=|80|0\n---\n", [](NoteRecord& r) { r.fontFace = ""; }},
         {"font size too small", "font=Arial|5|0\n---\n", [](NoteRecord& r) { r.fontFace = "Arial"; }},
         {"font size without second bar", "font=Arial|72\n---\n",
-         [](NoteRecord& r) { r.fontFace = "Arial"; r.fontSize = 72; }},
-        {"font size 6", "font=A|6|9|9\n---\n", [](NoteRecord& r) { r.fontFace = "A"; r.fontSize = 6; }},
+         [](NoteRecord& r) {
+             r.fontFace = "Arial";
+             r.fontSize = 72;
+         }},
+        {"font size 6", "font=A|6|9|9\n---\n",
+         [](NoteRecord& r) {
+             r.fontFace = "A";
+             r.fontSize = 6;
+         }},
         {"font size not a number", "font=A|big|0\n---\n", [](NoteRecord& r) { r.fontFace = "A"; }},
-        {"font size with blanks", "font=A| 20 |0\n---\n", [](NoteRecord& r) { r.fontFace = "A"; r.fontSize = 20; }},
+        {"font size with blanks", "font=A| 20 |0\n---\n",
+         [](NoteRecord& r) {
+             r.fontFace = "A";
+             r.fontSize = 20;
+         }},
         {"font empty value changes nothing", "font=Arial|20|0\nfont=\n---\n",
-         [](NoteRecord& r) { r.fontFace = "Arial"; r.fontSize = 20; }},
+         [](NoteRecord& r) {
+             r.fontFace = "Arial";
+             r.fontSize = 20;
+         }},
         {"font empty face clears an earlier one", "font=Arial\nfont=|14\n---\n",
          [](NoteRecord& r) { r.fontSize = 14; }},
         {"font face keeps blanks", "font= Segoe UI |11|0\n---\n",
-         [](NoteRecord& r) { r.fontFace = " Segoe UI "; r.fontSize = 11; }},
+         [](NoteRecord& r) {
+             r.fontFace = " Segoe UI ";
+             r.fontSize = 11;
+         }},
     };
 }
 
@@ -269,20 +348,39 @@ TEST(NoteRoundTrip, WhatIsWrittenReadsBackEqual) {
 TEST(NoteRoundTrip, DocumentedExceptions) {
     struct Case {
         const char* name;
-        std::function<void(NoteRecord&)> change;  // applied before writing
+        std::function<void(NoteRecord&)> change;     // applied before writing
         std::function<void(NoteRecord&)> comesBack;  // applied to the written record to give the read one
     };
     const Case cases[] = {
         {"empty font face", [](NoteRecord& r) { r.fontFace = ""; },
          [](NoteRecord& r) { r.fontFace = kDefaultNoteFontFace; }},
-        {"zero size", [](NoteRecord& r) { r.w = 0; r.h = 0; }, [](NoteRecord& r) { r.w = 320; r.h = 240; }},
-        {"negative size", [](NoteRecord& r) { r.w = -3; r.h = -4; }, [](NoteRecord& r) { r.w = 320; r.h = 240; }},
+        {"zero size",
+         [](NoteRecord& r) {
+             r.w = 0;
+             r.h = 0;
+         },
+         [](NoteRecord& r) {
+             r.w = 320;
+             r.h = 240;
+         }},
+        {"negative size",
+         [](NoteRecord& r) {
+             r.w = -3;
+             r.h = -4;
+         },
+         [](NoteRecord& r) {
+             r.w = 320;
+             r.h = 240;
+         }},
         {"alpha low", [](NoteRecord& r) { r.alpha = 0; }, [](NoteRecord& r) { r.alpha = 30; }},
         {"alpha high", [](NoteRecord& r) { r.alpha = 256; }, [](NoteRecord& r) { r.alpha = 255; }},
         {"font size low", [](NoteRecord& r) { r.fontSize = 5; }, [](NoteRecord& r) { r.fontSize = 12; }},
         {"font size high", [](NoteRecord& r) { r.fontSize = 73; }, [](NoteRecord& r) { r.fontSize = 12; }},
         {"line break in a header value", [](NoteRecord& r) { r.folder = "a\r\nid=b"; },
-         [](NoteRecord& r) { r.folder = "a"; r.id = "b"; }},
+         [](NoteRecord& r) {
+             r.folder = "a";
+             r.id = "b";
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -63,16 +63,11 @@ TEST(NoteIdFromFileName, NameWithoutExtensionWhenPrintableAscii) {
         std::wstring name;
         std::string id;
     } cases[] = {
-        {L"abc.note", "abc"},
-        {L"20240105093011-007.note", "20240105093011-007"},
-        {L"ABC.NOTE", "ABC"},
-        {L"a.b.note", "a.b"},
-        {L"..note", "."},
-        {L".note", ""},
-        {L"abc.notes", ""},
-        {L"abc.tmp", ""},
-        {L"\x4FBF\x7B3A.note", ""},
-        {L"caf\x00E9.note", ""},
+        {L"abc.note", "abc"},       {L"20240105093011-007.note", "20240105093011-007"},
+        {L"ABC.NOTE", "ABC"},       {L"a.b.note", "a.b"},
+        {L"..note", "."},           {L".note", ""},
+        {L"abc.notes", ""},         {L"abc.tmp", ""},
+        {L"\x4FBF\x7B3A.note", ""}, {L"caf\x00E9.note", ""},
         {L"x\x007F.note", ""},
     };
     for (const auto& c : cases) {

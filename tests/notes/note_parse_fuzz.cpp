@@ -8,7 +8,9 @@
 
 namespace {
 
-bool HasLineBreak(const std::string& text) { return text.find_first_of("\r\n") != std::string::npos; }
+bool HasLineBreak(const std::string& text) {
+    return text.find_first_of("\r\n") != std::string::npos;
+}
 
 }  // namespace
 
@@ -22,8 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (first.color > 0xFFFFFF) std::abort();
     if (bytes.find("rect=") == std::string_view::npos && (first.w != 0 || first.h != 0)) std::abort();
 
-    for (const std::string* field : {&first.id, &first.folder, &first.fontFace, &first.alarm, &first.created,
-                                     &first.modified}) {
+    for (const std::string* field :
+         {&first.id, &first.folder, &first.fontFace, &first.alarm, &first.created, &first.modified}) {
         if (HasLineBreak(*field)) return 0;  // cannot survive a save by design
     }
     if (first.fontFace.find('|') != std::string::npos) return 0;  // a bar ends the face when read back

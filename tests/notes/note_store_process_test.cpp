@@ -14,7 +14,9 @@
 namespace dj::test {
 namespace {
 
-std::wstring ProbePath() { return BinaryPath(L"tests/notes/notes_probe.exe"); }
+std::wstring ProbePath() {
+    return BinaryPath(L"tests/notes/notes_probe.exe");
+}
 
 // "key=value" lines; a repeated key keeps every value, joined by a space.
 std::map<std::string, std::string> RunProbe(const std::wstring& exe, const std::wstring& arguments) {
@@ -56,6 +58,8 @@ TEST(NoteStoreProcess, ProgramFolderWithANonAnsiUnicodeName) {
     ASSERT_TRUE(::CopyFileW(ProbePath().c_str(), exe.c_str(), FALSE));
 
     auto values = RunProbe(exe, L"store");
+    // The ANSI code page that cannot hold this name (1252 here); kept in the test report.
+    RecordProperty("acp", values["acp"]);
     EXPECT_EQ(values["folder"], WideToUtf8(folder));
     EXPECT_EQ(values["prepared"], "1");
     EXPECT_EQ(values["saved"], "1");

@@ -21,8 +21,8 @@ FILETIME Hour(int hour) {
 
 void WriteWithTime(const std::wstring& path, const std::string& bytes, int hour) {
     ASSERT_TRUE(WriteFileBytes(path, bytes));
-    UniqueFile file(::CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    UniqueFile file(::CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     ASSERT_TRUE(file);
     const FILETIME time = Hour(hour);
     ASSERT_TRUE(::SetFileTime(file.Get(), nullptr, nullptr, &time));
@@ -93,8 +93,8 @@ struct HeldTarget {
 };
 
 UniqueFile OpenShared(const std::wstring& path, DWORD share) {
-    return UniqueFile(
-        ::CreateFileW(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    return UniqueFile(::CreateFileW(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
 TEST_F(NoteStoreTest, SaveOverAFileHeldWithDeleteSharingSucceeds) {

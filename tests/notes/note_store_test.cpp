@@ -6,8 +6,8 @@
 #include <set>
 #include <thread>
 
-#include "notes/note_format.h"
 #include "note_record_print.h"
+#include "notes/note_format.h"
 #include "platform/unique_handle.h"
 #include "store_fixture.h"
 #include "support/test_paths.h"
@@ -68,14 +68,14 @@ TEST_F(NoteStoreTest, ListingKeepsEnumerationOrderAndDerivesIds) {
     };
     const std::vector<File> files = {
         {L"c.note", "id=c\r\n---\r\nC", "c"},
-        {L"a.note", "no header at all", "a"},                        // id from the file name
-        {L"x.note", "id=y\n---\n", "y"},                             // the inner id wins
-        {L"blank.note", "id=\n---\n", "blank"},                      // an empty inner id counts as none
-        {L"evil.note", "id=..\\..\\outside\n---\n", "evil"},          // an unusable inner id: known by its name
-        {L"\x4FBF\x7B3A.note", "no id here", ""},                    // non-ASCII name, no id: not listed
-        {L"caf\x00E9.note", "id=cafe\n---\n", "cafe"},               // non-ASCII name, inner id
-        {L".note", "id=dot\n---\n", ""},                             // nothing before the extension
-        {L"..note", "no id", ""},                                    // would be the id "."
+        {L"a.note", "no header at all", "a"},                 // id from the file name
+        {L"x.note", "id=y\n---\n", "y"},                      // the inner id wins
+        {L"blank.note", "id=\n---\n", "blank"},               // an empty inner id counts as none
+        {L"evil.note", "id=..\\..\\outside\n---\n", "evil"},  // an unusable inner id: known by its name
+        {L"\x4FBF\x7B3A.note", "no id here", ""},             // non-ASCII name, no id: not listed
+        {L"caf\x00E9.note", "id=cafe\n---\n", "cafe"},        // non-ASCII name, inner id
+        {L".note", "id=dot\n---\n", ""},                      // nothing before the extension
+        {L"..note", "no id", ""},                             // would be the id "."
         {L"UPPER.NOTE", "x", "UPPER"},
         {L"other.txt", "id=txt\n---\n", ""},
         {L"leftover.note.tmp", "id=leftover\n---\n", ""},
@@ -217,7 +217,8 @@ TEST_F(NoteStoreTest, TrashingAFolderNamedLikeANoteFails) {
 
 TEST_F(NoteStoreTest, TrashingCompletesAPendingSaveFirst) {
     ASSERT_TRUE(store_.SaveNote(MakeNote("p", "saved")));
-    ASSERT_TRUE(WriteFileBytes(InNotes(L"p.note.tmp"), SerializeNote(MakeNote("p", "newer, not yet in place"))));
+    ASSERT_TRUE(
+        WriteFileBytes(InNotes(L"p.note.tmp"), SerializeNote(MakeNote("p", "newer, not yet in place"))));
     ASSERT_TRUE(store_.MoveToTrash("p"));
     EXPECT_EQ(ReadFileBytes(InTrash(L"p.note")), SerializeNote(MakeNote("p", "newer, not yet in place")));
     EXPECT_FALSE(FileExists(InNotes(L"p.note.tmp")));
@@ -258,9 +259,22 @@ TEST_F(NoteStoreTest, RefusesIdsThatWouldNameOtherFiles) {
     const std::string victim = "id=victim\n---\nmust stay";
     ASSERT_TRUE(WriteFileBytes(base_.Child(L"escape.note"), victim));
     ASSERT_TRUE(WriteFileBytes(InNotes(L"escape.note"), victim));
-    const std::string ids[] = {"..\\escape", "../escape", "..\\..\\escape", "trash\\..\\..\\escape",
-                               "trash/../escape", "C:\\escape", "a:stream", ".", "..", "", "con", "NUL",
-                               "LPT1", "tab\tid", "\xE4\xBE\xBF", std::string("a\0b", 3)};
+    const std::string ids[] = {"..\\escape",
+                               "../escape",
+                               "..\\..\\escape",
+                               "trash\\..\\..\\escape",
+                               "trash/../escape",
+                               "C:\\escape",
+                               "a:stream",
+                               ".",
+                               "..",
+                               "",
+                               "con",
+                               "NUL",
+                               "LPT1",
+                               "tab\tid",
+                               "\xE4\xBE\xBF",
+                               std::string("a\0b", 3)};
     for (const std::string& id : ids) {
         SCOPED_TRACE(id);
         EXPECT_FALSE(store_.SaveNote(MakeNote(id, "overwritten")));
@@ -278,8 +292,10 @@ TEST(NoteStoreIds, FormAndProcessWideSequence) {
     const std::string id = NoteStore::NewNoteId();
     ASSERT_EQ(id.size(), 18u) << id;
     for (size_t i = 0; i < id.size(); ++i) {
-        if (i == 14) EXPECT_EQ(id[i], '-');
-        else EXPECT_TRUE(id[i] >= '0' && id[i] <= '9') << id;
+        if (i == 14)
+            EXPECT_EQ(id[i], '-');
+        else
+            EXPECT_TRUE(id[i] >= '0' && id[i] <= '9') << id;
     }
     // Four threads at once: 1000 consecutive counter values, so 1000 different sequence numbers.
     std::vector<std::vector<std::string>> made(4);

@@ -14,7 +14,8 @@ namespace {
 
 void Print(const std::string& text) {
     DWORD written = 0;
-    ::WriteFile(::GetStdHandle(STD_OUTPUT_HANDLE), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    ::WriteFile(::GetStdHandle(STD_OUTPUT_HANDLE), text.data(), static_cast<DWORD>(text.size()), &written,
+                nullptr);
 }
 
 int Ids(int count) {
@@ -31,6 +32,7 @@ int Ids(int count) {
 int Store() {
     const std::wstring folder = dj::ExecutableFolder();
     Print("folder=" + dj::WideToUtf8(folder) + "\n");
+    Print("acp=" + std::to_string(::GetACP()) + "\n");
     dj::NoteStore store(folder);
     Print("prepared=" + std::to_string(store.PrepareFolders()) + "\n");
     dj::NoteRecord note;

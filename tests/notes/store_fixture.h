@@ -35,7 +35,7 @@ inline bool FileExists(const std::wstring& path) {
 }
 
 class NoteStoreTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ASSERT_TRUE(store_.PrepareFolders()); }
 
     std::wstring InNotes(const std::wstring& name) const { return store_.NotesFolder() + L"\\" + name; }

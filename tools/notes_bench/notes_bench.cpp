@@ -1,0 +1,176 @@
+// Prints, in one run: listing 1,000 and 10,000 notes against bare reading of the same files (the ratio is
+// the figure), and the median time of one save with its flush. Usage: notes_bench [folder]
+// (default: a new folder under the temporary folder, removed afterwards).
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "notes/note_format.h"
+#include "notes/note_store.h"
+#include "platform/unique_handle.h"
+
+namespace {
+
+using dj::NoteRecord;
+using dj::NoteStore;
+
+double NowMs() {
+    static const double ticksPerMs = [] {
+        LARGE_INTEGER f;
+        ::QueryPerformanceFrequency(&f);
+        return static_cast<double>(f.QuadPart) / 1000.0;
+    }();
+    LARGE_INTEGER c;
+    ::QueryPerformanceCounter(&c);
+    return static_cast<double>(c.QuadPart) / ticksPerMs;
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
+}
+
+// A note of typical size: a few lines of text, every header field set.
+NoteRecord SampleNote(int i) {
+    NoteRecord r;
+    char id[32];
+    std::snprintf(id, sizeof id, "20240105093011-%05d", i);  // unique whatever the clock does
+    r.id = id;
+    r.folder = i % 3 ? "Work" : "";
+    r.x = 100 + i % 700;
+    r.y = 80 + i % 500;
+    r.w = 320;
+    r.h = 240;
+    r.created = r.modified = "2024-01-05T09:30:11";
+    for (int line = 0; line < 4; ++line) {
+        r.body += "Line " + std::to_string(line) + " of note " + std::to_string(i) +
+                  ": call the printer people about the toner order\r\n";
+    }
+    return r;
+}
+
+// What any listing has to do at least: enumerate the folder and read every file whole.
+size_t BareRead(const std::wstring& folder, std::vector<char>& buffer) {
+    size_t total = 0;
+    WIN32_FIND_DATAW data;
+    dj::UniqueFindHandle find(::FindFirstFileExW((folder + L"\\*.note").c_str(), FindExInfoBasic, &data,
+                                                 FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH));
+    if (!find) return 0;
+    do {
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+        dj::UniqueFile file(::CreateFileW((folder + L"\\" + data.cFileName).c_str(), GENERIC_READ,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!file) continue;
+        DWORD got = 0;
+        while (::ReadFile(file.Get(), buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr) &&
+               got > 0) {
+            total += got;
+        }
+    } while (::FindNextFileW(find.Get(), &data));
+    return total;
+}
+
+void RemoveFolderTree(const std::wstring& path) {
+    WIN32_FIND_DATAW data;
+    dj::UniqueFindHandle find(::FindFirstFileW((path + L"\\*").c_str(), &data));
+    if (find) {
+        do {
+            const std::wstring name = data.cFileName;
+            if (name == L"." || name == L"..") continue;
+            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                RemoveFolderTree(path + L"\\" + name);
+            else
+                ::DeleteFileW((path + L"\\" + name).c_str());
+        } while (::FindNextFileW(find.Get(), &data));
+    }
+    find.Reset();
+    ::RemoveDirectoryW(path.c_str());
+}
+
+bool MeasureListing(const std::wstring& base, int count, int rounds) {
+    const std::wstring folder = base + L"\\list" + std::to_wstring(count);
+    ::CreateDirectoryW(folder.c_str(), nullptr);
+    const NoteStore store(folder);
+    if (!store.PrepareFolders()) return false;
+    // Plain writes: the files only need to exist, and thousands of flushed saves would take minutes.
+    for (int i = 0; i < count; ++i) {
+        const NoteRecord note = SampleNote(i);
+        const std::string bytes = dj::SerializeNote(note);
+        dj::UniqueFile file(::CreateFileW(
+            (store.NotesFolder() + L"\\" + std::wstring(note.id.begin(), note.id.end()) + L".note").c_str(),
+            GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+        DWORD written = 0;
+        if (!file ||
+            !::WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr)) {
+            std::printf("could not create note %d\n", i);
+            return false;
+        }
+    }
+    std::vector<char> buffer(64 * 1024);
+    std::vector<NoteRecord> notes;
+    // Warm both roads once, then alternate so that neither gains from the other's cache.
+    BareRead(store.NotesFolder(), buffer);
+    store.ListNotes(notes);
+    std::vector<double> bare, listed;
+    size_t bytes = 0;
+    for (int round = 0; round < rounds; ++round) {
+        double start = NowMs();
+        bytes = BareRead(store.NotesFolder(), buffer);
+        bare.push_back(NowMs() - start);
+        start = NowMs();
+        store.ListNotes(notes);
+        listed.push_back(NowMs() - start);
+    }
+    if (static_cast<int>(notes.size()) != count) {
+        std::printf("listed %zu of %d notes\n", notes.size(), count);
+        return false;
+    }
+    const double bareMs = Median(bare), listMs = Median(listed);
+    std::printf(
+        "list %6d notes (%zu bytes): ListNotes %8.1f ms, bare read %8.1f ms, ratio %.2f (median of %d)\n",
+        count, bytes, listMs, bareMs, listMs / bareMs, rounds);
+    return true;
+}
+
+bool MeasureSave(const std::wstring& base, int rounds) {
+    const std::wstring folder = base + L"\\save";
+    ::CreateDirectoryW(folder.c_str(), nullptr);
+    const NoteStore store(folder);
+    if (!store.PrepareFolders()) return false;
+    NoteRecord note = SampleNote(0);
+    std::vector<double> times;
+    for (int round = 0; round < rounds; ++round) {
+        note.body[0] = static_cast<char>('A' + round % 26);
+        const double start = NowMs();
+        if (!store.SaveNote(note)) return false;
+        times.push_back(NowMs() - start);
+    }
+    std::sort(times.begin(), times.end());
+    std::printf("save one note (%zu bytes, flushed, replacing): median %.3f ms, p90 %.3f ms (%d saves)\n",
+                dj::SerializeNote(note).size(), Median(times), times[times.size() * 9 / 10], rounds);
+    return true;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    std::wstring base;
+    bool own = false;
+    if (argc > 1) {
+        base = argv[1];
+    } else {
+        wchar_t temp[MAX_PATH + 1] = {};
+        ::GetTempPathW(MAX_PATH, temp);
+        base = std::wstring(temp) + L"notes_bench-" + std::to_wstring(::GetCurrentProcessId());
+        own = true;
+    }
+    ::CreateDirectoryW(base.c_str(), nullptr);
+    const bool ok = MeasureListing(base, 1000, 9) && MeasureListing(base, 10000, 5) && MeasureSave(base, 201);
+    if (own) RemoveFolderTree(base);
+    return ok ? 0 : 1;
+}
