@@ -104,6 +104,9 @@ TEST_F(NoteStoreTest, SaveOverAFileHeldWithDeleteSharingSucceeds) {
     ASSERT_TRUE(held.handle);
     store_.SetRetryPause(&HeldTarget::Pause, &held);
     ASSERT_TRUE(store_.SaveNote(MakeNote("h", "after")));
+    // At the first attempt: the plain rename is refused here (under Wine, and on Windows without POSIX
+    // rename semantics), the swap of ReplaceFileW is not.
+    EXPECT_EQ(held.pauses, 0);
     held.handle.Reset();
     EXPECT_EQ(ReadFileBytes(InNotes(L"h.note")), SerializeNote(MakeNote("h", "after")));
     EXPECT_FALSE(FileExists(InNotes(L"h.note.tmp")));
