@@ -27,12 +27,14 @@ jobs=$(nproc)
 logs="$top/build/test-logs"
 mkdir -p "$logs"
 status=0
-run_ctest() {  # name, build dir
+run_ctest() {  # name, build dir, extra ctest arguments
     echo "== $1 =="
-    ctest --test-dir "$2" -j "$jobs" --output-on-failure --timeout 900 2>&1 | tee "$logs/$1.log"
+    ctest --test-dir "$2" -j "$jobs" --output-on-failure --timeout 900 "${@:3}" 2>&1 | tee "$logs/$1.log"
     [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
 }
-run_ctest windows "$top/build/win"
+# Under heavy parallel load a Wine process now and then dies while starting, before the test's first line;
+# one more try tells that apart from a failing test, which fails again.
+run_ctest windows "$top/build/win" --repeat until-pass:2
 run_ctest native "$top/build/native"
 
 if [ -f "$top/package.json" ] && ls "$top"/tests/web/*.test.mjs >/dev/null 2>&1; then
