@@ -1,0 +1,13 @@
+#pragma once
+// Base64 (RFC 4648, '+' and '/', padded): the protocol carries bodies and frames this way.
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace dj::webview {
+
+std::string EncodeBase64(std::string_view bytes);
+// Padding is optional; any other character than the alphabet refuses the whole text.
+std::optional<std::string> DecodeBase64(std::string_view text);
+
+}  // namespace dj::webview
