@@ -1,0 +1,47 @@
+#include "engine/engine_host_link.h"
+
+#include <atomic>
+#include <mutex>
+#include <string>
+
+#include "api/text_convert.h"
+
+namespace dj {
+namespace {
+
+std::mutex g_linkLock;
+EngineHostLink g_link;  // guarded by g_linkLock; trivially destructible, so safe at process exit
+std::atomic<EngineShutdownHook> g_shutdownHook{nullptr};
+
+}  // namespace
+
+void PublishEngineHostLink(const EngineHostLink& link) {
+    std::lock_guard<std::mutex> lock(g_linkLock);
+    g_link = link;
+}
+
+void ClearEngineHostLink() { PublishEngineHostLink(EngineHostLink{}); }
+
+EngineHostLink CurrentEngineHostLink() {
+    std::lock_guard<std::mutex> lock(g_linkLock);
+    return g_link;
+}
+
+HWND EngineManagerWindow() { return CurrentEngineHostLink().managerWindow; }
+
+void SetEngineShutdownHook(EngineShutdownHook hook) { g_shutdownHook.store(hook); }
+EngineShutdownHook CurrentEngineShutdownHook() { return g_shutdownHook.load(); }
+
+bool PushEngineEvent(std::string_view text) {
+    // The sink is called outside the lock: it posts to the host window and must not hold up the host.
+    const EngineHostLink link = CurrentEngineHostLink();
+    if (!link.sink) return false;
+    std::wstring wide = Utf8ToWide(text);
+    if (wide.empty()) {
+        // Text that does not convert still reaches the page, byte by byte.
+        for (unsigned char c : text) wide.push_back(static_cast<wchar_t>(c));
+    }
+    return link.sink(link.sinkContext, wide.c_str());
+}
+
+}  // namespace dj

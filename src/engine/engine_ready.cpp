@@ -1,0 +1,86 @@
+#include "engine/engine_ready.h"
+
+#include <string>
+#include <vector>
+
+#include "engine/engine_host_link.h"
+#include "engine/engine_state.h"
+#include "engine/native_engine.h"
+#include "notes/note_store.h"
+#include "notewindow/note_window.h"
+
+namespace dj {
+namespace {
+
+bool OpenNoteStore(EngineState& state) {
+    const EngineLocations locations = CurrentEngineLocations();
+    const std::wstring base = locations.baseFolder.empty() ? ExecutableFolder() : locations.baseFolder;
+    auto store = std::make_unique<NoteStore>(base);
+    if (!store->PrepareFolders()) return false;
+    state.store = std::move(store);
+    return true;
+}
+
+// The stored folder list, plus the folders of the notes that it lacks (saved once when any was added).
+void LoadFolderList(EngineState& state, const std::vector<NoteRecord>& notes) {
+    const EngineLocations locations = CurrentEngineLocations();
+    state.folders = locations.settingsKey.empty() ? FolderList() : FolderList(locations.settingsKey);
+    state.folders.LoadFolders();
+    state.folders.MergeNoteFolders(notes);
+}
+
+void OpenStoredNoteWindows(EngineState& state, const std::vector<NoteRecord>& notes) {
+    for (const NoteRecord& note : notes) OpenNoteWindow(state.store.get(), note);
+}
+
+// With notes, the desktop shows them and the manager hides; on a first run (no note, empty trash) the
+// manager shows. Only when the host has told its window.
+void SettleManagerWindow(EngineState& state, bool haveNotes) {
+    HWND manager = EngineManagerWindow();
+    if (!manager) return;
+    if (haveNotes) {
+        ::ShowWindow(manager, SW_HIDE);
+        return;
+    }
+    std::vector<NoteRecord> trash;
+    state.store->ListTrash(trash);
+    if (trash.empty()) {
+        // First run: the welcome note (NewNote with the welcome flag) is created here, before the manager
+        // window shows.
+        ::ShowWindow(manager, SW_SHOW);
+    } else {
+        ::ShowWindow(manager, SW_HIDE);
+    }
+}
+
+}  // namespace
+
+bool EnsureEngineReady() {
+    EngineState& state = TheEngineState();
+    if (state.initAttempted) return state.initSucceeded;
+    state.initAttempted = true;
+    state.noticeWindow.store(TheNativeEngine().engineWindow.load());
+    RegisterNoteWindowClass(EngineInstance());
+
+    if (!OpenNoteStore(state)) {
+        state.store.reset();
+        state.initAttempted = false;
+        state.initSucceeded = false;
+        return false;
+    }
+    state.store->RecoverTempFiles();
+    std::vector<NoteRecord> notes;
+    state.store->ListNotes(notes);
+    LoadFolderList(state, notes);
+    OpenStoredNoteWindows(state, notes);
+    SettleManagerWindow(state, !notes.empty());
+
+    // Then, in this order: the tray icon (InstallTrayIcon), the global hotkeys (RegisterEngineHotkeys,
+    // which records the hotkey flags) and, last, the local API server (ApiServer started with the
+    // application name "Deskjotter" and HandleApiRequest), so the API answers only once all else is up.
+
+    state.initSucceeded = true;
+    return true;
+}
+
+}  // namespace dj

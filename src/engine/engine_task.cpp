@@ -1,0 +1,57 @@
+#include "engine/engine_task.h"
+
+#include <new>
+
+#include "engine/engine_messages.h"
+#include "engine/native_engine.h"
+
+namespace dj {
+
+void ReleaseEngineTask(EngineTask* task) {
+    if (task && task->references.fetch_sub(1) == 1) delete task;
+}
+
+void RunEngineTask(EngineTask* task) {
+    if (task->work) task->work();
+    task->ran.store(true);
+    ::SetEvent(task->done.Get());
+    ReleaseEngineTask(task);
+}
+
+void DropEngineTask(EngineTask* task) {
+    ::SetEvent(task->done.Get());
+    ReleaseEngineTask(task);
+}
+
+bool RunOnEngineThread(const std::function<void()>& work, DWORD timeoutMs) {
+    HWND window = TheNativeEngine().engineWindow.load();
+    if (!window) return false;
+    if (OnEngineThread()) {
+        if (work) work();
+        return true;
+    }
+    EngineTask* task = new (std::nothrow) EngineTask;
+    if (!task) return false;
+    try {
+        task->work = work;
+    } catch (...) {  // the copy could not be allocated: report, never throw across the hand-over
+        ReleaseEngineTask(task);
+        return false;
+    }
+    task->done.Reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    if (!task->done) {
+        ReleaseEngineTask(task);
+        return false;
+    }
+    task->references.fetch_add(1);  // the engine's
+    if (!::PostMessageW(window, WM_ENGINE_RUN_TASK, 0, reinterpret_cast<LPARAM>(task))) {
+        ReleaseEngineTask(task);
+        ReleaseEngineTask(task);
+        return false;
+    }
+    const bool ran = ::WaitForSingleObject(task->done.Get(), timeoutMs) == WAIT_OBJECT_0 && task->ran.load();
+    ReleaseEngineTask(task);
+    return ran;
+}
+
+}  // namespace dj

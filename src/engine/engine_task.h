@@ -1,0 +1,48 @@
+#pragma once
+// Handing work to the engine thread. The poster waits on an event with a time-out; a task whose poster
+// stopped waiting still runs later. The task owns its work (a copy of the caller's callable), and whatever
+// that work touches must be owned by the work too: after a time-out the caller's frame is gone.
+#include <windows.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "platform/unique_handle.h"
+
+namespace dj {
+
+inline constexpr DWORD kEngineCommandTimeoutMs = 20000;  // what the manager page's commands wait
+
+struct EngineTask {
+    std::function<void()> work;
+    UniqueHandle done;                // manual-reset, signalled after the work ran or was dropped
+    std::atomic<bool> ran{false};     // set before done is signalled, when the work really ran
+    std::atomic<long> references{1};  // the poster's, and the engine's while posted
+};
+
+// Drops one reference; the last one destroys the task.
+void ReleaseEngineTask(EngineTask* task);
+// Engine thread, on WM_ENGINE_RUN_TASK: runs the work, signals the event, drops the engine's reference.
+void RunEngineTask(EngineTask* task);
+// Engine thread, for a task that can no longer run (its window is gone): wakes the poster with "not run"
+// instead of letting it wait out its time-out, and drops the engine's reference.
+void DropEngineTask(EngineTask* task);
+
+// Runs the work on the engine thread and waits at most timeoutMs; true when it ran in time. On the engine
+// thread itself the work runs at once. False at once when the engine is not running.
+bool RunOnEngineThread(const std::function<void()>& work, DWORD timeoutMs);
+
+// The same for work that produces an answer. The answer lives in the task, not in the caller's frame, so
+// a late run writes into memory that the task still owns; the caller gets a copy only when the work
+// finished in time.
+template <typename Answer>
+std::optional<Answer> RunOnEngineThreadForAnswer(std::function<void(Answer&)> work, DWORD timeoutMs) {
+    auto answer = std::make_shared<Answer>();
+    auto body = std::make_shared<std::function<void(Answer&)>>(std::move(work));
+    if (!RunOnEngineThread([answer, body] { (*body)(*answer); }, timeoutMs)) return std::nullopt;
+    return *answer;
+}
+
+}  // namespace dj

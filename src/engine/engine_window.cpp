@@ -1,0 +1,107 @@
+#include "engine/engine_window.h"
+
+#include <shellapi.h>
+
+#include <vector>
+
+#include "engine/engine_api_request.h"
+#include "engine/engine_host_link.h"
+#include "engine/engine_messages.h"
+#include "engine/engine_state.h"
+#include "engine/engine_task.h"
+#include "engine/native_engine.h"
+#include "notewindow/note_window.h"
+
+namespace dj {
+namespace {
+
+inline constexpr UINT kTrayIconId = 1;
+
+NativeEngine* EngineOf(HWND window, UINT message, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        auto* engine = static_cast<NativeEngine*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+        ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(engine));
+        return engine;
+    }
+    return reinterpret_cast<NativeEngine*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+}
+
+// What the window itself undoes when it goes: the tray icon and the hotkeys that were installed on it.
+void RemoveTrayIconAndHotkeys(NativeEngine& engine, HWND window) {
+    if (engine.engineWindow.load() && engine.trayIconAdded) {
+        NOTIFYICONDATAW icon{};
+        icon.cbSize = sizeof(icon);
+        icon.hWnd = window;
+        icon.uID = kTrayIconId;
+        ::Shell_NotifyIconW(NIM_DELETE, &icon);
+    }
+    engine.trayIconAdded = false;
+    for (const auto& [id, registered] : engine.hotkeys) {
+        if (registered) ::UnregisterHotKey(window, id);
+    }
+    engine.hotkeys.clear();
+}
+
+// Every note window closes, and so saves itself. A snapshot of the handles: each close removes its window
+// from the list.
+void CloseAllNoteWindows() {
+    std::vector<HWND> windows;
+    for (const NoteWindow* note : TheEngineState().noteWindows) windows.push_back(note->window);
+    for (HWND window : windows) {
+        if (::IsWindow(window)) ::SendMessageW(window, WM_CLOSE, 0, 0);
+    }
+}
+
+void OnEngineDestroy() {
+    // The local API server stops here, first, so that no request arrives while the notes go.
+    CloseAllNoteWindows();
+    EngineState& state = TheEngineState();
+    state.store.reset();
+    state.initAttempted = false;
+    state.initSucceeded = false;
+}
+
+}  // namespace
+
+LRESULT EngineMessageHandlerProc(LONG_PTR, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_CREATE:
+        TheEngineState().noticeWindow.store(window);
+        return 0;
+    case WM_DESTROY:
+        OnEngineDestroy();
+        return 0;
+    case WM_ENGINE_CHANGED:
+        PushEngineEvent(kEngineChangedEvent);
+        return 0;
+    case WM_ENGINE_API_REQUEST:
+        RunEngineApiCall(lParam);
+        return 0;
+    // WM_HOTKEY and WM_ENGINE_TRAY are answered by the tray and hotkey handlers once those are installed.
+    default:
+        return ::DefWindowProcW(window, message, wParam, lParam);
+    }
+}
+
+LRESULT CALLBACK EngineWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    NativeEngine* engine = EngineOf(window, message, lParam);
+    if (!engine) return ::DefWindowProcW(window, message, wParam, lParam);
+    switch (message) {
+    case WM_DESTROY:
+        if (engine->messageHandler) engine->messageHandler(engine->handlerContext, window, message, wParam, lParam);
+        RemoveTrayIconAndHotkeys(*engine, window);
+        ::PostQuitMessage(0);
+        return 0;
+    case WM_CLOSE:
+        ::DestroyWindow(window);
+        return 0;
+    case WM_ENGINE_RUN_TASK:
+        if (lParam) RunEngineTask(reinterpret_cast<EngineTask*>(lParam));
+        return 0;
+    default:
+        if (engine->messageHandler) return engine->messageHandler(engine->handlerContext, window, message, wParam, lParam);
+        return ::DefWindowProcW(window, message, wParam, lParam);
+    }
+}
+
+}  // namespace dj

@@ -1,0 +1,115 @@
+#include "engine/native_engine.h"
+
+#include "engine/engine_host_link.h"
+#include "engine/engine_messages.h"
+#include "engine/engine_task.h"
+#include "engine/engine_window.h"
+
+namespace dj {
+namespace {
+
+// Tasks still queued when the loop ends would otherwise be lost with the thread's queue.
+void DropQueuedTasks() {
+    MSG msg;
+    while (::PeekMessageW(&msg, nullptr, WM_ENGINE_RUN_TASK, WM_ENGINE_RUN_TASK, PM_REMOVE)) {
+        if (msg.lParam) DropEngineTask(reinterpret_cast<EngineTask*>(msg.lParam));
+    }
+}
+
+DWORD WINAPI EngineThreadMain(void* parameter) {
+    NativeEngine& engine = *static_cast<NativeEngine*>(parameter);
+    engine.threadId.store(::GetCurrentThreadId());
+
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = EngineWindowProc;
+    wc.hInstance = EngineInstance();
+    wc.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+    wc.lpszClassName = engine.className.c_str();
+    // A class left registered by an earlier engine thread of this process is simply reused.
+    ::RegisterClassExW(&wc);
+
+    HWND window = ::CreateWindowExW(WS_EX_TOOLWINDOW, engine.className.c_str(), L"", WS_POPUP, 0, 0, 1, 1,
+                                    nullptr, nullptr, EngineInstance(), &engine);
+    if (!window) {
+        ::SetEvent(engine.startEvent.Get());
+        return 1;
+    }
+    engine.engineWindow.exchange(window);
+    ::SetEvent(engine.startEvent.Get());
+
+    MSG msg;
+    while (::GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        // Tasks that reach the queue after the window went can no longer run; their posters learn it now.
+        if (msg.message == WM_ENGINE_RUN_TASK && msg.lParam && !::IsWindow(msg.hwnd)) {
+            DropEngineTask(reinterpret_cast<EngineTask*>(msg.lParam));
+            continue;
+        }
+        ::TranslateMessage(&msg);
+        ::DispatchMessageW(&msg);
+    }
+    engine.engineWindow.exchange(nullptr);
+    DropQueuedTasks();
+    return 0;
+}
+
+}  // namespace
+
+NativeEngine& TheNativeEngine() {
+    static NativeEngine engine;
+    return engine;
+}
+
+NativeEngine::~NativeEngine() { StopEngine(); }
+
+HINSTANCE EngineInstance() { return ::GetModuleHandleW(nullptr); }
+
+bool OnEngineThread() {
+    const DWORD id = TheNativeEngine().threadId.load();
+    return id != 0 && id == ::GetCurrentThreadId();
+}
+
+bool EnsureEngineThread() {
+    NativeEngine& engine = TheNativeEngine();
+    if (engine.engineWindow.load()) return true;
+    SetEngineShutdownHook(&StopEngine);
+
+    std::lock_guard<std::mutex> lock(engine.startLock);
+    // A caller that waited here while another started the engine finds it running.
+    if (engine.engineWindow.load()) return true;
+    if (engine.thread) return true;
+
+    engine.messageHandler = &EngineMessageHandlerProc;
+    engine.handlerContext = 0;
+    engine.className = kEngineWindowClass;
+
+    engine.startEvent.Reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    if (!engine.startEvent) return false;
+    engine.thread.Reset(::CreateThread(nullptr, 0, &EngineThreadMain, &engine, 0, nullptr));
+    if (!engine.thread) {
+        engine.startEvent.Reset();
+        return false;
+    }
+    ::WaitForSingleObject(engine.startEvent.Get(), kEngineStartTimeoutMs);
+    engine.startEvent.Reset();
+    return engine.engineWindow.load() != nullptr;
+}
+
+void StopEngine() {
+    NativeEngine& engine = TheNativeEngine();
+    // The engine thread cannot wait for itself; a stop asked there would only hang for the time-outs.
+    if (OnEngineThread()) return;
+    std::lock_guard<std::mutex> lock(engine.startLock);
+    if (!engine.thread) return;
+    HWND window = engine.engineWindow.load();
+    if (window && ::IsWindow(window)) {
+        DWORD_PTR ignored = 0;
+        ::SendMessageTimeoutW(window, WM_CLOSE, 0, 0, SMTO_BLOCK | SMTO_ABORTIFHUNG, kEngineCloseTimeoutMs, &ignored);
+    }
+    ::WaitForSingleObject(engine.thread.Get(), kEngineThreadExitTimeoutMs);
+    engine.thread.Reset();
+    engine.engineWindow.exchange(nullptr);
+    engine.threadId.store(0);
+}
+
+}  // namespace dj

@@ -1,0 +1,58 @@
+#pragma once
+// The engine: one thread with one hidden window whose message queue is the only door to the notes. Other
+// threads start it (EnsureEngineThread), hand it work (RunOnEngineThread, engine_task.h) and stop it
+// (StopEngine). Everything behind the door (engine_state.h) is touched on the engine thread only.
+#include <windows.h>
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "platform/unique_handle.h"
+
+namespace dj {
+
+inline constexpr wchar_t kEngineWindowClass[] = L"Skipper.Deskjotter.Native";
+inline constexpr DWORD kEngineStartTimeoutMs = 10000;
+inline constexpr DWORD kEngineCloseTimeoutMs = 4000;
+inline constexpr DWORD kEngineThreadExitTimeoutMs = 4000;
+
+// Handles every engine window message that the window procedure does not handle itself.
+using EngineMessageHandler = LRESULT (*)(LONG_PTR context, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+struct NativeEngine {
+    EngineMessageHandler messageHandler = nullptr;
+    LONG_PTR handlerContext = 0;
+    std::wstring className;
+    std::atomic<HWND> engineWindow{nullptr};  // null while the engine is not running
+    UniqueHandle thread;                      // guarded by startLock
+    UniqueHandle startEvent;                  // exists only while a start is in progress
+    std::atomic<DWORD> threadId{0};
+    // The tray icon and the hotkeys that are installed; removed when the engine window is destroyed.
+    bool trayIconAdded = false;
+    std::map<int, bool> hotkeys;  // hotkey id -> registered
+    // Two first commands may arrive at the same moment (the command runner's query lanes overlap): the
+    // start is serialised so that exactly one engine thread results.
+    std::mutex startLock;
+
+    NativeEngine() = default;
+    NativeEngine(const NativeEngine&) = delete;
+    NativeEngine& operator=(const NativeEngine&) = delete;
+    // At process exit a still-running engine is stopped: its note windows close and save.
+    ~NativeEngine();
+};
+
+NativeEngine& TheNativeEngine();
+
+// Starts the engine thread unless it runs; true when the engine is (or was) started. Any thread.
+bool EnsureEngineThread();
+// Closes the engine window (its note windows close and save) and waits for the thread. Any thread but the
+// engine's own; the host's shutdown hook.
+void StopEngine();
+// True on the engine thread.
+bool OnEngineThread();
+// The module whose windows the engine and its note windows belong to.
+HINSTANCE EngineInstance();
+
+}  // namespace dj

@@ -1,0 +1,70 @@
+#pragma once
+// The arithmetic of a note window's face: its fixed geometry, the zones a click or the cursor falls in, the
+// caption colour, the sizes that a grip resize and a roll-up may take. No Windows calls, so it also builds
+// natively for the sanitizer tests.
+#include <cstdint>
+
+namespace dj {
+
+inline constexpr int kNoteCaptionHeight = 26;      // caption band: rows 0..25; also the rolled-up height
+inline constexpr int kNoteCloseZoneWidth = 26;     // x >= W - 26 in the caption
+inline constexpr int kNoteButtonsZoneWidth = 50;   // pin and close together: x >= W - 50 in the caption
+inline constexpr int kNoteGripSize = 16;           // x >= W - 16 and y >= H - 16 while unrolled
+inline constexpr int kNoteDefaultWidth = 320;      // a record without size opens at 320 x 240
+inline constexpr int kNoteDefaultHeight = 240;
+inline constexpr int kNoteMinGripWidth = 200;      // the grip never makes a note smaller than 200 x 120
+inline constexpr int kNoteMinGripHeight = 120;
+inline constexpr int kNoteMinUnrolledHeight = 120; // below this a roll-up keeps 120, an unroll gives 240
+inline constexpr int kNoteFallbackAlpha = 235;     // opacity of a record whose alpha is out of 30..255
+
+// Colours in COLORREF layout (0x00BBGGRR).
+inline constexpr std::uint32_t kNoteTitleTextColor = 0x1E303A;
+inline constexpr std::uint32_t kNoteGlyphColor = 0x3A505C;
+inline constexpr std::uint32_t kNoteBodyTextColor = 0x192328;
+
+struct NoteRect {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+    int Width() const { return right - left; }
+    int Height() const { return bottom - top; }
+    bool operator==(const NoteRect&) const = default;
+};
+
+struct NoteSize {
+    int width = 0;
+    int height = 0;
+    bool operator==(const NoteSize&) const = default;
+};
+
+// Each channel of the paper colour times 88 / 100, rounded down: the caption band and the border.
+std::uint32_t NoteCaptionColor(std::uint32_t paper);
+
+// The edit control's place in a client area of W x H: never narrower than 40 nor lower than 20.
+NoteRect NoteEditRect(int clientWidth, int clientHeight);
+NoteRect NoteTitleRect(int clientWidth);
+
+// Where a client point falls. Grip only while unrolled; the buttons only inside the caption band.
+enum class NoteZone { Body, Caption, Pin, Close, Grip };
+NoteZone NoteZoneAt(int x, int y, int clientWidth, int clientHeight, bool rolledUp);
+
+// The cursor shape for a client point: the grip's diagonal arrows, a hand over pin and close, else the arrow.
+enum class NoteCursor { Arrow, Hand, SizeNwse };
+NoteCursor NoteCursorAt(int x, int y, int clientWidth, int clientHeight, bool rolledUp);
+
+// A grip resize: the size at the press plus the cursor's travel, never below 200 x 120.
+NoteSize NoteResizeSize(NoteSize atPress, int dx, int dy);
+
+// The height a roll-up remembers (the current height, at least 120) and the height an unroll gives back
+// (the remembered one when it is at least 120, else 240).
+int NoteUnrolledHeightToKeep(int currentHeight);
+int NoteHeightAfterUnroll(int rememberedHeight);
+
+// What a stored record opens as: a width or height of 0 or less becomes 320 or 240, an alpha outside
+// 30..255 becomes 235.
+int NoteOpenWidth(int storedWidth);
+int NoteOpenHeight(int storedHeight);
+int NoteOpenAlpha(int storedAlpha);
+
+}  // namespace dj

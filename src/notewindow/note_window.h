@@ -1,0 +1,99 @@
+#pragma once
+// One desktop note: a borderless, coloured, layered tool window with a 26-pixel caption (title, pin and
+// close glyphs), an EDIT control for the text and a resize grip. One NoteWindow object per window, bound
+// to it in WM_NCCREATE and destroyed in WM_NCDESTROY. Every note window lives on the engine thread and is
+// listed in the engine state while its window exists.
+#include <windows.h>
+
+#include <string>
+
+#include "notes/note_record.h"
+#include "notes/note_store.h"
+#include "platform/unique_handle.h"
+
+namespace dj {
+
+inline constexpr wchar_t kNoteWindowClass[] = L"DeskjotterNote";
+inline constexpr int kNoteEditId = 1;
+inline constexpr UINT_PTR kNoteSaveTimerId = 1;   // 800 ms after the last change of the text
+inline constexpr UINT_PTR kNoteAlarmTimerId = 2;  // every 30 s
+inline constexpr UINT kNoteSaveDelayMs = 800;
+inline constexpr UINT kNoteAlarmPeriodMs = 30000;
+
+struct NoteWindow {
+    HWND window = nullptr;
+    HWND edit = nullptr;
+    UniqueGdiObject textFont;
+    UniqueGdiObject captionFont;
+    UniqueGdiObject paperBrush;
+    UniqueGdiObject captionBrush;
+    NoteStore* store = nullptr;  // the engine's, not owned
+    NoteRecord record;           // the note as this window knows it
+    bool dragging = false;
+    bool resizing = false;
+    int unrolledHeight = 240;  // the height an unroll returns to
+    POINT pressCursor{};       // screen coordinates at the start of a drag or resize
+    RECT pressRect{};          // window rectangle at the start of a drag or resize
+    // Set by OpenNoteWindow while its CreateWindowExW runs: WM_NCCREATE marks that the window took
+    // ownership of the object.
+    bool* boundToWindow = nullptr;
+};
+
+// Registers the window class once per process (an existing registration counts as success).
+bool RegisterNoteWindowClass(HINSTANCE instance);
+
+// Creates and shows the window of one note; null when the window could not be created. A note whose
+// stored place would leave its caption off every monitor opens inside the nearest monitor's work area.
+NoteWindow* OpenNoteWindow(NoteStore* store, const NoteRecord& record);
+NoteWindow* FindNoteWindow(const std::string& id);
+int CountNoteWindows();
+void BringNoteToFront(NoteWindow& note);
+// Takes an updated record into an open window (colour, opacity, z-order, text, title); position, size,
+// roll-up and fonts of the window stay. With save set, the window then saves.
+void ApplyNoteRecord(NoteWindow& note, const NoteRecord& updated, bool save);
+void ApplyNoteZOrder(const NoteWindow& note);
+void RefreshNoteBrushes(NoteWindow& note);
+std::wstring NoteCaptionTitle(const NoteWindow& note);
+
+// Paints the whole face of the note into dc (client rectangle client): WM_PAINT and WM_PRINTCLIENT.
+void PaintNoteWindow(const NoteWindow& note, HDC dc, const RECT& client);
+
+// Takes the text and the window's rectangle into the record and saves the note; tells the engine.
+void SaveNoteWindow(NoteWindow& note);
+// Saves, moves the note to the trash and closes the window; a failed move keeps the window open.
+void TrashNoteWindow(NoteWindow& note);
+void ToggleRollUp(NoteWindow& note);
+// Sets the alarm to now plus minutes, or to tomorrow at 09:00, and saves.
+void SetNoteAlarmInMinutes(NoteWindow& note, int minutes);
+void SetNoteAlarmTomorrowMorning(NoteWindow& note);
+// Fires a due alarm: clears and saves it, raises and flashes the window and shows the reminder box.
+void CheckNoteAlarm(NoteWindow& note);
+
+// Caption menu command ids.
+enum NoteMenuCommand : UINT {
+    kMenuYellow = 40001,
+    kMenuPink = 40002,
+    kMenuGreen = 40003,
+    kMenuBlue = 40004,
+    kMenuPurple = 40005,
+    kMenuGrey = 40006,
+    kMenuOpaque = 40020,
+    kMenuAlpha90 = 40021,
+    kMenuAlpha78 = 40022,
+    kMenuAlpha62 = 40023,
+    kMenuTop = 40030,
+    kMenuRollUp = 40031,
+    kMenuAlarm15Minutes = 40032,
+    kMenuAlarm1Hour = 40033,
+    kMenuAlarmTomorrow = 40034,
+    kMenuAlarmClear = 40035,
+    kMenuTrash = 40036,
+    kMenuClose = 40037,
+};
+// The caption menu as it would show now (the caller owns it).
+HMENU BuildNoteMenu(const NoteWindow& note);
+// Shows the caption menu at the cursor for a right click at client (x, y); nothing below the caption.
+void ShowNoteMenu(NoteWindow& note, int x, int y);
+void RunNoteMenuCommand(NoteWindow& note, UINT id);
+
+}  // namespace dj

@@ -1,0 +1,37 @@
+#pragma once
+// The note window's message handlers, called from its window procedure; internal to the note window.
+// A handler that may destroy the window (close, trash) returns right after, and nothing touches the
+// NoteWindow afterwards: WM_NCDESTROY has freed it.
+#include <windows.h>
+
+#include "notewindow/note_window.h"
+
+namespace dj {
+
+HINSTANCE NoteWindowInstance();
+
+LRESULT OnNoteCreate(NoteWindow& note);
+void OnNoteNcDestroy(NoteWindow* note);
+void LayoutNoteWindow(NoteWindow& note);
+void OnNotePaint(NoteWindow& note);
+void OnNotePrintClient(NoteWindow& note, HDC dc);
+LRESULT OnNoteCtlColorEdit(NoteWindow& note, HDC dc);
+
+// Pin toggled from the caption button or the menu: z-order, glyph, save.
+void ToggleNotePin(NoteWindow& note);
+LRESULT OnNoteSetCursor(NoteWindow& note);
+LRESULT OnNoteLButtonDown(NoteWindow& note, int x, int y, WPARAM wParam, LPARAM lParam);
+void OnNoteMouseMove(NoteWindow& note);
+void OnNoteLButtonUp(NoteWindow& note);
+void OnNoteCaptureChanged(NoteWindow& note, HWND newCapture);
+void OnNoteLButtonDblClk(NoteWindow& note, int x, int y);
+
+void OnNoteCommand(NoteWindow& note, WPARAM wParam);
+void OnNoteTimer(NoteWindow& note, UINT_PTR id);
+void OnNoteClose(NoteWindow& note);
+void OnNoteDestroy(NoteWindow& note);
+
+// Tells the engine that a note changed (it pushes the "changed" event to the manager page).
+void PostNoteChangeNotice();
+
+}  // namespace dj

@@ -1,0 +1,108 @@
+// The mouse on a note: cursor shapes, caption drag, grip resize, the pin and close buttons, and the
+// double click that rolls the note up.
+#include "notewindow/note_layout.h"
+#include "notewindow/note_window.h"
+#include "notewindow/note_window_handlers.h"
+
+namespace dj {
+namespace {
+
+struct ClientSize {
+    int width;
+    int height;
+};
+
+ClientSize ClientSizeOf(const NoteWindow& note) {
+    RECT client;
+    ::GetClientRect(note.window, &client);
+    return {client.right, client.bottom};
+}
+
+void StartPress(NoteWindow& note, bool resize) {
+    (resize ? note.resizing : note.dragging) = true;
+    ::GetCursorPos(&note.pressCursor);
+    ::GetWindowRect(note.window, &note.pressRect);
+    ::SetCapture(note.window);
+}
+
+// Ends a drag or resize and saves where the note now is.
+void EndPress(NoteWindow& note) {
+    note.dragging = false;
+    note.resizing = false;
+    SaveNoteWindow(note);
+}
+
+}  // namespace
+
+void ToggleNotePin(NoteWindow& note) {
+    note.record.top = !note.record.top;
+    ApplyNoteZOrder(note);
+    ::InvalidateRect(note.window, nullptr, TRUE);  // the pin glyph shows or goes
+    SaveNoteWindow(note);
+}
+
+LRESULT OnNoteSetCursor(NoteWindow& note) {
+    POINT p;
+    ::GetCursorPos(&p);
+    ::ScreenToClient(note.window, &p);
+    const ClientSize size = ClientSizeOf(note);
+    LPCWSTR shape = IDC_ARROW;
+    switch (NoteCursorAt(p.x, p.y, size.width, size.height, note.record.rollup)) {
+    case NoteCursor::SizeNwse: shape = IDC_SIZENWSE; break;
+    case NoteCursor::Hand: shape = IDC_HAND; break;
+    case NoteCursor::Arrow: break;
+    }
+    ::SetCursor(::LoadCursorW(nullptr, shape));
+    return TRUE;
+}
+
+LRESULT OnNoteLButtonDown(NoteWindow& note, int x, int y, WPARAM wParam, LPARAM lParam) {
+    const ClientSize size = ClientSizeOf(note);
+    switch (NoteZoneAt(x, y, size.width, size.height, note.record.rollup)) {
+    case NoteZone::Body: return ::DefWindowProcW(note.window, WM_LBUTTONDOWN, wParam, lParam);
+    case NoteZone::Close: ::PostMessageW(note.window, WM_CLOSE, 0, 0); return 0;
+    case NoteZone::Pin: ToggleNotePin(note); return 0;
+    case NoteZone::Caption: StartPress(note, false); return 0;
+    case NoteZone::Grip: StartPress(note, true); return 0;
+    }
+    return 0;
+}
+
+void OnNoteMouseMove(NoteWindow& note) {
+    if (!note.dragging && !note.resizing) return;
+    POINT now;
+    ::GetCursorPos(&now);
+    const int dx = now.x - note.pressCursor.x;
+    const int dy = now.y - note.pressCursor.y;
+    const RECT& r = note.pressRect;
+    if (note.dragging) {
+        ::SetWindowPos(note.window, nullptr, r.left + dx, r.top + dy, 0, 0,
+                       SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    } else {
+        const NoteSize size = NoteResizeSize({r.right - r.left, r.bottom - r.top}, dx, dy);
+        ::SetWindowPos(note.window, nullptr, 0, 0, size.width, size.height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+}
+
+void OnNoteLButtonUp(NoteWindow& note) {
+    if (!note.dragging && !note.resizing) return;
+    // Flags first: releasing the capture sends WM_CAPTURECHANGED, which must not end the press twice.
+    note.dragging = false;
+    note.resizing = false;
+    if (::GetCapture() == note.window) ::ReleaseCapture();
+    SaveNoteWindow(note);
+}
+
+void OnNoteCaptureChanged(NoteWindow& note, HWND newCapture) {
+    // The capture taken away mid-press (another window grabbed the mouse, a menu opened): the button's
+    // release will not reach this window, so the press ends here; otherwise the note would keep following
+    // the mouse with no button held.
+    if ((note.dragging || note.resizing) && newCapture != note.window) EndPress(note);
+}
+
+void OnNoteLButtonDblClk(NoteWindow& note, int x, int y) {
+    const ClientSize size = ClientSizeOf(note);
+    if (NoteZoneAt(x, y, size.width, size.height, note.record.rollup) == NoteZone::Caption) ToggleRollUp(note);
+}
+
+}  // namespace dj

@@ -1,0 +1,189 @@
+// Opening a note window, its creation and destruction, and the small operations other parts call on an
+// open window.
+#include <algorithm>
+#include <memory>
+
+#include "api/text_convert.h"
+#include "engine/engine_messages.h"
+#include "engine/engine_state.h"
+#include "notewindow/gdi_scopes.h"
+#include "notewindow/monitor_work_areas.h"
+#include "notewindow/note_layout.h"
+#include "notewindow/note_placement.h"
+#include "notewindow/note_title.h"
+#include "notewindow/note_window.h"
+#include "notewindow/note_window_handlers.h"
+
+namespace dj {
+namespace {
+
+inline constexpr int kCaptionFontPoints = 10;
+
+UniqueGdiObject MakeFont(int height, int weight, const std::wstring& face) {
+    return UniqueGdiObject(::CreateFontW(height, 0, 0, 0, weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                                         OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY,
+                                         DEFAULT_PITCH | FF_DONTCARE, face.c_str()));
+}
+
+void CreateNoteFonts(NoteWindow& note) {
+    int dpi = 96;
+    {
+        WindowDc dc(note.window);
+        if (dc.Dc()) dpi = ::GetDeviceCaps(dc.Dc(), LOGPIXELSY);
+    }
+    const std::wstring face = Utf8ToWide(note.record.fontFace.empty() ? kDefaultNoteFontFace : note.record.fontFace);
+    note.textFont = MakeFont(-::MulDiv(note.record.fontSize, dpi, 72), FW_NORMAL, face);
+    note.captionFont = MakeFont(-::MulDiv(kCaptionFontPoints, dpi, 72), FW_BOLD, face);
+}
+
+void CreateNoteBrushes(NoteWindow& note) {
+    note.paperBrush.Reset(::CreateSolidBrush(note.record.color));
+    note.captionBrush.Reset(::CreateSolidBrush(NoteCaptionColor(note.record.color)));
+}
+
+void SetEditText(const NoteWindow& note) {
+    if (note.edit) ::SetWindowTextW(note.edit, Utf8ToWide(note.record.body).c_str());
+}
+
+// A stored place that hides the caption from every monitor becomes a place inside the nearest one.
+void KeepCaptionReachable(NoteRecord& record) {
+    const int height = record.rollup ? kNoteCaptionHeight : record.h;
+    const NotePoint p = NoteOpenPosition({record.x, record.y, record.w, height}, MonitorWorkAreas());
+    record.x = p.x;
+    record.y = p.y;
+}
+
+}  // namespace
+
+NoteWindow* OpenNoteWindow(NoteStore* store, const NoteRecord& record) {
+    auto note = std::make_unique<NoteWindow>();
+    note->store = store;
+    note->record = record;
+    NoteRecord& r = note->record;
+    r.w = NoteOpenWidth(r.w);
+    r.h = NoteOpenHeight(r.h);
+    r.alpha = NoteOpenAlpha(r.alpha);
+    note->unrolledHeight = r.h;
+    KeepCaptionReachable(r);
+
+    // From WM_NCCREATE on the window owns the object and frees it in WM_NCDESTROY, also when the creation
+    // fails after that point.
+    bool bound = false;
+    note->boundToWindow = &bound;
+    NoteWindow* raw = note.release();
+    HWND window = ::CreateWindowExW(WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kNoteWindowClass, L"",
+                                    WS_POPUP, r.x, r.y, r.w, r.rollup ? kNoteCaptionHeight : r.h, nullptr,
+                                    nullptr, NoteWindowInstance(), raw);
+    if (!window) {
+        if (!bound) delete raw;  // never reached a window; otherwise WM_NCDESTROY has freed it
+        return nullptr;
+    }
+    raw->boundToWindow = nullptr;
+    TheEngineState().noteWindows.push_back(raw);
+    ::ShowWindow(window, SW_SHOWNOACTIVATE);
+    return raw;
+}
+
+LRESULT OnNoteCreate(NoteWindow& note) {
+    RECT client;
+    ::GetClientRect(note.window, &client);
+    CreateNoteBrushes(note);
+    CreateNoteFonts(note);
+    const NoteRect e = NoteEditRect(client.right, client.bottom);
+    note.edit = ::CreateWindowExW(0, L"EDIT", L"",
+                                  WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN,
+                                  e.left, e.top, e.Width(), e.Height(), note.window,
+                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(kNoteEditId)), NoteWindowInstance(),
+                                  nullptr);
+    if (note.edit) ::SendMessageW(note.edit, WM_SETFONT, reinterpret_cast<WPARAM>(note.textFont.Get()), TRUE);
+    SetEditText(note);
+    ::SetLayeredWindowAttributes(note.window, 0, static_cast<BYTE>(note.record.alpha), LWA_ALPHA);
+    ApplyNoteZOrder(note);
+    ::SetWindowTextW(note.window, NoteCaptionTitle(note).c_str());
+    if (note.record.rollup) {
+        RECT window;
+        ::GetWindowRect(note.window, &window);
+        ::SetWindowPos(note.window, nullptr, 0, 0, window.right - window.left, kNoteCaptionHeight,
+                       SWP_NOACTIVATE | SWP_NOZORDER | SWP_NOMOVE);
+        if (note.edit) ::ShowWindow(note.edit, SW_HIDE);
+    }
+    ::SetTimer(note.window, kNoteAlarmTimerId, kNoteAlarmPeriodMs, nullptr);
+    CheckNoteAlarm(note);
+    return 0;
+}
+
+void OnNoteNcDestroy(NoteWindow* note) {
+    auto& list = TheEngineState().noteWindows;
+    const auto it = std::find(list.begin(), list.end(), note);
+    if (it != list.end()) list.erase(it);
+    delete note;  // fonts and brushes go with it
+}
+
+void LayoutNoteWindow(NoteWindow& note) {
+    if (!note.window || !note.edit) return;
+    if (note.record.rollup) {
+        ::ShowWindow(note.edit, SW_HIDE);
+        return;
+    }
+    ::ShowWindow(note.edit, SW_SHOW);
+    RECT client;
+    ::GetClientRect(note.window, &client);
+    const NoteRect e = NoteEditRect(client.right, client.bottom);
+    ::MoveWindow(note.edit, e.left, e.top, e.Width(), e.Height(), TRUE);
+}
+
+LRESULT OnNoteCtlColorEdit(NoteWindow& note, HDC dc) {
+    ::SetBkColor(dc, note.record.color);
+    ::SetTextColor(dc, kNoteBodyTextColor);
+    return reinterpret_cast<LRESULT>(note.paperBrush.Get());
+}
+
+NoteWindow* FindNoteWindow(const std::string& id) {
+    for (NoteWindow* note : TheEngineState().noteWindows) {
+        if (note->record.id == id) return note;
+    }
+    return nullptr;
+}
+
+int CountNoteWindows() { return static_cast<int>(TheEngineState().noteWindows.size()); }
+
+void BringNoteToFront(NoteWindow& note) {
+    ::ShowWindow(note.window, SW_SHOW);
+    ::SetWindowPos(note.window, note.record.top ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    ::SetForegroundWindow(note.window);
+}
+
+void ApplyNoteZOrder(const NoteWindow& note) {
+    ::SetWindowPos(note.window, note.record.top ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
+                   SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE);
+}
+
+void RefreshNoteBrushes(NoteWindow& note) {
+    CreateNoteBrushes(note);  // the old brushes are deleted as they are replaced
+    ::InvalidateRect(note.window, nullptr, TRUE);
+}
+
+std::wstring NoteCaptionTitle(const NoteWindow& note) {
+    const std::wstring body = Utf8ToWide(note.record.body);
+    const std::u16string title = NoteTitleFromText(std::u16string(body.begin(), body.end()));
+    return std::wstring(title.begin(), title.end());
+}
+
+void ApplyNoteRecord(NoteWindow& note, const NoteRecord& updated, bool save) {
+    if (!note.window || updated.id != note.record.id) return;
+    note.record = updated;
+    SetEditText(note);
+    RefreshNoteBrushes(note);
+    ApplyNoteZOrder(note);
+    ::SetLayeredWindowAttributes(note.window, 0, static_cast<BYTE>(note.record.alpha & 0xFF), LWA_ALPHA);
+    ::SetWindowTextW(note.window, NoteCaptionTitle(note).c_str());
+    ::InvalidateRect(note.window, nullptr, TRUE);
+    if (save) SaveNoteWindow(note);
+}
+
+void PostNoteChangeNotice() {
+    HWND engine = TheEngineState().noticeWindow.load();
+    if (engine && ::IsWindow(engine)) ::PostMessageW(engine, WM_ENGINE_CHANGED, 0, 0);
+}
+
+}  // namespace dj
