@@ -49,6 +49,15 @@ std::optional<AlarmTime> ParseAlarmText(std::string_view text) {
                      static_cast<int>(minute)};
 }
 
+bool AlarmDateExists(const AlarmTime& time) {
+    static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (time.month < 1 || time.month > 12 || time.day < 1) return false;
+    const int y = time.year;
+    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    const int days = kDays[time.month - 1] + (time.month == 2 && leap ? 1 : 0);
+    return time.day <= days;
+}
+
 std::string FormatAlarmText(const AlarmTime& time) {
     char buffer[64];
     std::snprintf(buffer, sizeof(buffer), "%04d-%02d-%02dT%02d:%02d", static_cast<int>(time.year), time.month,

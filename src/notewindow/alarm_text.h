@@ -20,6 +20,10 @@ struct AlarmTime {
 
 std::optional<AlarmTime> ParseAlarmText(std::string_view text);
 
+// Whether the day exists in the proleptic Gregorian calendar (the 29th of February only in leap years).
+// Checked apart from the platform's calendar conversion, which under Wine takes any 29th of February.
+bool AlarmDateExists(const AlarmTime& time);
+
 // "%04d-%02d-%02dT%02d:%02d": what the note window stores when it sets an alarm.
 std::string FormatAlarmText(const AlarmTime& time);
 

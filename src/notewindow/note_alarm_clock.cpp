@@ -44,6 +44,7 @@ AlarmState EvaluateAlarm(std::string_view alarm, const SYSTEMTIME& now) {
     if (alarm.empty()) return AlarmState::None;
     const std::optional<AlarmTime> at = ParseAlarmText(alarm);
     if (!at) return AlarmState::Unreadable;
+    if (!AlarmDateExists(*at)) return AlarmState::Pending;  // never due
     SYSTEMTIME due{};
     due.wYear = at->year;
     due.wMonth = static_cast<WORD>(at->month);

@@ -47,6 +47,22 @@ TEST(AlarmText, Parse) {
     }
 }
 
+TEST(AlarmText, DatesThatExist) {
+    struct Case {
+        int year, month, day;
+        bool exists;
+    } cases[] = {
+        {2025, 1, 31, true},  {2025, 4, 30, true},  {2025, 4, 31, false}, {2025, 2, 28, true},
+        {2025, 2, 29, false}, {2024, 2, 29, true},  {2000, 2, 29, true},  {1900, 2, 29, false},
+        {2100, 2, 29, false}, {2025, 2, 30, false}, {2025, 12, 31, true}, {2025, 13, 1, false},
+        {2025, 6, 0, false},
+    };
+    for (const Case& c : cases) {
+        const AlarmTime t{static_cast<std::uint16_t>(c.year), c.month, c.day, 0, 0};
+        EXPECT_EQ(AlarmDateExists(t), c.exists) << c.year << "-" << c.month << "-" << c.day;
+    }
+}
+
 TEST(AlarmText, FormatIsWhatTheWindowStores) {
     EXPECT_EQ(FormatAlarmText({2025, 3, 1, 9, 5}), "2025-03-01T09:05");
     EXPECT_EQ(FormatAlarmText({99, 12, 31, 23, 59}), "0099-12-31T23:59");

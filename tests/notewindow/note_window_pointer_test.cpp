@@ -1,0 +1,161 @@
+// What the note does with the real mouse pointer: drags and grip resizes follow GetCursorPos, the cursor
+// shape follows the zone under the pointer, and the caption menu tracks for real. These tests move the
+// one pointer of the display, so they hold its resource lock.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "note_window_fixture.h"
+
+namespace dj::test {
+namespace {
+
+using NoteWindowPointer = NoteWindowTest;
+
+LPARAM At(int x, int y) { return MAKELPARAM(x, y); }
+
+RECT RectOf(HWND window) {
+    RECT r;
+    ::GetWindowRect(window, &r);
+    return r;
+}
+
+void MoveTo(HWND window, int x, int y) {
+    ASSERT_TRUE(::SetCursorPos(x, y));
+    POINT p{};
+    ::GetCursorPos(&p);
+    ASSERT_EQ(p.x, x);
+    ASSERT_EQ(p.y, y);
+    ::SendMessageW(window, WM_MOUSEMOVE, MK_LBUTTON, 0);
+}
+
+TEST_F(NoteWindowPointer, DragMovesAndKeepsTheSize) {
+    NoteWindow* note = Open(Sample("drag"));
+    ASSERT_NE(note, nullptr);
+    HWND window = note->window;
+    ASSERT_TRUE(::SetCursorPos(150, 130));
+    ::SendMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, At(50, 10));
+    EXPECT_TRUE(note->dragging);
+    MoveTo(window, 250, 190);
+    MoveTo(window, 210, 160);
+    EXPECT_FALSE(InNotes("drag")) << "no save while the button is down";
+    ::SendMessageW(window, WM_LBUTTONUP, 0, At(50, 10));
+    EXPECT_FALSE(note->dragging);
+    const RECT r = RectOf(window);
+    EXPECT_EQ(r.left, 100 + 60);
+    EXPECT_EQ(r.top, 120 + 30);
+    EXPECT_EQ(r.right - r.left, 300);
+    EXPECT_EQ(r.bottom - r.top, 200);
+    const NoteRecord saved = Stored("drag");
+    EXPECT_EQ(saved.x, 160);
+    EXPECT_EQ(saved.y, 150);
+    EXPECT_EQ(saved.w, 300);
+    EXPECT_EQ(saved.h, 200);
+}
+
+TEST_F(NoteWindowPointer, GripResizeStopsAt200By120) {
+    NoteWindow* note = Open(Sample("grip"));
+    ASSERT_NE(note, nullptr);
+    HWND window = note->window;
+    ASSERT_TRUE(::SetCursorPos(395, 315));
+    ::SendMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, At(295, 195));
+    EXPECT_TRUE(note->resizing);
+    MoveTo(window, 445, 345);
+    EXPECT_EQ(RectOf(window).right - RectOf(window).left, 350);
+    EXPECT_EQ(RectOf(window).bottom - RectOf(window).top, 230);
+    MoveTo(window, 0, 0);  // far up and left
+    ::SendMessageW(window, WM_LBUTTONUP, 0, 0);
+    const RECT r = RectOf(window);
+    EXPECT_EQ(r.left, 100) << "a resize never moves the note";
+    EXPECT_EQ(r.top, 120);
+    EXPECT_EQ(r.right - r.left, 200);
+    EXPECT_EQ(r.bottom - r.top, 120);
+    EXPECT_EQ(Stored("grip").w, 200);
+    EXPECT_EQ(Stored("grip").h, 120);
+    RECT edit;
+    ::GetWindowRect(note->edit, &edit);
+    EXPECT_EQ(edit.right - edit.left, 200 - 16) << "the edit follows the size";
+}
+
+TEST_F(NoteWindowPointer, NoGripWhileRolledUp) {
+    NoteRecord r = Sample("stripgrip");
+    r.rollup = true;
+    NoteWindow* note = Open(r);
+    ASSERT_NE(note, nullptr);
+    HWND window = note->window;
+    ASSERT_TRUE(::SetCursorPos(390, 140));
+    // The strip's lower right corner is the close button, not a grip.
+    ::SendMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, At(290, 20));
+    EXPECT_FALSE(note->resizing);
+    PumpMessages();
+    EXPECT_FALSE(::IsWindow(window)) << "closed";
+}
+
+TEST_F(NoteWindowPointer, PressEndsWhenTheCaptureIsTakenAway) {
+    NoteWindow* note = Open(Sample("lost"));
+    NoteWindow* other = Open(Sample("thief"));
+    ASSERT_TRUE(note && other);
+    ASSERT_TRUE(::SetCursorPos(150, 130));
+    ::SendMessageW(note->window, WM_LBUTTONDOWN, MK_LBUTTON, At(50, 10));
+    ASSERT_TRUE(note->dragging);
+    ::SetCapture(other->window);
+    EXPECT_FALSE(note->dragging) << "the note no longer follows the pointer";
+    EXPECT_TRUE(InNotes("lost")) << "and it saved where it was";
+    ::ReleaseCapture();
+}
+
+TEST_F(NoteWindowPointer, CursorShapeFollowsTheZone) {
+    NoteWindow* note = Open(Sample("cursor"));
+    ASSERT_NE(note, nullptr);
+    struct Case {
+        int x, y;  // client point
+        LPCWSTR shape;
+    } cases[] = {
+        {295, 195, IDC_SIZENWSE}, {290, 10, IDC_HAND}, {255, 10, IDC_HAND}, {40, 10, IDC_ARROW}, {4, 100, IDC_ARROW},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(::SetCursorPos(100 + c.x, 120 + c.y));
+        const LRESULT handled = ::SendMessageW(note->window, WM_SETCURSOR, reinterpret_cast<WPARAM>(note->window),
+                                               MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+        EXPECT_EQ(handled, TRUE);
+        EXPECT_EQ(::GetCursor(), ::LoadCursorW(nullptr, c.shape)) << c.x << "," << c.y;
+    }
+}
+
+// A right click in the caption shows the menu at the pointer; choosing "置顶" with the keyboard runs it.
+TEST_F(NoteWindowPointer, CaptionMenuTracksAndRunsTheChosenCommand) {
+    NoteWindow* note = Open(Sample("tracked"));
+    ASSERT_NE(note, nullptr);
+    ASSERT_TRUE(::SetCursorPos(140, 130));
+    HWND window = note->window;
+    const DWORD thread = ::GetCurrentThreadId();
+    std::atomic<bool> sawMenu{false};
+    std::thread chooser([&] {
+        for (int i = 0; i < 500 && !sawMenu; ++i) {
+            ::EnumThreadWindows(
+                thread,
+                [](HWND w, LPARAM seen) {
+                    wchar_t name[16] = {};
+                    ::GetClassNameW(w, name, 16);
+                    if (wcscmp(name, L"#32768") == 0 && ::IsWindowVisible(w)) *reinterpret_cast<std::atomic<bool>*>(seen) = true;
+                    return TRUE;
+                },
+                reinterpret_cast<LPARAM>(&sawMenu));
+            ::Sleep(10);
+        }
+        // Colours, opacity, then "置顶": the third item.
+        for (WPARAM key : {VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN}) {
+            ::PostMessageW(window, WM_KEYDOWN, key, 0);
+            ::Sleep(30);
+        }
+    });
+    ::SendMessageW(window, WM_RBUTTONUP, 0, At(40, 10));
+    chooser.join();
+    EXPECT_TRUE(sawMenu);
+    EXPECT_FALSE(note->record.top);
+    EXPECT_FALSE(Stored("tracked").top);
+}
+
+}  // namespace
+}  // namespace dj::test
