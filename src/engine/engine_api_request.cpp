@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "engine/engine_handoff.h"
 #include "engine/engine_messages.h"
 #include "engine/engine_state.h"
 
@@ -12,61 +13,65 @@ void Release(EngineApiCall* call) {
     if (call && call->references.fetch_sub(1) == 1) delete call;
 }
 
-void Fail(CommandResult& result, const char* code, const char* message) {
+// A call the engine will never run: the sender learns it now instead of at its time-out.
+void DropCallRecord(void* record) {
+    auto* call = static_cast<EngineApiCall*>(record);
+    ::SetEvent(call->done.Get());
+    Release(call);
+}
+
+bool Fail(CommandResult& result, const char* code, const char* message) {
     result = CommandResult{};
     result.ok = false;
     result.code = code;
     result.message = message;
+    return false;
 }
 
-// Written by the engine thread at initialisation, read here on the server's thread.
-HWND NoticeWindow() { return TheEngineState().noticeWindow.load(); }
+bool NotReady(CommandResult& result) { return Fail(result, "not_ready", "GUI thread is not available"); }
+bool TimedOut(CommandResult& result) { return Fail(result, "ui_timeout", "GUI thread did not answer the API request"); }
 
 }  // namespace
 
 void RunEngineApiCall(LPARAM lParam) {
     auto* call = reinterpret_cast<EngineApiCall*>(lParam);
-    if (!call) return;
+    if (!call || !TakeEngineHandOff(call)) return;
     if (call->command) call->command(call->request, call->result);
+    call->ran.store(true);
+    ::SetEvent(call->done.Get());
     Release(call);
 }
 
 bool SendApiRequestToEngine(const ApiEnvelope& request, CommandResult& result, EngineApiCommand command,
                             DWORD timeoutMs) {
-    HWND window = NoticeWindow();
-    if (!window || !::IsWindow(window)) {
-        Fail(result, "not_ready", "GUI thread is not available");
-        return false;
-    }
+    // Written by the engine thread at initialisation, read here on the server's thread.
+    HWND window = TheEngineState().noticeWindow.load();
+    if (!window || !::IsWindow(window)) return NotReady(result);
     EngineApiCall* call = new (std::nothrow) EngineApiCall;
-    if (!call) {
-        Fail(result, "not_ready", "GUI thread is not available");
-        return false;
-    }
+    if (!call) return NotReady(result);
     try {
         call->request = request;
         call->result = result;
     } catch (...) {  // no exception crosses the server's handler
         Release(call);
-        Fail(result, "not_ready", "GUI thread is not available");
-        return false;
+        return NotReady(result);
     }
     call->command = command;
-    call->references.fetch_add(1);  // the engine's
-    DWORD_PTR ignored = 0;
-    const LRESULT sent = ::SendMessageTimeoutW(window, WM_ENGINE_API_REQUEST, 0, reinterpret_cast<LPARAM>(call),
-                                               SMTO_BLOCK | SMTO_ABORTIFHUNG, timeoutMs, &ignored);
-    if (sent) {
-        result = std::move(call->result);
+    call->done.Reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    if (!call->done) {
         Release(call);
-        return true;
+        return NotReady(result);
     }
-    // A window that vanished never received the call, so its reference is ours to drop. After a time-out
-    // the engine may still run it and drops its reference itself.
-    if (::GetLastError() == ERROR_INVALID_WINDOW_HANDLE) Release(call);
+    call->references.fetch_add(1);  // the engine's
+    if (!PostEngineHandOff(window, WM_ENGINE_API_REQUEST, call, &DropCallRecord)) {
+        Release(call);
+        Release(call);
+        return TimedOut(result);
+    }
+    const bool answered = ::WaitForSingleObject(call->done.Get(), timeoutMs) == WAIT_OBJECT_0 && call->ran.load();
+    if (answered) result = std::move(call->result);
     Release(call);
-    Fail(result, "ui_timeout", "GUI thread did not answer the API request");
-    return false;
+    return answered ? true : TimedOut(result);
 }
 
 }  // namespace dj

@@ -1,13 +1,18 @@
 #pragma once
-// Carrying one local-API request from the server's thread to the engine thread and its answer back. The
-// request is sent to the engine window with a time-out; a request whose sender stopped waiting still runs
-// later, so the request and its result live in a call record that the sender and the engine own together
-// and that the last of them frees. The sender's own result is written only from a finished call.
+// Carrying one local-API request from the server's thread to the engine thread and its answer back,
+// within 5000 ms. A request whose sender stopped waiting still runs later, so the request and its result
+// live in a call record that the sender and the engine own together and that the last of them frees; the
+// sender's own result is written only from a call that finished in time.
+//
+// The record is posted to the engine window and the sender waits on an event, like every other hand-over
+// to the engine. A message sent with SendMessageTimeout would do the same on Windows, but Wine withdraws a
+// sent message whose sender timed out, and the request would silently never run.
 #include <windows.h>
 
 #include <atomic>
 
 #include "api/api_envelope.h"
+#include "platform/unique_handle.h"
 
 namespace dj {
 
@@ -20,16 +25,19 @@ struct EngineApiCall {
     ApiEnvelope request;
     CommandResult result;
     EngineApiCommand command = nullptr;
-    std::atomic<long> references{1};
+    UniqueHandle done;                // manual-reset, signalled when the command ran or was dropped
+    std::atomic<bool> ran{false};     // set before done, when the command really ran
+    std::atomic<long> references{1};  // the sender's, and the engine's while handed over
 };
 
-// Sends the request to the engine window for notices and waits at most timeoutMs. Without a usable
+// Hands the request to the engine window for notices and waits at most timeoutMs. Without a usable
 // engine window: "not_ready" / "GUI thread is not available"; without an answer in time: "ui_timeout" /
 // "GUI thread did not answer the API request". True when the command ran and filled result.
 bool SendApiRequestToEngine(const ApiEnvelope& request, CommandResult& result, EngineApiCommand command,
                             DWORD timeoutMs);
 
-// Engine thread, on WM_ENGINE_API_REQUEST: runs the call's command and drops the engine's reference.
+// Engine thread, on WM_ENGINE_API_REQUEST: runs the call's command, wakes the sender, drops the engine's
+// reference.
 void RunEngineApiCall(LPARAM call);
 
 // The handler the engine gives the API server: the note command set behind the 5000 ms time-out. Runs on

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "engine/engine_handoff.h"
 #include "engine/engine_messages.h"
 #include "engine/native_engine.h"
 
@@ -11,7 +12,12 @@ void ReleaseEngineTask(EngineTask* task) {
     if (task && task->references.fetch_sub(1) == 1) delete task;
 }
 
+namespace {
+void DropTaskRecord(void* record) { DropEngineTask(static_cast<EngineTask*>(record)); }
+}  // namespace
+
 void RunEngineTask(EngineTask* task) {
+    if (!TakeEngineHandOff(task)) return;  // not ours to run
     if (task->work) task->work();
     task->ran.store(true);
     ::SetEvent(task->done.Get());
@@ -44,7 +50,7 @@ bool RunOnEngineThread(const std::function<void()>& work, DWORD timeoutMs) {
         return false;
     }
     task->references.fetch_add(1);  // the engine's
-    if (!::PostMessageW(window, WM_ENGINE_RUN_TASK, 0, reinterpret_cast<LPARAM>(task))) {
+    if (!PostEngineHandOff(window, WM_ENGINE_RUN_TASK, task, &DropTaskRecord)) {
         ReleaseEngineTask(task);
         ReleaseEngineTask(task);
         return false;

@@ -26,8 +26,8 @@ struct EngineTask {
 void ReleaseEngineTask(EngineTask* task);
 // Engine thread, on WM_ENGINE_RUN_TASK: runs the work, signals the event, drops the engine's reference.
 void RunEngineTask(EngineTask* task);
-// Engine thread, for a task that can no longer run (its window is gone): wakes the poster with "not run"
-// instead of letting it wait out its time-out, and drops the engine's reference.
+// For a task that can no longer run (the engine window went before its turn): wakes the poster with "not
+// run" instead of letting it wait out its time-out, and drops the engine's reference.
 void DropEngineTask(EngineTask* task);
 
 // Runs the work on the engine thread and waits at most timeoutMs; true when it ran in time. On the engine

@@ -1,20 +1,11 @@
 #include "engine/native_engine.h"
 
 #include "engine/engine_host_link.h"
-#include "engine/engine_messages.h"
-#include "engine/engine_task.h"
+#include "engine/engine_handoff.h"
 #include "engine/engine_window.h"
 
 namespace dj {
 namespace {
-
-// Tasks still queued when the loop ends would otherwise be lost with the thread's queue.
-void DropQueuedTasks() {
-    MSG msg;
-    while (::PeekMessageW(&msg, nullptr, WM_ENGINE_RUN_TASK, WM_ENGINE_RUN_TASK, PM_REMOVE)) {
-        if (msg.lParam) DropEngineTask(reinterpret_cast<EngineTask*>(msg.lParam));
-    }
-}
 
 DWORD WINAPI EngineThreadMain(void* parameter) {
     NativeEngine& engine = *static_cast<NativeEngine*>(parameter);
@@ -40,16 +31,12 @@ DWORD WINAPI EngineThreadMain(void* parameter) {
 
     MSG msg;
     while (::GetMessageW(&msg, nullptr, 0, 0) > 0) {
-        // Tasks that reach the queue after the window went can no longer run; their posters learn it now.
-        if (msg.message == WM_ENGINE_RUN_TASK && msg.lParam && !::IsWindow(msg.hwnd)) {
-            DropEngineTask(reinterpret_cast<EngineTask*>(msg.lParam));
-            continue;
-        }
         ::TranslateMessage(&msg);
         ::DispatchMessageW(&msg);
     }
     engine.engineWindow.exchange(nullptr);
-    DropQueuedTasks();
+    // Work handed over while the window went never reached its turn: its waiters learn it now.
+    DropEngineHandOffs();
     return 0;
 }
 

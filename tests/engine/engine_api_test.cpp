@@ -1,0 +1,151 @@
+// Local-API requests carried to the engine thread and back, and the events the engine pushes to the page.
+#include <atomic>
+#include <memory>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "engine/engine_api_request.h"
+#include "engine/engine_host_link.h"
+#include "engine/engine_messages.h"
+#include "engine/engine_ready.h"
+#include "engine/engine_state.h"
+#include "engine/engine_task.h"
+#include "engine/native_engine.h"
+#include "engine_fixture.h"
+#include "platform/unique_handle.h"
+
+namespace dj::test {
+namespace {
+
+using EngineApi = EngineTest;
+
+// The test's stand-in for the note command set: echoes the command and where it ran.
+std::atomic<int> g_commandRuns{0};
+std::atomic<DWORD> g_commandThread{0};
+HANDLE g_commandDone = nullptr;
+
+void EchoCommand(const ApiEnvelope& request, CommandResult& result) {
+    g_commandThread = ::GetCurrentThreadId();
+    result.ok = true;
+    result.data = "{\"echo\":\"" + request.cmd + "\"}";
+    g_commandRuns.fetch_add(1);
+    if (g_commandDone) ::SetEvent(g_commandDone);
+}
+
+ApiEnvelope Request(const std::string& cmd) {
+    ApiEnvelope request;
+    request.cmd = cmd;
+    return request;
+}
+
+TEST_F(EngineApi, RequestRunsOnTheEngineThreadAndAnswers) {
+    ASSERT_TRUE(EnsureEngineThread());
+    ASSERT_TRUE(Ready());
+    CommandResult result;
+    ASSERT_TRUE(SendApiRequestToEngine(Request("status"), result, &EchoCommand, kEngineApiTimeoutMs));
+    EXPECT_TRUE(result.ok);
+    EXPECT_EQ(result.data, "{\"echo\":\"status\"}");
+    EXPECT_EQ(g_commandThread.load(), TheNativeEngine().threadId.load());
+}
+
+TEST_F(EngineApi, WithoutAnEngineWindowTheAnswerIsNotReady) {
+    CommandResult result;
+    EXPECT_FALSE(SendApiRequestToEngine(Request("status"), result, &EchoCommand, kEngineApiTimeoutMs));
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.code, "not_ready");
+    EXPECT_EQ(result.message, "GUI thread is not available");
+    EXPECT_EQ(g_commandRuns.load(), 0);
+
+    // Nor after the engine stopped.
+    ASSERT_TRUE(EnsureEngineThread());
+    ASSERT_TRUE(Ready());
+    StopEngine();
+    CommandResult after;
+    EXPECT_FALSE(SendApiRequestToEngine(Request("status"), after, &EchoCommand, kEngineApiTimeoutMs));
+    EXPECT_EQ(after.code, "not_ready");
+}
+
+// The server's thread stops waiting; the request runs later on a copy the call owns, and the sender's
+// result, gone by then, is never written.
+bool SendAndForget(const std::string& cmd) {
+    auto result = std::make_unique<CommandResult>();
+    const bool answered = SendApiRequestToEngine(Request(cmd), *result, &EchoCommand, 200);
+    EXPECT_EQ(result->code, "ui_timeout");
+    EXPECT_EQ(result->message, "GUI thread did not answer the API request");
+    EXPECT_FALSE(result->ok);
+    return answered;
+}
+
+TEST_F(EngineApi, RequestThatTimesOutRunsLaterOnItsOwnCopy) {
+    ASSERT_TRUE(EnsureEngineThread());
+    ASSERT_TRUE(Ready());
+    UniqueHandle done(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    g_commandDone = done.Get();
+    auto release = std::make_shared<UniqueHandle>(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    UniqueHandle busy(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    HANDLE busyEvent = busy.Get();
+    std::thread blocker([release, busyEvent] {
+        RunOnEngineThread([release, busyEvent] {
+            ::SetEvent(busyEvent);
+            ::WaitForSingleObject(release->Get(), 20000);
+        }, 20000);
+    });
+    ASSERT_EQ(::WaitForSingleObject(busy.Get(), 10000), WAIT_OBJECT_0);
+    EXPECT_FALSE(SendAndForget("late"));
+    EXPECT_EQ(g_commandRuns.load(), 0);
+    ::SetEvent(release->Get());
+    EXPECT_EQ(::WaitForSingleObject(done.Get(), 10000), WAIT_OBJECT_0) << "it ran after all";
+    EXPECT_EQ(g_commandRuns.load(), 1);
+    blocker.join();
+    g_commandDone = nullptr;
+    // The engine goes on answering.
+    CommandResult next;
+    EXPECT_TRUE(SendApiRequestToEngine(Request("next"), next, &EchoCommand, kEngineApiTimeoutMs));
+    EXPECT_EQ(next.data, "{\"echo\":\"next\"}");
+}
+
+// A sink standing in for the host's: records what reached it and on which thread.
+struct SinkRecord {
+    std::atomic<int> calls{0};
+    std::wstring last;
+    DWORD thread = 0;
+    UniqueHandle arrived{::CreateEventW(nullptr, FALSE, FALSE, nullptr)};
+};
+
+bool RecordingSink(void* context, const wchar_t* json) {
+    auto* record = static_cast<SinkRecord*>(context);
+    record->last = json;
+    record->thread = ::GetCurrentThreadId();
+    record->calls.fetch_add(1);
+    ::SetEvent(record->arrived.Get());
+    return true;
+}
+
+TEST_F(EngineApi, ChangeNoticesReachThePageThroughTheSink) {
+    ASSERT_TRUE(EnsureEngineThread());
+    ASSERT_TRUE(Ready());
+    // Without a sink the event is dropped.
+    auto dropped = RunOnEngineThreadForAnswer<bool>([](bool& pushed) { pushed = PushEngineEvent(kEngineChangedEvent); }, 20000);
+    ASSERT_TRUE(dropped.has_value());
+    EXPECT_FALSE(*dropped);
+
+    SinkRecord sink;
+    EngineHostLink link;
+    link.sink = &RecordingSink;
+    link.sinkContext = &sink;
+    PublishEngineHostLink(link);
+    ::PostMessageW(TheNativeEngine().engineWindow.load(), WM_ENGINE_CHANGED, 0, 0);
+    ASSERT_EQ(::WaitForSingleObject(sink.arrived.Get(), 10000), WAIT_OBJECT_0);
+    EXPECT_EQ(sink.last, L"{\"type\":\"deskjotter\",\"event\":\"changed\"}");
+    EXPECT_EQ(sink.thread, TheNativeEngine().threadId.load());
+
+    auto shown = RunOnEngineThreadForAnswer<bool>([](bool& pushed) { pushed = PushEngineEvent(kEngineShowEvent); }, 20000);
+    EXPECT_TRUE(shown.value_or(false));
+    EXPECT_EQ(sink.last, L"{\"type\":\"deskjotter\",\"event\":\"show\"}");
+    StopEngine();
+    ClearEngineHostLink();
+}
+
+}  // namespace
+}  // namespace dj::test

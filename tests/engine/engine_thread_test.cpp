@@ -1,0 +1,214 @@
+// The engine thread: started by the first command, one thread however many callers race to start it,
+// commands on its own thread inline, late commands safe, and a stop that closes and saves every note.
+#include <atomic>
+#include <barrier>
+#include <memory>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "engine/engine_host_link.h"
+#include "engine/engine_ready.h"
+#include "engine/engine_state.h"
+#include "engine/engine_task.h"
+#include "engine/native_engine.h"
+#include "engine_fixture.h"
+#include "notewindow/note_window.h"
+#include "platform/unique_handle.h"
+
+namespace dj::test {
+namespace {
+
+using EngineThread = EngineTest;
+
+int EngineWindowsOfThisProcess() {
+    struct Count {
+        int n = 0;
+    } count;
+    ::EnumWindows(
+        [](HWND window, LPARAM context) {
+            DWORD pid = 0;
+            ::GetWindowThreadProcessId(window, &pid);
+            wchar_t name[64] = {};
+            ::GetClassNameW(window, name, 64);
+            if (pid == ::GetCurrentProcessId() && wcscmp(name, kEngineWindowClass) == 0) ++reinterpret_cast<Count*>(context)->n;
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&count));
+    return count.n;
+}
+
+TEST_F(EngineThread, NothingRunsBeforeTheFirstCommand) {
+    EXPECT_EQ(TheNativeEngine().engineWindow.load(), nullptr);
+    EXPECT_FALSE(RunOnEngineThread([] {}, 1000)) << "no engine, no run";
+    EXPECT_EQ(CurrentEngineShutdownHook(), nullptr);
+}
+
+TEST_F(EngineThread, FirstCommandStartsAndInitialisesSecondRunsAtOnce) {
+    PutNote("one", "first note");
+    ASSERT_TRUE(EnsureEngineThread());
+    EXPECT_NE(TheNativeEngine().engineWindow.load(), nullptr);
+    EXPECT_EQ(CurrentEngineShutdownHook(), &StopEngine) << "the host can stop the engine from now on";
+    const DWORD engineThread = TheNativeEngine().threadId.load();
+    EXPECT_NE(engineThread, ::GetCurrentThreadId());
+
+    auto ranOn = RunOnEngineThreadForAnswer<DWORD>([](DWORD& id) { id = ::GetCurrentThreadId(); }, 20000);
+    ASSERT_TRUE(ranOn.has_value());
+    EXPECT_EQ(*ranOn, engineThread);
+    ASSERT_TRUE(Ready());
+    EXPECT_EQ(NoteWindowsOnEngine(), 1);
+
+    // The second command finds the engine started and initialised: no second thread, no second start.
+    PutNote("two", "added after the start");
+    ASSERT_TRUE(EnsureEngineThread());
+    EXPECT_EQ(TheNativeEngine().threadId.load(), engineThread);
+    ASSERT_TRUE(Ready());
+    EXPECT_EQ(NoteWindowsOnEngine(), 1) << "initialisation ran once";
+    EXPECT_EQ(EngineWindowsOfThisProcess(), 1);
+}
+
+TEST_F(EngineThread, CommandIssuedOnTheEngineThreadRunsInline) {
+    ASSERT_TRUE(EnsureEngineThread());
+    auto order = RunOnEngineThreadForAnswer<std::string>(
+        [](std::string& trace) {
+            trace += "outer ";
+            // Waiting here for a posted task would deadlock the engine; it must run at once.
+            const bool ran = RunOnEngineThread([&trace] { trace += "inner "; }, 0);
+            trace += ran ? "returned" : "failed";
+        },
+        20000);
+    ASSERT_TRUE(order.has_value());
+    EXPECT_EQ(*order, "outer inner returned");
+}
+
+// The late part of the command owns everything it touches; the caller's frame is long gone when it runs.
+struct LateRun {
+    UniqueHandle release{::CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    UniqueHandle finished{::CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    std::atomic<int> runs{0};
+    std::string seen;
+};
+
+bool IssueCommandThatTimesOut(const std::shared_ptr<LateRun>& late) {
+    std::string callersText = "caller's own text";  // dies with this frame
+    auto answer = RunOnEngineThreadForAnswer<std::string>(
+        [late, copy = callersText](std::string& out) {
+            out = copy + " answered late";
+            late->seen = out;
+            late->runs.fetch_add(1);
+            ::SetEvent(late->finished.Get());
+        },
+        100);
+    return answer.has_value();
+}
+
+TEST_F(EngineThread, CommandThatTimesOutStillRunsLaterAndSafely) {
+    ASSERT_TRUE(EnsureEngineThread());
+    auto late = std::make_shared<LateRun>();
+    // Keep the engine busy until the test lets it go.
+    auto blocker = std::make_shared<UniqueHandle>(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    HANDLE started = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::thread busy([blocker, started] {
+        RunOnEngineThread([blocker, started] {
+            ::SetEvent(started);
+            ::WaitForSingleObject(blocker->Get(), 20000);
+        }, 20000);
+    });
+    ASSERT_EQ(::WaitForSingleObject(started, 10000), WAIT_OBJECT_0);
+    EXPECT_FALSE(IssueCommandThatTimesOut(late)) << "the caller stops waiting";
+    EXPECT_EQ(late->runs.load(), 0);
+    ::SetEvent(blocker->Get());
+    ASSERT_EQ(::WaitForSingleObject(late->finished.Get(), 10000), WAIT_OBJECT_0) << "it ran later";
+    EXPECT_EQ(late->runs.load(), 1);
+    EXPECT_EQ(late->seen, "caller's own text answered late");
+    busy.join();
+    ::CloseHandle(started);
+}
+
+TEST_F(EngineThread, ConcurrentFirstCommandsYieldOneEngineThread) {
+    constexpr int kCallers = 8;
+    std::barrier start(kCallers);
+    std::vector<DWORD> ranOn(kCallers, 0);
+    std::vector<int> started(kCallers, 0);
+    std::vector<std::thread> callers;
+    for (int i = 0; i < kCallers; ++i) {
+        callers.emplace_back([&, i] {
+            start.arrive_and_wait();
+            started[i] = EnsureEngineThread() ? 1 : 0;
+            auto id = RunOnEngineThreadForAnswer<DWORD>([](DWORD& t) { t = ::GetCurrentThreadId(); }, 20000);
+            ranOn[i] = id.value_or(0);
+        });
+    }
+    for (auto& t : callers) t.join();
+    for (int i = 0; i < kCallers; ++i) {
+        EXPECT_EQ(started[i], 1);
+        EXPECT_NE(ranOn[i], 0u);
+        EXPECT_EQ(ranOn[i], ranOn[0]) << "every command ran on the same thread";
+    }
+    EXPECT_EQ(ranOn[0], TheNativeEngine().threadId.load());
+    EXPECT_EQ(EngineWindowsOfThisProcess(), 1);
+}
+
+TEST_F(EngineThread, StopClosesAndSavesEveryNoteAndEndsTheThread) {
+    PutNote("a", "alpha");
+    PutNote("b", "beta");
+    PutNote("c", "gamma");
+    ASSERT_TRUE(EnsureEngineThread());
+    ASSERT_TRUE(Ready());
+    ASSERT_EQ(NoteWindowsOnEngine(), 3);
+    EXPECT_TRUE(Stored("b").modified.empty()) << "opening does not save";
+    // Typed into note b, not yet saved by its pause timer.
+    ASSERT_TRUE(RunOnEngineThread([] {
+        NoteWindow* b = FindNoteWindow("b");
+        ::SetWindowTextW(b->edit, L"beta, edited");
+    }, 20000));
+    HANDLE thread = nullptr;
+    ASSERT_TRUE(::DuplicateHandle(::GetCurrentProcess(), TheNativeEngine().thread.Get(), ::GetCurrentProcess(),
+                                  &thread, SYNCHRONIZE, FALSE, 0));
+    HWND window = TheNativeEngine().engineWindow.load();
+
+    StopEngine();
+    EXPECT_EQ(::WaitForSingleObject(thread, 0), WAIT_OBJECT_0) << "the thread has ended";
+    ::CloseHandle(thread);
+    EXPECT_FALSE(::IsWindow(window));
+    EXPECT_EQ(TheNativeEngine().engineWindow.load(), nullptr);
+    EXPECT_FALSE(TheNativeEngine().thread);
+    EXPECT_EQ(Stored("b").body, "beta, edited");
+    for (const char* id : {"a", "b", "c"}) EXPECT_FALSE(Stored(id).modified.empty()) << id << " saved on close";
+    EXPECT_TRUE(TheEngineState().noteWindows.empty());
+    EXPECT_EQ(TheEngineState().store, nullptr);
+    EXPECT_FALSE(TheEngineState().initAttempted);
+    EXPECT_FALSE(RunOnEngineThread([] {}, 1000));
+
+    // A later command starts a new engine, which initialises again.
+    ASSERT_TRUE(EnsureEngineThread());
+    ASSERT_TRUE(Ready());
+    EXPECT_EQ(NoteWindowsOnEngine(), 3);
+}
+
+TEST_F(EngineThread, TasksQueuedBehindTheCloseAreAnsweredNotRun) {
+    ASSERT_TRUE(EnsureEngineThread());
+    HWND window = TheNativeEngine().engineWindow.load();
+    struct Poster {
+        std::atomic<bool> ran{false};
+        std::atomic<bool> answered{false};
+        std::atomic<bool> result{true};
+    };
+    auto poster = std::make_shared<Poster>();
+    // The close and a task reach the queue one after the other: the window is gone before the task's turn.
+    ASSERT_TRUE(RunOnEngineThread([window, poster] {
+        ::PostMessageW(window, WM_CLOSE, 0, 0);
+        std::thread([poster] {
+            poster->result = RunOnEngineThread([poster] { poster->ran = true; }, 20000);
+            poster->answered = true;
+        }).detach();
+        ::Sleep(200);  // the detached poster queues its task behind the close meanwhile
+    }, 20000));
+    for (int i = 0; i < 500 && !poster->answered; ++i) ::Sleep(10);
+    EXPECT_TRUE(poster->answered) << "the poster was told well before its 20 s";
+    EXPECT_FALSE(poster->result);
+    EXPECT_FALSE(poster->ran);
+}
+
+}  // namespace
+}  // namespace dj::test
