@@ -11,6 +11,15 @@
 namespace dj::test {
 
 void EngineTest::SetUp() {
+    // The first window of a process brings up Wine's display driver and fonts, which in a fresh prefix
+    // crowded by parallel tests can take longer than the engine's 10 s start-up bound. A program has
+    // windows before its engine starts; the test does the same, so that bound measures the engine only.
+    HWND warm = ::CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    HDC dc = ::GetDC(warm);
+    TEXTMETRICW metrics;
+    ::GetTextMetricsW(dc, &metrics);
+    ::ReleaseDC(warm, dc);
+    ::DestroyWindow(warm);
     notes_ = folder_.Child(L"notes");
     settingsKey_ = L"Software\\Brindle\\DeskjotterTests\\engine-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
                    std::to_wstring(::GetTickCount64());
