@@ -131,23 +131,36 @@ TEST_F(NoteWindowPointer, CaptionMenuTracksAndRunsTheChosenCommand) {
     HWND window = note->window;
     const DWORD thread = ::GetCurrentThreadId();
     std::atomic<bool> sawMenu{false};
+    auto menuShown = [thread] {
+        bool shown = false;
+        ::EnumThreadWindows(
+            thread,
+            [](HWND w, LPARAM found) {
+                wchar_t name[16] = {};
+                ::GetClassNameW(w, name, 16);
+                if (wcscmp(name, L"#32768") == 0 && ::IsWindowVisible(w)) *reinterpret_cast<bool*>(found) = true;
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&shown));
+        return shown;
+    };
     std::thread chooser([&] {
-        for (int i = 0; i < 500 && !sawMenu; ++i) {
-            ::EnumThreadWindows(
-                thread,
-                [](HWND w, LPARAM seen) {
-                    wchar_t name[16] = {};
-                    ::GetClassNameW(w, name, 16);
-                    if (wcscmp(name, L"#32768") == 0 && ::IsWindowVisible(w)) *reinterpret_cast<std::atomic<bool>*>(seen) = true;
-                    return TRUE;
-                },
-                reinterpret_cast<LPARAM>(&sawMenu));
+        // The first popup of a process can take seconds to appear on a crowded display: keys posted before
+        // the menu tracks would reach the note instead.
+        for (int i = 0; i < 3000 && !sawMenu; ++i) {
+            sawMenu = menuShown();
             ::Sleep(10);
         }
         // Colours, opacity, then "置顶": the third item.
         for (WPARAM key : {VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN}) {
             ::PostMessageW(window, WM_KEYDOWN, key, 0);
             ::Sleep(30);
+        }
+        // Should the menu ignore the keys, close it, so that the test fails instead of hanging.
+        for (int i = 0; i < 1000 && menuShown(); ++i) ::Sleep(10);
+        for (int i = 0; i < 3 && menuShown(); ++i) {
+            ::PostMessageW(window, WM_KEYDOWN, VK_ESCAPE, 0);
+            ::Sleep(100);
         }
     });
     ::SendMessageW(window, WM_RBUTTONUP, 0, At(40, 10));
