@@ -28,8 +28,12 @@ bool Fail(CommandResult& result, const char* code, const char* message) {
     return false;
 }
 
-bool NotReady(CommandResult& result) { return Fail(result, "not_ready", "GUI thread is not available"); }
-bool TimedOut(CommandResult& result) { return Fail(result, "ui_timeout", "GUI thread did not answer the API request"); }
+bool NotReady(CommandResult& result) {
+    return Fail(result, "not_ready", "GUI thread is not available");
+}
+bool TimedOut(CommandResult& result) {
+    return Fail(result, "ui_timeout", "GUI thread did not answer the API request");
+}
 
 }  // namespace
 
@@ -68,7 +72,8 @@ bool SendApiRequestToEngine(const ApiEnvelope& request, CommandResult& result, E
         Release(call);
         return TimedOut(result);
     }
-    const bool answered = ::WaitForSingleObject(call->done.Get(), timeoutMs) == WAIT_OBJECT_0 && call->ran.load();
+    const bool answered =
+        ::WaitForSingleObject(call->done.Get(), timeoutMs) == WAIT_OBJECT_0 && call->ran.load();
     if (answered) result = std::move(call->result);
     Release(call);
     return answered ? true : TimedOut(result);

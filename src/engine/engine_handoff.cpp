@@ -22,7 +22,8 @@ std::vector<HandOff>& Pending() {
 
 bool RemoveLocked(void* record) {
     auto& pending = Pending();
-    const auto it = std::find_if(pending.begin(), pending.end(), [record](const HandOff& h) { return h.record == record; });
+    const auto it = std::find_if(pending.begin(), pending.end(),
+                                 [record](const HandOff& h) { return h.record == record; });
     if (it == pending.end()) return false;
     pending.erase(it);
     return true;

@@ -20,17 +20,25 @@ void PublishEngineHostLink(const EngineHostLink& link) {
     g_link = link;
 }
 
-void ClearEngineHostLink() { PublishEngineHostLink(EngineHostLink{}); }
+void ClearEngineHostLink() {
+    PublishEngineHostLink(EngineHostLink{});
+}
 
 EngineHostLink CurrentEngineHostLink() {
     std::lock_guard<std::mutex> lock(g_linkLock);
     return g_link;
 }
 
-HWND EngineManagerWindow() { return CurrentEngineHostLink().managerWindow; }
+HWND EngineManagerWindow() {
+    return CurrentEngineHostLink().managerWindow;
+}
 
-void SetEngineShutdownHook(EngineShutdownHook hook) { g_shutdownHook.store(hook); }
-EngineShutdownHook CurrentEngineShutdownHook() { return g_shutdownHook.load(); }
+void SetEngineShutdownHook(EngineShutdownHook hook) {
+    g_shutdownHook.store(hook);
+}
+EngineShutdownHook CurrentEngineShutdownHook() {
+    return g_shutdownHook.load();
+}
 
 bool PushEngineEvent(std::string_view text) {
     // The sink is called outside the lock: it posts to the host window and must not hold up the host.

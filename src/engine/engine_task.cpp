@@ -13,7 +13,9 @@ void ReleaseEngineTask(EngineTask* task) {
 }
 
 namespace {
-void DropTaskRecord(void* record) { DropEngineTask(static_cast<EngineTask*>(record)); }
+void DropTaskRecord(void* record) {
+    DropEngineTask(static_cast<EngineTask*>(record));
+}
 }  // namespace
 
 void RunEngineTask(EngineTask* task) {

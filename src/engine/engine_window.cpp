@@ -65,21 +65,21 @@ void OnEngineDestroy() {
 
 LRESULT EngineMessageHandlerProc(LONG_PTR, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case WM_CREATE:
-        TheEngineState().noticeWindow.store(window);
-        return 0;
-    case WM_DESTROY:
-        OnEngineDestroy();
-        return 0;
-    case WM_ENGINE_CHANGED:
-        PushEngineEvent(kEngineChangedEvent);
-        return 0;
-    case WM_ENGINE_API_REQUEST:
-        RunEngineApiCall(lParam);
-        return 0;
-    // WM_HOTKEY and WM_ENGINE_TRAY are answered by the tray and hotkey handlers once those are installed.
-    default:
-        return ::DefWindowProcW(window, message, wParam, lParam);
+        case WM_CREATE:
+            TheEngineState().noticeWindow.store(window);
+            return 0;
+        case WM_DESTROY:
+            OnEngineDestroy();
+            return 0;
+        case WM_ENGINE_CHANGED:
+            PushEngineEvent(kEngineChangedEvent);
+            return 0;
+        case WM_ENGINE_API_REQUEST:
+            RunEngineApiCall(lParam);
+            return 0;
+        // WM_HOTKEY and WM_ENGINE_TRAY are answered by the tray and hotkey handlers once those are installed.
+        default:
+            return ::DefWindowProcW(window, message, wParam, lParam);
     }
 }
 
@@ -87,20 +87,22 @@ LRESULT CALLBACK EngineWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
     NativeEngine* engine = EngineOf(window, message, lParam);
     if (!engine) return ::DefWindowProcW(window, message, wParam, lParam);
     switch (message) {
-    case WM_DESTROY:
-        if (engine->messageHandler) engine->messageHandler(engine->handlerContext, window, message, wParam, lParam);
-        RemoveTrayIconAndHotkeys(*engine, window);
-        ::PostQuitMessage(0);
-        return 0;
-    case WM_CLOSE:
-        ::DestroyWindow(window);
-        return 0;
-    case WM_ENGINE_RUN_TASK:
-        if (lParam) RunEngineTask(reinterpret_cast<EngineTask*>(lParam));
-        return 0;
-    default:
-        if (engine->messageHandler) return engine->messageHandler(engine->handlerContext, window, message, wParam, lParam);
-        return ::DefWindowProcW(window, message, wParam, lParam);
+        case WM_DESTROY:
+            if (engine->messageHandler)
+                engine->messageHandler(engine->handlerContext, window, message, wParam, lParam);
+            RemoveTrayIconAndHotkeys(*engine, window);
+            ::PostQuitMessage(0);
+            return 0;
+        case WM_CLOSE:
+            ::DestroyWindow(window);
+            return 0;
+        case WM_ENGINE_RUN_TASK:
+            if (lParam) RunEngineTask(reinterpret_cast<EngineTask*>(lParam));
+            return 0;
+        default:
+            if (engine->messageHandler)
+                return engine->messageHandler(engine->handlerContext, window, message, wParam, lParam);
+            return ::DefWindowProcW(window, message, wParam, lParam);
     }
 }
 

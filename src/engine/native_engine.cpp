@@ -1,7 +1,7 @@
 #include "engine/native_engine.h"
 
-#include "engine/engine_host_link.h"
 #include "engine/engine_handoff.h"
+#include "engine/engine_host_link.h"
 #include "engine/engine_window.h"
 
 namespace dj {
@@ -47,9 +47,13 @@ NativeEngine& TheNativeEngine() {
     return engine;
 }
 
-NativeEngine::~NativeEngine() { StopEngine(); }
+NativeEngine::~NativeEngine() {
+    StopEngine();
+}
 
-HINSTANCE EngineInstance() { return ::GetModuleHandleW(nullptr); }
+HINSTANCE EngineInstance() {
+    return ::GetModuleHandleW(nullptr);
+}
 
 bool OnEngineThread() {
     const DWORD id = TheNativeEngine().threadId.load();
@@ -91,7 +95,8 @@ void StopEngine() {
     HWND window = engine.engineWindow.load();
     if (window && ::IsWindow(window)) {
         DWORD_PTR ignored = 0;
-        ::SendMessageTimeoutW(window, WM_CLOSE, 0, 0, SMTO_BLOCK | SMTO_ABORTIFHUNG, kEngineCloseTimeoutMs, &ignored);
+        ::SendMessageTimeoutW(window, WM_CLOSE, 0, 0, SMTO_BLOCK | SMTO_ABORTIFHUNG, kEngineCloseTimeoutMs,
+                              &ignored);
     }
     ::WaitForSingleObject(engine.thread.Get(), kEngineThreadExitTimeoutMs);
     engine.thread.Reset();

@@ -19,7 +19,8 @@ inline constexpr DWORD kEngineCloseTimeoutMs = 4000;
 inline constexpr DWORD kEngineThreadExitTimeoutMs = 4000;
 
 // Handles every engine window message that the window procedure does not handle itself.
-using EngineMessageHandler = LRESULT (*)(LONG_PTR context, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+using EngineMessageHandler = LRESULT (*)(LONG_PTR context, HWND window, UINT message, WPARAM wParam,
+                                         LPARAM lParam);
 
 struct NativeEngine {
     EngineMessageHandler messageHandler = nullptr;

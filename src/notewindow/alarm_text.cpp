@@ -5,7 +5,9 @@
 namespace dj {
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // Reads the run of digits at pos. Values past any field's range saturate, so a huge run fails the range
 // test instead of wrapping into it.

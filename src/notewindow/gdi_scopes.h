@@ -9,14 +9,14 @@ namespace dj {
 
 // BeginPaint .. EndPaint.
 class PaintScope {
-public:
+  public:
     explicit PaintScope(HWND window) : window_(window) { dc_ = ::BeginPaint(window_, &paint_); }
     ~PaintScope() { ::EndPaint(window_, &paint_); }
     PaintScope(const PaintScope&) = delete;
     PaintScope& operator=(const PaintScope&) = delete;
     HDC Dc() const { return dc_; }
 
-private:
+  private:
     HWND window_;
     PAINTSTRUCT paint_{};
     HDC dc_ = nullptr;
@@ -24,7 +24,7 @@ private:
 
 // GetDC .. ReleaseDC, remembering the window the DC must go back to.
 class WindowDc {
-public:
+  public:
     explicit WindowDc(HWND window) : window_(window), dc_(::GetDC(window)) {}
     ~WindowDc() {
         if (dc_) ::ReleaseDC(window_, dc_);
@@ -33,14 +33,14 @@ public:
     WindowDc& operator=(const WindowDc&) = delete;
     HDC Dc() const { return dc_; }
 
-private:
+  private:
     HWND window_;
     HDC dc_;
 };
 
 // SelectObject, restored on the way out. A null object selects nothing.
 class SelectScope {
-public:
+  public:
     SelectScope(HDC dc, HGDIOBJ object) : dc_(dc), old_(object ? ::SelectObject(dc, object) : nullptr) {}
     ~SelectScope() {
         if (old_ && old_ != HGDI_ERROR) ::SelectObject(dc_, old_);
@@ -48,14 +48,14 @@ public:
     SelectScope(const SelectScope&) = delete;
     SelectScope& operator=(const SelectScope&) = delete;
 
-private:
+  private:
     HDC dc_;
     HGDIOBJ old_;
 };
 
 // A menu destroyed with its submenus when the owner goes.
 class UniqueMenu {
-public:
+  public:
     UniqueMenu() = default;
     explicit UniqueMenu(HMENU menu) : menu_(menu) {}
     ~UniqueMenu() {
@@ -75,7 +75,7 @@ public:
     // Hands the menu to a parent menu, which destroys it from then on.
     HMENU Release() { return std::exchange(menu_, nullptr); }
 
-private:
+  private:
     HMENU menu_ = nullptr;
 };
 

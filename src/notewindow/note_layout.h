@@ -6,16 +6,16 @@
 
 namespace dj {
 
-inline constexpr int kNoteCaptionHeight = 26;      // caption band: rows 0..25; also the rolled-up height
-inline constexpr int kNoteCloseZoneWidth = 26;     // x >= W - 26 in the caption
-inline constexpr int kNoteButtonsZoneWidth = 50;   // pin and close together: x >= W - 50 in the caption
-inline constexpr int kNoteGripSize = 16;           // x >= W - 16 and y >= H - 16 while unrolled
-inline constexpr int kNoteDefaultWidth = 320;      // a record without size opens at 320 x 240
+inline constexpr int kNoteCaptionHeight = 26;     // caption band: rows 0..25; also the rolled-up height
+inline constexpr int kNoteCloseZoneWidth = 26;    // x >= W - 26 in the caption
+inline constexpr int kNoteButtonsZoneWidth = 50;  // pin and close together: x >= W - 50 in the caption
+inline constexpr int kNoteGripSize = 16;          // x >= W - 16 and y >= H - 16 while unrolled
+inline constexpr int kNoteDefaultWidth = 320;     // a record without size opens at 320 x 240
 inline constexpr int kNoteDefaultHeight = 240;
-inline constexpr int kNoteMinGripWidth = 200;      // the grip never makes a note smaller than 200 x 120
+inline constexpr int kNoteMinGripWidth = 200;  // the grip never makes a note smaller than 200 x 120
 inline constexpr int kNoteMinGripHeight = 120;
-inline constexpr int kNoteMinUnrolledHeight = 120; // below this a roll-up keeps 120, an unroll gives 240
-inline constexpr int kNoteFallbackAlpha = 235;     // opacity of a record whose alpha is out of 30..255
+inline constexpr int kNoteMinUnrolledHeight = 120;  // below this a roll-up keeps 120, an unroll gives 240
+inline constexpr int kNoteFallbackAlpha = 235;      // opacity of a record whose alpha is out of 30..255
 
 // Colours in COLORREF layout (0x00BBGGRR).
 inline constexpr std::uint32_t kNoteTitleTextColor = 0x1E303A;

@@ -13,7 +13,9 @@ struct WideRect {
     std::int64_t left = 0, top = 0, right = 0, bottom = 0;
 };
 
-WideRect Widen(const NoteRect& r) { return {r.left, r.top, r.right, r.bottom}; }
+WideRect Widen(const NoteRect& r) {
+    return {r.left, r.top, r.right, r.bottom};
+}
 
 std::int64_t OverlapWidth(const WideRect& a, const WideRect& b) {
     return std::max<std::int64_t>(0, std::min(a.right, b.right) - std::max(a.left, b.left));
@@ -25,11 +27,16 @@ std::int64_t OverlapHeight(const WideRect& a, const WideRect& b) {
 // Squared gap between two rectangles; 0 when they touch or overlap. In double: the gaps reach 2^33.
 double GapSquared(const WideRect& a, const WideRect& b) {
     std::int64_t dx = 0, dy = 0;
-    if (a.right <= b.left) dx = b.left - a.right;
-    else if (b.right <= a.left) dx = a.left - b.right;
-    if (a.bottom <= b.top) dy = b.top - a.bottom;
-    else if (b.bottom <= a.top) dy = a.top - b.bottom;
-    return static_cast<double>(dx) * static_cast<double>(dx) + static_cast<double>(dy) * static_cast<double>(dy);
+    if (a.right <= b.left)
+        dx = b.left - a.right;
+    else if (b.right <= a.left)
+        dx = a.left - b.right;
+    if (a.bottom <= b.top)
+        dy = b.top - a.bottom;
+    else if (b.bottom <= a.top)
+        dy = a.top - b.bottom;
+    return static_cast<double>(dx) * static_cast<double>(dx) +
+           static_cast<double>(dy) * static_cast<double>(dy);
 }
 
 WideRect WindowRect(const NoteBox& box) {
@@ -54,7 +61,8 @@ bool NoteCaptionReachable(const NoteBox& window, const std::vector<NoteRect>& wo
         std::clamp<std::int64_t>(caption.right - caption.left, 1, kNoteMinVisibleCaptionWidth);
     for (const NoteRect& area : workAreas) {
         const WideRect a = Widen(area);
-        if (OverlapWidth(caption, a) >= needWidth && OverlapHeight(caption, a) >= kNoteCaptionHeight) return true;
+        if (OverlapWidth(caption, a) >= needWidth && OverlapHeight(caption, a) >= kNoteCaptionHeight)
+            return true;
     }
     return false;
 }
@@ -67,7 +75,8 @@ NotePoint NoteOpenPosition(const NoteBox& window, const std::vector<NoteRect>& w
     double bestGap = std::numeric_limits<double>::infinity();
     for (const NoteRect& area : workAreas) {
         const WideRect a = Widen(area);
-        const double overlap = static_cast<double>(OverlapWidth(rect, a)) * static_cast<double>(OverlapHeight(rect, a));
+        const double overlap =
+            static_cast<double>(OverlapWidth(rect, a)) * static_cast<double>(OverlapHeight(rect, a));
         const double gap = GapSquared(rect, a);
         const bool better = overlap > 0 ? overlap > bestOverlap : (bestOverlap == 0 && gap < bestGap);
         if (better) {

@@ -32,14 +32,14 @@ void CheckNoteAlarm(NoteWindow& note) {
     SYSTEMTIME now;
     ::GetLocalTime(&now);
     switch (EvaluateAlarm(note.record.alarm, now)) {
-    case AlarmState::None:
-    case AlarmState::Pending:
-        return;
-    case AlarmState::Unreadable:
-        note.record.alarm.clear();  // written out by the next save
-        return;
-    case AlarmState::Due:
-        break;
+        case AlarmState::None:
+        case AlarmState::Pending:
+            return;
+        case AlarmState::Unreadable:
+            note.record.alarm.clear();  // written out by the next save
+            return;
+        case AlarmState::Due:
+            break;
     }
     note.record.alarm.clear();
     SaveNoteWindow(note);

@@ -29,34 +29,66 @@ LRESULT CALLBACK NoteWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     const int x = GET_X_LPARAM(lParam);
     const int y = GET_Y_LPARAM(lParam);
     switch (message) {
-    case WM_CREATE: return OnNoteCreate(*note);
-    case WM_SIZE: LayoutNoteWindow(*note); return 0;
-    case WM_PAINT: OnNotePaint(*note); return 0;
-    case WM_PRINTCLIENT: OnNotePrintClient(*note, reinterpret_cast<HDC>(wParam)); return 0;
-    case WM_ERASEBKGND: return 1;  // the paint covers every pixel
-    case WM_CTLCOLOREDIT: return OnNoteCtlColorEdit(*note, reinterpret_cast<HDC>(wParam));
-    case WM_SETCURSOR: return OnNoteSetCursor(*note);
-    case WM_LBUTTONDOWN: return OnNoteLButtonDown(*note, x, y, wParam, lParam);
-    case WM_MOUSEMOVE: OnNoteMouseMove(*note); return 0;
-    case WM_LBUTTONUP: OnNoteLButtonUp(*note); return 0;
-    case WM_CAPTURECHANGED: OnNoteCaptureChanged(*note, reinterpret_cast<HWND>(lParam)); return 0;
-    case WM_LBUTTONDBLCLK: OnNoteLButtonDblClk(*note, x, y); return 0;
-    case WM_RBUTTONUP: ShowNoteMenu(*note, x, y); return 0;
-    case WM_COMMAND: OnNoteCommand(*note, wParam); return 0;
-    case WM_TIMER: OnNoteTimer(*note, wParam); return 0;
-    case WM_CLOSE: OnNoteClose(*note); return 0;
-    case WM_DESTROY: OnNoteDestroy(*note); return 0;
-    case WM_NCDESTROY:
-        ::SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-        OnNoteNcDestroy(note);
-        return 0;
-    default: return ::DefWindowProcW(window, message, wParam, lParam);
+        case WM_CREATE:
+            return OnNoteCreate(*note);
+        case WM_SIZE:
+            LayoutNoteWindow(*note);
+            return 0;
+        case WM_PAINT:
+            OnNotePaint(*note);
+            return 0;
+        case WM_PRINTCLIENT:
+            OnNotePrintClient(*note, reinterpret_cast<HDC>(wParam));
+            return 0;
+        case WM_ERASEBKGND:
+            return 1;  // the paint covers every pixel
+        case WM_CTLCOLOREDIT:
+            return OnNoteCtlColorEdit(*note, reinterpret_cast<HDC>(wParam));
+        case WM_SETCURSOR:
+            return OnNoteSetCursor(*note);
+        case WM_LBUTTONDOWN:
+            return OnNoteLButtonDown(*note, x, y, wParam, lParam);
+        case WM_MOUSEMOVE:
+            OnNoteMouseMove(*note);
+            return 0;
+        case WM_LBUTTONUP:
+            OnNoteLButtonUp(*note);
+            return 0;
+        case WM_CAPTURECHANGED:
+            OnNoteCaptureChanged(*note, reinterpret_cast<HWND>(lParam));
+            return 0;
+        case WM_LBUTTONDBLCLK:
+            OnNoteLButtonDblClk(*note, x, y);
+            return 0;
+        case WM_RBUTTONUP:
+            ShowNoteMenu(*note, x, y);
+            return 0;
+        case WM_COMMAND:
+            OnNoteCommand(*note, wParam);
+            return 0;
+        case WM_TIMER:
+            OnNoteTimer(*note, wParam);
+            return 0;
+        case WM_CLOSE:
+            OnNoteClose(*note);
+            return 0;
+        case WM_DESTROY:
+            OnNoteDestroy(*note);
+            return 0;
+        case WM_NCDESTROY:
+            ::SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+            OnNoteNcDestroy(note);
+            return 0;
+        default:
+            return ::DefWindowProcW(window, message, wParam, lParam);
     }
 }
 
 }  // namespace
 
-HINSTANCE NoteWindowInstance() { return g_instance; }
+HINSTANCE NoteWindowInstance() {
+    return g_instance;
+}
 
 bool RegisterNoteWindowClass(HINSTANCE instance) {
     g_instance = instance;

@@ -20,7 +20,10 @@ constexpr Preset kColours[] = {
     {kMenuBlue, L"蓝色", 0xFFE6CE},   {kMenuPurple, L"紫色", 0xFFD6E8}, {kMenuGrey, L"灰色", 0xECECEC},
 };
 constexpr Preset kOpacities[] = {
-    {kMenuOpaque, L"不透明", 255}, {kMenuAlpha90, L"90%", 230}, {kMenuAlpha78, L"78%", 200}, {kMenuAlpha62, L"62%", 160},
+    {kMenuOpaque, L"不透明", 255},
+    {kMenuAlpha90, L"90%", 230},
+    {kMenuAlpha78, L"78%", 200},
+    {kMenuAlpha62, L"62%", 160},
 };
 
 UniqueMenu PresetMenu(const Preset* presets, size_t count) {
@@ -107,18 +110,33 @@ void RunNoteMenuCommand(NoteWindow& note, UINT id) {
         return;
     }
     switch (id) {
-    case kMenuTop: ToggleNotePin(note); break;
-    case kMenuRollUp: ToggleRollUp(note); break;
-    case kMenuAlarm15Minutes: SetNoteAlarmInMinutes(note, 15); break;
-    case kMenuAlarm1Hour: SetNoteAlarmInMinutes(note, 60); break;
-    case kMenuAlarmTomorrow: SetNoteAlarmTomorrowMorning(note); break;
-    case kMenuAlarmClear:
-        note.record.alarm.clear();
-        SaveNoteWindow(note);
-        break;
-    case kMenuTrash: TrashNoteWindow(note); break;  // may free note
-    case kMenuClose: ::PostMessageW(note.window, WM_CLOSE, 0, 0); break;
-    default: break;
+        case kMenuTop:
+            ToggleNotePin(note);
+            break;
+        case kMenuRollUp:
+            ToggleRollUp(note);
+            break;
+        case kMenuAlarm15Minutes:
+            SetNoteAlarmInMinutes(note, 15);
+            break;
+        case kMenuAlarm1Hour:
+            SetNoteAlarmInMinutes(note, 60);
+            break;
+        case kMenuAlarmTomorrow:
+            SetNoteAlarmTomorrowMorning(note);
+            break;
+        case kMenuAlarmClear:
+            note.record.alarm.clear();
+            SaveNoteWindow(note);
+            break;
+        case kMenuTrash:
+            TrashNoteWindow(note);
+            break;  // may free note
+        case kMenuClose:
+            ::PostMessageW(note.window, WM_CLOSE, 0, 0);
+            break;
+        default:
+            break;
     }
 }
 

@@ -48,9 +48,14 @@ LRESULT OnNoteSetCursor(NoteWindow& note) {
     const ClientSize size = ClientSizeOf(note);
     LPCWSTR shape = IDC_ARROW;
     switch (NoteCursorAt(p.x, p.y, size.width, size.height, note.record.rollup)) {
-    case NoteCursor::SizeNwse: shape = IDC_SIZENWSE; break;
-    case NoteCursor::Hand: shape = IDC_HAND; break;
-    case NoteCursor::Arrow: break;
+        case NoteCursor::SizeNwse:
+            shape = IDC_SIZENWSE;
+            break;
+        case NoteCursor::Hand:
+            shape = IDC_HAND;
+            break;
+        case NoteCursor::Arrow:
+            break;
     }
     ::SetCursor(::LoadCursorW(nullptr, shape));
     return TRUE;
@@ -59,11 +64,20 @@ LRESULT OnNoteSetCursor(NoteWindow& note) {
 LRESULT OnNoteLButtonDown(NoteWindow& note, int x, int y, WPARAM wParam, LPARAM lParam) {
     const ClientSize size = ClientSizeOf(note);
     switch (NoteZoneAt(x, y, size.width, size.height, note.record.rollup)) {
-    case NoteZone::Body: return ::DefWindowProcW(note.window, WM_LBUTTONDOWN, wParam, lParam);
-    case NoteZone::Close: ::PostMessageW(note.window, WM_CLOSE, 0, 0); return 0;
-    case NoteZone::Pin: ToggleNotePin(note); return 0;
-    case NoteZone::Caption: StartPress(note, false); return 0;
-    case NoteZone::Grip: StartPress(note, true); return 0;
+        case NoteZone::Body:
+            return ::DefWindowProcW(note.window, WM_LBUTTONDOWN, wParam, lParam);
+        case NoteZone::Close:
+            ::PostMessageW(note.window, WM_CLOSE, 0, 0);
+            return 0;
+        case NoteZone::Pin:
+            ToggleNotePin(note);
+            return 0;
+        case NoteZone::Caption:
+            StartPress(note, false);
+            return 0;
+        case NoteZone::Grip:
+            StartPress(note, true);
+            return 0;
     }
     return 0;
 }
@@ -80,7 +94,8 @@ void OnNoteMouseMove(NoteWindow& note) {
                        SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     } else {
         const NoteSize size = NoteResizeSize({r.right - r.left, r.bottom - r.top}, dx, dy);
-        ::SetWindowPos(note.window, nullptr, 0, 0, size.width, size.height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        ::SetWindowPos(note.window, nullptr, 0, 0, size.width, size.height,
+                       SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
 }
 
@@ -102,7 +117,8 @@ void OnNoteCaptureChanged(NoteWindow& note, HWND newCapture) {
 
 void OnNoteLButtonDblClk(NoteWindow& note, int x, int y) {
     const ClientSize size = ClientSizeOf(note);
-    if (NoteZoneAt(x, y, size.width, size.height, note.record.rollup) == NoteZone::Caption) ToggleRollUp(note);
+    if (NoteZoneAt(x, y, size.width, size.height, note.record.rollup) == NoteZone::Caption)
+        ToggleRollUp(note);
 }
 
 }  // namespace dj

@@ -31,7 +31,8 @@ void CreateNoteFonts(NoteWindow& note) {
         WindowDc dc(note.window);
         if (dc.Dc()) dpi = ::GetDeviceCaps(dc.Dc(), LOGPIXELSY);
     }
-    const std::wstring face = Utf8ToWide(note.record.fontFace.empty() ? kDefaultNoteFontFace : note.record.fontFace);
+    const std::wstring face =
+        Utf8ToWide(note.record.fontFace.empty() ? kDefaultNoteFontFace : note.record.fontFace);
     note.textFont = MakeFont(-::MulDiv(note.record.fontSize, dpi, 72), FW_NORMAL, face);
     note.captionFont = MakeFont(-::MulDiv(kCaptionFontPoints, dpi, 72), FW_BOLD, face);
 }
@@ -90,11 +91,10 @@ LRESULT OnNoteCreate(NoteWindow& note) {
     CreateNoteBrushes(note);
     CreateNoteFonts(note);
     const NoteRect e = NoteEditRect(client.right, client.bottom);
-    note.edit = ::CreateWindowExW(0, L"EDIT", L"",
-                                  WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN,
-                                  e.left, e.top, e.Width(), e.Height(), note.window,
-                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(kNoteEditId)), NoteWindowInstance(),
-                                  nullptr);
+    note.edit = ::CreateWindowExW(
+        0, L"EDIT", L"", WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN,
+        e.left, e.top, e.Width(), e.Height(), note.window,
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(kNoteEditId)), NoteWindowInstance(), nullptr);
     if (note.edit) ::SendMessageW(note.edit, WM_SETFONT, reinterpret_cast<WPARAM>(note.textFont.Get()), TRUE);
     SetEditText(note);
     ::SetLayeredWindowAttributes(note.window, 0, static_cast<BYTE>(note.record.alpha), LWA_ALPHA);
@@ -145,11 +145,14 @@ NoteWindow* FindNoteWindow(const std::string& id) {
     return nullptr;
 }
 
-int CountNoteWindows() { return static_cast<int>(TheEngineState().noteWindows.size()); }
+int CountNoteWindows() {
+    return static_cast<int>(TheEngineState().noteWindows.size());
+}
 
 void BringNoteToFront(NoteWindow& note) {
     ::ShowWindow(note.window, SW_SHOW);
-    ::SetWindowPos(note.window, note.record.top ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    ::SetWindowPos(note.window, note.record.top ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
+                   SWP_NOMOVE | SWP_NOSIZE);
     ::SetForegroundWindow(note.window);
 }
 

@@ -13,7 +13,9 @@ void Line(HDC dc, int x1, int y1, int x2, int y2) {
     ::LineTo(dc, x2, y2);
 }
 
-HBRUSH Brush(const UniqueGdiObject& brush) { return static_cast<HBRUSH>(brush.Get()); }
+HBRUSH Brush(const UniqueGdiObject& brush) {
+    return static_cast<HBRUSH>(brush.Get());
+}
 
 void PaintCaptionTitle(const NoteWindow& note, HDC dc, int width) {
     ::SetBkMode(dc, TRANSPARENT);

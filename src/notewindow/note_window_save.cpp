@@ -73,16 +73,16 @@ void OnNoteCommand(NoteWindow& note, WPARAM wParam) {
     }
     if (id != kNoteEditId) return;
     switch (HIWORD(wParam)) {
-    case EN_CHANGE:
-        // Typing restarts the pause; the save comes 800 ms after the last change.
-        ::SetTimer(note.window, kNoteSaveTimerId, kNoteSaveDelayMs, nullptr);
-        ::SetWindowTextW(note.window, NoteCaptionTitle(note).c_str());
-        break;
-    case EN_KILLFOCUS:
-        SaveNoteWindow(note);
-        break;
-    default:
-        break;
+        case EN_CHANGE:
+            // Typing restarts the pause; the save comes 800 ms after the last change.
+            ::SetTimer(note.window, kNoteSaveTimerId, kNoteSaveDelayMs, nullptr);
+            ::SetWindowTextW(note.window, NoteCaptionTitle(note).c_str());
+            break;
+        case EN_KILLFOCUS:
+            SaveNoteWindow(note);
+            break;
+        default:
+            break;
     }
 }
 

@@ -86,10 +86,12 @@ TEST_F(EngineApi, RequestThatTimesOutRunsLaterOnItsOwnCopy) {
     UniqueHandle busy(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
     HANDLE busyEvent = busy.Get();
     std::thread blocker([release, busyEvent] {
-        RunOnEngineThread([release, busyEvent] {
-            ::SetEvent(busyEvent);
-            ::WaitForSingleObject(release->Get(), 20000);
-        }, 20000);
+        RunOnEngineThread(
+            [release, busyEvent] {
+                ::SetEvent(busyEvent);
+                ::WaitForSingleObject(release->Get(), 20000);
+            },
+            20000);
     });
     ASSERT_EQ(::WaitForSingleObject(busy.Get(), 10000), WAIT_OBJECT_0);
     EXPECT_FALSE(SendAndForget("late"));
@@ -126,7 +128,8 @@ TEST_F(EngineApi, ChangeNoticesReachThePageThroughTheSink) {
     ASSERT_TRUE(EnsureEngineThread());
     ASSERT_TRUE(Ready());
     // Without a sink the event is dropped.
-    auto dropped = RunOnEngineThreadForAnswer<bool>([](bool& pushed) { pushed = PushEngineEvent(kEngineChangedEvent); }, 20000);
+    auto dropped = RunOnEngineThreadForAnswer<bool>(
+        [](bool& pushed) { pushed = PushEngineEvent(kEngineChangedEvent); }, 20000);
     ASSERT_TRUE(dropped.has_value());
     EXPECT_FALSE(*dropped);
 
@@ -140,7 +143,8 @@ TEST_F(EngineApi, ChangeNoticesReachThePageThroughTheSink) {
     EXPECT_EQ(sink.last, L"{\"type\":\"deskjotter\",\"event\":\"changed\"}");
     EXPECT_EQ(sink.thread, TheNativeEngine().threadId.load());
 
-    auto shown = RunOnEngineThreadForAnswer<bool>([](bool& pushed) { pushed = PushEngineEvent(kEngineShowEvent); }, 20000);
+    auto shown = RunOnEngineThreadForAnswer<bool>(
+        [](bool& pushed) { pushed = PushEngineEvent(kEngineShowEvent); }, 20000);
     EXPECT_TRUE(shown.value_or(false));
     EXPECT_EQ(sink.last, L"{\"type\":\"deskjotter\",\"event\":\"show\"}");
     StopEngine();

@@ -55,9 +55,10 @@ TEST(EngineExit, ProcessExitClosesAndSavesEveryNote) {
     ::GetModuleFileNameW(nullptr, self, MAX_PATH);
     ChildOptions options;
     options.timeoutMs = 60000;
-    const ChildRun run = RunChild(L"\"" + std::wstring(self) +
-                                      L"\" --gtest_also_run_disabled_tests --gtest_filter=DISABLED_EngineExitChild.*",
-                                  options);
+    const ChildRun run =
+        RunChild(L"\"" + std::wstring(self) +
+                     L"\" --gtest_also_run_disabled_tests --gtest_filter=DISABLED_EngineExitChild.*",
+                 options);
     ASSERT_TRUE(run.started);
     EXPECT_FALSE(run.timedOut);
     EXPECT_EQ(run.exitCode, 0u) << run.out;

@@ -14,15 +14,16 @@ void EngineTest::SetUp() {
     // The first window of a process brings up Wine's display driver and fonts, which in a fresh prefix
     // crowded by parallel tests can take longer than the engine's 10 s start-up bound. A program has
     // windows before its engine starts; the test does the same, so that bound measures the engine only.
-    HWND warm = ::CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    HWND warm =
+        ::CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
     HDC dc = ::GetDC(warm);
     TEXTMETRICW metrics;
     ::GetTextMetricsW(dc, &metrics);
     ::ReleaseDC(warm, dc);
     ::DestroyWindow(warm);
     notes_ = folder_.Child(L"notes");
-    settingsKey_ = L"Software\\Brindle\\DeskjotterTests\\engine-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
-                   std::to_wstring(::GetTickCount64());
+    settingsKey_ = L"Software\\Brindle\\DeskjotterTests\\engine-" + std::to_wstring(::GetCurrentProcessId()) +
+                   L"-" + std::to_wstring(::GetTickCount64());
     SetEngineLocations({folder_.Path(), settingsKey_});
 }
 
@@ -32,7 +33,8 @@ void EngineTest::TearDown() {
     ::RegDeleteKeyW(HKEY_CURRENT_USER, settingsKey_.c_str());
 }
 
-void EngineTest::PutNote(const std::string& id, const std::string& body, const std::string& folder, bool trashed) {
+void EngineTest::PutNote(const std::string& id, const std::string& body, const std::string& folder,
+                         bool trashed) {
     ::CreateDirectoryW(notes_.c_str(), nullptr);
     ::CreateDirectoryW((notes_ + L"\\trash").c_str(), nullptr);
     NoteRecord r;
@@ -44,7 +46,8 @@ void EngineTest::PutNote(const std::string& id, const std::string& body, const s
     r.w = 260;
     r.h = 180;
     const std::wstring where = trashed ? notes_ + L"\\trash" : notes_;
-    ASSERT_TRUE(WriteFileBytes(where + L"\\" + std::wstring(id.begin(), id.end()) + L".note", SerializeNote(r)));
+    ASSERT_TRUE(
+        WriteFileBytes(where + L"\\" + std::wstring(id.begin(), id.end()) + L".note", SerializeNote(r)));
 }
 
 NoteRecord EngineTest::Stored(const std::string& id) const {

@@ -14,12 +14,13 @@
 namespace dj::test {
 
 class EngineTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override;
     void TearDown() override;
 
     // Writes a note file into the test's notes folder (or its trash).
-    void PutNote(const std::string& id, const std::string& body, const std::string& folder = "", bool trashed = false);
+    void PutNote(const std::string& id, const std::string& body, const std::string& folder = "",
+                 bool trashed = false);
     NoteRecord Stored(const std::string& id) const;
     // Runs EnsureEngineReady on the engine thread; false also when the engine did not answer.
     bool Ready();

@@ -23,14 +23,15 @@ using EngineReady = EngineTest;
 // A plain window standing in for the host's manager window, on a thread of its own that keeps pumping
 // messages as the host's UI thread does (showing or hiding it from the engine thread waits for that).
 class ManagerStandIn {
-public:
+  public:
     explicit ManagerStandIn(bool visible) {
         UniqueHandle created(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
         HANDLE createdEvent = created.Get();
         thread_ = std::thread([this, visible, createdEvent] {
             threadId_ = ::GetCurrentThreadId();
-            window_ = ::CreateWindowExW(WS_EX_TOOLWINDOW, L"STATIC", L"manager", WS_POPUP | (visible ? WS_VISIBLE : 0),
-                                        0, 0, 50, 50, nullptr, nullptr, ::GetModuleHandleW(nullptr), nullptr);
+            window_ = ::CreateWindowExW(WS_EX_TOOLWINDOW, L"STATIC", L"manager",
+                                        WS_POPUP | (visible ? WS_VISIBLE : 0), 0, 0, 50, 50, nullptr, nullptr,
+                                        ::GetModuleHandleW(nullptr), nullptr);
             ::SetEvent(createdEvent);
             MSG msg;
             while (::GetMessageW(&msg, nullptr, 0, 0) > 0) ::DispatchMessageW(&msg);
@@ -48,7 +49,7 @@ public:
     }
     bool Visible() const { return ::IsWindowVisible(window_) != FALSE; }
 
-private:
+  private:
     HWND window_ = nullptr;
     DWORD threadId_ = 0;
     std::thread thread_;
@@ -60,7 +61,10 @@ TEST_F(EngineReady, UnusableNotesFolderFailsAndTheNextCommandRetries) {
     ASSERT_TRUE(EnsureEngineThread());
     EXPECT_FALSE(Ready());
     auto state = RunOnEngineThreadForAnswer<std::pair<bool, bool>>(
-        [](std::pair<bool, bool>& s) { s = {TheEngineState().store != nullptr, TheEngineState().initAttempted}; }, 20000);
+        [](std::pair<bool, bool>& s) {
+            s = {TheEngineState().store != nullptr, TheEngineState().initAttempted};
+        },
+        20000);
     ASSERT_TRUE(state.has_value());
     EXPECT_FALSE(state->first) << "no store";
     EXPECT_FALSE(state->second) << "not remembered as attempted";
@@ -86,7 +90,8 @@ TEST_F(EngineReady, OpensAWindowPerNoteInStoreOrderAndRecoversInterruptedSaves) 
     ASSERT_TRUE(Ready());
     auto bodies = RunOnEngineThreadForAnswer<std::vector<std::string>>(
         [](std::vector<std::string>& out) {
-            for (const NoteWindow* note : TheEngineState().noteWindows) out.push_back(note->record.id + ":" + note->record.body);
+            for (const NoteWindow* note : TheEngineState().noteWindows)
+                out.push_back(note->record.id + ":" + note->record.body);
         },
         20000);
     ASSERT_TRUE(bodies.has_value());

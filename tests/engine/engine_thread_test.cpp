@@ -16,6 +16,8 @@
 #include "notewindow/note_window.h"
 #include "platform/unique_handle.h"
 
+#include <shellapi.h>
+
 namespace dj::test {
 namespace {
 
@@ -31,7 +33,8 @@ int EngineWindowsOfThisProcess() {
             ::GetWindowThreadProcessId(window, &pid);
             wchar_t name[64] = {};
             ::GetClassNameW(window, name, 64);
-            if (pid == ::GetCurrentProcessId() && wcscmp(name, kEngineWindowClass) == 0) ++reinterpret_cast<Count*>(context)->n;
+            if (pid == ::GetCurrentProcessId() && wcscmp(name, kEngineWindowClass) == 0)
+                ++reinterpret_cast<Count*>(context)->n;
             return TRUE;
         },
         reinterpret_cast<LPARAM>(&count));
@@ -109,10 +112,12 @@ TEST_F(EngineThread, CommandThatTimesOutStillRunsLaterAndSafely) {
     auto blocker = std::make_shared<UniqueHandle>(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
     HANDLE started = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
     std::thread busy([blocker, started] {
-        RunOnEngineThread([blocker, started] {
-            ::SetEvent(started);
-            ::WaitForSingleObject(blocker->Get(), 20000);
-        }, 20000);
+        RunOnEngineThread(
+            [blocker, started] {
+                ::SetEvent(started);
+                ::WaitForSingleObject(blocker->Get(), 20000);
+            },
+            20000);
     });
     ASSERT_EQ(::WaitForSingleObject(started, 10000), WAIT_OBJECT_0);
     EXPECT_FALSE(IssueCommandThatTimesOut(late)) << "the caller stops waiting";
@@ -158,13 +163,15 @@ TEST_F(EngineThread, StopClosesAndSavesEveryNoteAndEndsTheThread) {
     ASSERT_EQ(NoteWindowsOnEngine(), 3);
     EXPECT_TRUE(Stored("b").modified.empty()) << "opening does not save";
     // Typed into note b, not yet saved by its pause timer.
-    ASSERT_TRUE(RunOnEngineThread([] {
-        NoteWindow* b = FindNoteWindow("b");
-        ::SetWindowTextW(b->edit, L"beta, edited");
-    }, 20000));
+    ASSERT_TRUE(RunOnEngineThread(
+        [] {
+            NoteWindow* b = FindNoteWindow("b");
+            ::SetWindowTextW(b->edit, L"beta, edited");
+        },
+        20000));
     HANDLE thread = nullptr;
-    ASSERT_TRUE(::DuplicateHandle(::GetCurrentProcess(), TheNativeEngine().thread.Get(), ::GetCurrentProcess(),
-                                  &thread, SYNCHRONIZE, FALSE, 0));
+    ASSERT_TRUE(::DuplicateHandle(::GetCurrentProcess(), TheNativeEngine().thread.Get(),
+                                  ::GetCurrentProcess(), &thread, SYNCHRONIZE, FALSE, 0));
     HWND window = TheNativeEngine().engineWindow.load();
 
     StopEngine();
@@ -174,7 +181,8 @@ TEST_F(EngineThread, StopClosesAndSavesEveryNoteAndEndsTheThread) {
     EXPECT_EQ(TheNativeEngine().engineWindow.load(), nullptr);
     EXPECT_FALSE(TheNativeEngine().thread);
     EXPECT_EQ(Stored("b").body, "beta, edited");
-    for (const char* id : {"a", "b", "c"}) EXPECT_FALSE(Stored(id).modified.empty()) << id << " saved on close";
+    for (const char* id : {"a", "b", "c"})
+        EXPECT_FALSE(Stored(id).modified.empty()) << id << " saved on close";
     EXPECT_TRUE(TheEngineState().noteWindows.empty());
     EXPECT_EQ(TheEngineState().store, nullptr);
     EXPECT_FALSE(TheEngineState().initAttempted);
@@ -196,18 +204,72 @@ TEST_F(EngineThread, TasksQueuedBehindTheCloseAreAnsweredNotRun) {
     };
     auto poster = std::make_shared<Poster>();
     // The close and a task reach the queue one after the other: the window is gone before the task's turn.
-    ASSERT_TRUE(RunOnEngineThread([window, poster] {
-        ::PostMessageW(window, WM_CLOSE, 0, 0);
-        std::thread([poster] {
-            poster->result = RunOnEngineThread([poster] { poster->ran = true; }, 20000);
-            poster->answered = true;
-        }).detach();
-        ::Sleep(200);  // the detached poster queues its task behind the close meanwhile
-    }, 20000));
+    ASSERT_TRUE(RunOnEngineThread(
+        [window, poster] {
+            ::PostMessageW(window, WM_CLOSE, 0, 0);
+            std::thread([poster] {
+                poster->result = RunOnEngineThread([poster] { poster->ran = true; }, 20000);
+                poster->answered = true;
+            }).detach();
+            ::Sleep(200);  // the detached poster queues its task behind the close meanwhile
+        },
+        20000));
     for (int i = 0; i < 500 && !poster->answered; ++i) ::Sleep(10);
     EXPECT_TRUE(poster->answered) << "the poster was told well before its 20 s";
     EXPECT_FALSE(poster->result);
     EXPECT_FALSE(poster->ran);
+}
+
+}  // namespace
+}  // namespace dj::test
+
+namespace dj::test {
+namespace {
+
+// What the tray and hotkey steps install on the engine window, its destruction removes, and the engine
+// forgets it. (Wine would also drop both with the window; the engine's own record of them is what only
+// this code empties.) A combination no other test or program uses keeps the prefix's hotkeys out of the way.
+constexpr int kHotkeyId = 3329;
+constexpr UINT kModifiers = MOD_CONTROL | MOD_ALT | MOD_SHIFT;
+constexpr UINT kKey = VK_F19;
+
+TEST_F(EngineThread, DestroyingTheEngineWindowRemovesItsHotkeysAndTrayIcon) {
+    ASSERT_TRUE(EnsureEngineThread());
+    HWND window = TheNativeEngine().engineWindow.load();
+    auto installed = RunOnEngineThreadForAnswer<std::pair<bool, bool>>(
+        [window](std::pair<bool, bool>& done) {
+            NativeEngine& engine = TheNativeEngine();
+            done.first = ::RegisterHotKey(window, kHotkeyId, kModifiers, kKey) != FALSE;
+            engine.hotkeys[kHotkeyId] = done.first;
+            NOTIFYICONDATAW icon{};
+            icon.cbSize = sizeof(icon);
+            icon.hWnd = window;
+            icon.uID = 1;
+            icon.uFlags = NIF_TIP;
+            wcscpy_s(icon.szTip, L"engine test");
+            done.second = ::Shell_NotifyIconW(NIM_ADD, &icon) != FALSE;
+            engine.trayIconAdded = done.second;
+        },
+        20000);
+    ASSERT_TRUE(installed.has_value());
+    ASSERT_TRUE(installed->first) << "the combination is free";
+    ASSERT_TRUE(installed->second);
+    // Held by the engine, the combination is taken for everyone else.
+    HWND other =
+        ::CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_FALSE(::RegisterHotKey(other, 1, kModifiers, kKey));
+
+    StopEngine();
+    EXPECT_TRUE(TheNativeEngine().hotkeys.empty());
+    EXPECT_FALSE(TheNativeEngine().trayIconAdded);
+    EXPECT_TRUE(::RegisterHotKey(other, 1, kModifiers, kKey)) << "released by the engine";
+    ::UnregisterHotKey(other, 1);
+    NOTIFYICONDATAW icon{};
+    icon.cbSize = sizeof(icon);
+    icon.hWnd = window;
+    icon.uID = 1;
+    EXPECT_FALSE(::Shell_NotifyIconW(NIM_DELETE, &icon)) << "the icon is gone already";
+    ::DestroyWindow(other);
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ TEST(AlarmText, Parse) {
         {"2025/3/1 9:30", march1st},
         {"2025年3月1日 9点30", march1st},
         {"  alarm at 2025.03.01 09h30 sharp", march1st},  // leading and trailing text
-        {"2025-03-01T09:30:59", march1st},                 // seconds are ignored
+        {"2025-03-01T09:30:59", march1st},                // seconds are ignored
         // A date alone, or a text that ends after a field, fails.
         {"2025-03-01", std::nullopt},
         {"2025-03-01T09", std::nullopt},

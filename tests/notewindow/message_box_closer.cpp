@@ -54,7 +54,8 @@ BOOL CALLBACK CollectStatic(HWND window, LPARAM context) {
 
 }  // namespace
 
-MessageBoxCloser::MessageBoxCloser(DWORD threadId, std::wstring caption) : shared_(std::make_shared<Shared>()) {
+MessageBoxCloser::MessageBoxCloser(DWORD threadId, std::wstring caption)
+    : shared_(std::make_shared<Shared>()) {
     shared_->threadId = threadId;
     shared_->caption = std::move(caption);
     std::shared_ptr<Shared> shared = shared_;
@@ -85,7 +86,9 @@ MessageBoxCloser::~MessageBoxCloser() {
     shared_->watcher.join();
 }
 
-int MessageBoxCloser::Closed() const { return shared_->closed.load(); }
+int MessageBoxCloser::Closed() const {
+    return shared_->closed.load();
+}
 
 std::wstring MessageBoxCloser::Text() const {
     std::lock_guard<std::mutex> guard(shared_->lock);

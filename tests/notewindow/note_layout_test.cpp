@@ -11,10 +11,10 @@ TEST(NoteLayout, CaptionColourIsEachChannelTimes88Over100RoundedDown) {
         std::uint32_t paper, caption;
     } cases[] = {
         {0xA8F2FF, (147u << 16) | (212u << 8) | 224u},  // default yellow RGB 255,242,168 -> 224,212,147
-        {0xFFFFFF, 0xE0E0E0},                          // 255 -> 224
+        {0xFFFFFF, 0xE0E0E0},                           // 255 -> 224
         {0x000000, 0x000000},
-        {0x010203, 0x000102},                          // 3 -> 2, 2 -> 1, 1 -> 0
-        {0xECECEC, 0xCFCFCF},                          // 236 -> 207
+        {0x010203, 0x000102},  // 3 -> 2, 2 -> 1, 1 -> 0
+        {0xECECEC, 0xCFCFCF},  // 236 -> 207
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.paper);
@@ -25,7 +25,7 @@ TEST(NoteLayout, CaptionColourIsEachChannelTimes88Over100RoundedDown) {
 TEST(NoteLayout, EditRectangleKeepsItsMinimumSize) {
     EXPECT_EQ(NoteEditRect(320, 240), (NoteRect{8, 30, 312, 224}));
     EXPECT_EQ(NoteEditRect(60, 240).Width(), 44);
-    EXPECT_EQ(NoteEditRect(50, 240).Width(), 40);   // a 50-pixel note still gets a 40-pixel edit
+    EXPECT_EQ(NoteEditRect(50, 240).Width(), 40);  // a 50-pixel note still gets a 40-pixel edit
     EXPECT_EQ(NoteEditRect(300, 70).Height(), 24);
     EXPECT_EQ(NoteEditRect(300, 60).Height(), 20);  // a 60-pixel note gets a 20-pixel edit
     EXPECT_EQ(NoteEditRect(0, 0), (NoteRect{8, 30, 48, 50}));
@@ -39,17 +39,12 @@ TEST(NoteLayout, ZonesOfAClick) {
         bool rolled;
         NoteZone zone;
     } cases[] = {
-        {0, 0, false, NoteZone::Caption},
-        {W - 51, 25, false, NoteZone::Caption},
-        {W - 50, 0, false, NoteZone::Pin},
-        {W - 27, 25, false, NoteZone::Pin},
-        {W - 26, 0, false, NoteZone::Close},
-        {W - 1, 25, false, NoteZone::Close},
+        {0, 0, false, NoteZone::Caption},        {W - 51, 25, false, NoteZone::Caption},
+        {W - 50, 0, false, NoteZone::Pin},       {W - 27, 25, false, NoteZone::Pin},
+        {W - 26, 0, false, NoteZone::Close},     {W - 1, 25, false, NoteZone::Close},
         {W - 1, 26, false, NoteZone::Body},  // the buttons end with the caption band
-        {W - 16, H - 16, false, NoteZone::Grip},
-        {W - 1, H - 1, false, NoteZone::Grip},
-        {W - 17, H - 1, false, NoteZone::Body},
-        {W - 1, H - 17, false, NoteZone::Body},
+        {W - 16, H - 16, false, NoteZone::Grip}, {W - 1, H - 1, false, NoteZone::Grip},
+        {W - 17, H - 1, false, NoteZone::Body},  {W - 1, H - 17, false, NoteZone::Body},
         {W - 1, H - 1, true, NoteZone::Body},  // no grip while rolled up
         {100, 100, false, NoteZone::Body},
     };

@@ -22,8 +22,8 @@ TEST(NotePlacement, ReachableCaptionStaysWhereItIs) {
         {{1240, 0, 320, 240}, &kOneMonitor},   // 40 at the right edge
         {{100, 998, 320, 240}, &kOneMonitor},  // the caption's 26 rows are the last rows of the screen
         {{-900, 500, 320, 240}, &kTwoMonitors},
-        {{-20, 100, 320, 240}, &kTwoMonitors},  // across the seam
-        {{10, 10, 30, 26}, &kOneMonitor},       // narrower than 40: its whole width suffices
+        {{-20, 100, 320, 240}, &kTwoMonitors},   // across the seam
+        {{10, 10, 30, 26}, &kOneMonitor},        // narrower than 40: its whole width suffices
         {{100, 100, 4000, 3000}, &kOneMonitor},  // larger than the screen, caption visible
     };
     for (const Case& c : cases) {
@@ -39,15 +39,15 @@ TEST(NotePlacement, UnreachableCaptionMovesInsideTheNearestWorkArea) {
         const std::vector<NoteRect>* areas;
         NotePoint expected;
     } cases[] = {
-        {{-281, 0, 320, 240}, &kOneMonitor, {0, 0}},          // 39 pixels visible: not enough
+        {{-281, 0, 320, 240}, &kOneMonitor, {0, 0}},  // 39 pixels visible: not enough
         {{1241, 10, 320, 240}, &kOneMonitor, {960, 10}},
-        {{100, 999, 320, 240}, &kOneMonitor, {100, 784}},     // only 25 caption rows on screen
-        {{100, -1, 320, 240}, &kOneMonitor, {100, 0}},        // the caption's top row above the screen
-        {{5000, 5000, 320, 240}, &kOneMonitor, {960, 784}},   // far off: nearest corner
+        {{100, 999, 320, 240}, &kOneMonitor, {100, 784}},       // only 25 caption rows on screen
+        {{100, -1, 320, 240}, &kOneMonitor, {100, 0}},          // the caption's top row above the screen
+        {{5000, 5000, 320, 240}, &kOneMonitor, {960, 784}},     // far off: nearest corner
         {{-3000, 300, 320, 240}, &kTwoMonitors, {-1280, 300}},  // nearest is the left monitor
         {{2500, 300, 320, 240}, &kTwoMonitors, {1600, 300}},
         {{-1000, 1000, 320, 240}, &kTwoMonitors, {-1000, 744}},  // below the left monitor's taskbar
-        {{100, -50, 4000, 3000}, &kOneMonitor, {0, 0}},       // larger and caption hidden: corner on screen
+        {{100, -50, 4000, 3000}, &kOneMonitor, {0, 0}},  // larger and caption hidden: corner on screen
         {{INT_MAX, INT_MIN, INT_MAX, INT_MAX}, &kOneMonitor, {0, 0}},  // absurd file values
     };
     for (const Case& c : cases) {

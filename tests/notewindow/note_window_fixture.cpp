@@ -25,7 +25,8 @@ HWND CreateNoticeWindow() {
     wc.hInstance = ::GetModuleHandleW(nullptr);
     wc.lpszClassName = L"DjTestEngineNotices";
     ::RegisterClassExW(&wc);
-    return ::CreateWindowExW(0, wc.lpszClassName, L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, wc.hInstance, nullptr);
+    return ::CreateWindowExW(0, wc.lpszClassName, L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, wc.hInstance,
+                             nullptr);
 }
 
 Capture FromDc(HDC source, int width, int height, bool paintNote, const NoteWindow* note) {
@@ -133,7 +134,8 @@ NoteWindow* NoteWindowTest::Open(const NoteRecord& record) {
 
 NoteRecord NoteWindowTest::Stored(const std::string& id) const {
     NoteRecord record;
-    const std::string bytes = ReadFileBytes(store_->NotesFolder() + L"\\" + std::wstring(id.begin(), id.end()) + L".note");
+    const std::string bytes =
+        ReadFileBytes(store_->NotesFolder() + L"\\" + std::wstring(id.begin(), id.end()) + L".note");
     if (bytes.empty()) return record;
     ParseNote(bytes, record);
     return record;

@@ -33,7 +33,7 @@ Capture PaintIntoMemory(const NoteWindow& note);
 void PumpMessages();
 
 class NoteWindowTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override;
     void TearDown() override;
 
@@ -61,16 +61,16 @@ namespace dj::test {
 // Watches one thread's windows from a thread of its own and closes the first message box with the given
 // caption, remembering the box's text. Stops watching when destroyed.
 class MessageBoxCloser {
-public:
+  public:
     MessageBoxCloser(DWORD threadId, std::wstring caption);
     ~MessageBoxCloser();
     MessageBoxCloser(const MessageBoxCloser&) = delete;
     MessageBoxCloser& operator=(const MessageBoxCloser&) = delete;
 
-    int Closed() const;       // how many boxes it closed
+    int Closed() const;         // how many boxes it closed
     std::wstring Text() const;  // the static text of the last box closed
 
-private:
+  private:
     struct Shared;
     std::shared_ptr<Shared> shared_;
 };

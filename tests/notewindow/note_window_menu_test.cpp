@@ -11,7 +11,9 @@ namespace {
 
 using NoteWindowMenu = NoteWindowTest;
 
-LPARAM At(int x, int y) { return MAKELPARAM(x, y); }
+LPARAM At(int x, int y) {
+    return MAKELPARAM(x, y);
+}
 
 int HeightOf(HWND window) {
     RECT r;
@@ -19,7 +21,9 @@ int HeightOf(HWND window) {
     return r.bottom - r.top;
 }
 
-bool Topmost(HWND window) { return (::GetWindowLongPtrW(window, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; }
+bool Topmost(HWND window) {
+    return (::GetWindowLongPtrW(window, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+}
 
 TEST_F(NoteWindowMenu, EveryCommandChangesAndSavesTheNote) {
     struct Case {
@@ -83,7 +87,9 @@ TEST_F(NoteWindowMenu, MenuItemsFollowTheNote) {
         ::GetMenuStringW(menu, position, text, 160, MF_BYPOSITION);
         return std::wstring(text);
     };
-    auto checked = [](HMENU menu, UINT id) { return (::GetMenuState(menu, id, MF_BYCOMMAND) & MF_CHECKED) != 0; };
+    auto checked = [](HMENU menu, UINT id) {
+        return (::GetMenuState(menu, id, MF_BYCOMMAND) & MF_CHECKED) != 0;
+    };
     {
         HMENU menu = BuildNoteMenu(*note);
         ASSERT_NE(menu, nullptr);

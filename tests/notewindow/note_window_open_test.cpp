@@ -170,7 +170,8 @@ TEST_F(NoteWindowOpen, OffScreenNoteOpensInsideTheNearestWorkArea) {
         EXPECT_EQ(w.bottom - w.top, 200);
         bool inside = false;
         for (const NoteRect& a : areas) {
-            inside = inside || (w.left >= a.left && w.top >= a.top && w.right <= a.right && w.bottom <= a.bottom);
+            inside =
+                inside || (w.left >= a.left && w.top >= a.top && w.right <= a.right && w.bottom <= a.bottom);
         }
         EXPECT_TRUE(inside) << w.left << "," << w.top;
         SaveNoteWindow(*note);

@@ -13,7 +13,9 @@ namespace {
 
 using NoteWindowPointer = NoteWindowTest;
 
-LPARAM At(int x, int y) { return MAKELPARAM(x, y); }
+LPARAM At(int x, int y) {
+    return MAKELPARAM(x, y);
+}
 
 RECT RectOf(HWND window) {
     RECT r;
@@ -112,12 +114,14 @@ TEST_F(NoteWindowPointer, CursorShapeFollowsTheZone) {
         int x, y;  // client point
         LPCWSTR shape;
     } cases[] = {
-        {295, 195, IDC_SIZENWSE}, {290, 10, IDC_HAND}, {255, 10, IDC_HAND}, {40, 10, IDC_ARROW}, {4, 100, IDC_ARROW},
+        {295, 195, IDC_SIZENWSE}, {290, 10, IDC_HAND}, {255, 10, IDC_HAND},
+        {40, 10, IDC_ARROW},      {4, 100, IDC_ARROW},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(::SetCursorPos(100 + c.x, 120 + c.y));
-        const LRESULT handled = ::SendMessageW(note->window, WM_SETCURSOR, reinterpret_cast<WPARAM>(note->window),
-                                               MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+        const LRESULT handled =
+            ::SendMessageW(note->window, WM_SETCURSOR, reinterpret_cast<WPARAM>(note->window),
+                           MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
         EXPECT_EQ(handled, TRUE);
         EXPECT_EQ(::GetCursor(), ::LoadCursorW(nullptr, c.shape)) << c.x << "," << c.y;
     }
@@ -139,7 +143,8 @@ TEST_F(NoteWindowPointer, CaptionRightClickTracksTheMenuAndDismissingRunsNothing
             [](HWND w, LPARAM found) {
                 wchar_t name[16] = {};
                 ::GetClassNameW(w, name, 16);
-                if (wcscmp(name, L"#32768") == 0 && ::IsWindowVisible(w)) *reinterpret_cast<bool*>(found) = true;
+                if (wcscmp(name, L"#32768") == 0 && ::IsWindowVisible(w))
+                    *reinterpret_cast<bool*>(found) = true;
                 return TRUE;
             },
             reinterpret_cast<LPARAM>(&shown));

@@ -16,7 +16,9 @@ void Type(const NoteWindow& note, const wchar_t* text) {
 }
 
 // True when timer 1 was running; it is stopped by the probe.
-bool SaveTimerArmed(const NoteWindow& note) { return ::KillTimer(note.window, kNoteSaveTimerId) != FALSE; }
+bool SaveTimerArmed(const NoteWindow& note) {
+    return ::KillTimer(note.window, kNoteSaveTimerId) != FALSE;
+}
 
 TEST_F(NoteWindowSave, TypingSavesOnlyWhenThePauseTimerExpires) {
     NoteWindow* note = Open(Sample("typing", "first"));

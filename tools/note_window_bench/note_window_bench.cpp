@@ -4,6 +4,7 @@
 // counters. Usage: note_window_bench            (the table)
 //                  note_window_bench --child N  (one measurement, one line)
 #include <windows.h>
+
 #include <psapi.h>
 
 #include <cstdio>
@@ -37,7 +38,8 @@ Memory ReadMemory() {
 std::wstring NewFolder() {
     wchar_t temp[MAX_PATH + 1] = {};
     ::GetTempPathW(MAX_PATH, temp);
-    const std::wstring folder = std::wstring(temp) + L"dj-note-window-bench-" + std::to_wstring(::GetCurrentProcessId());
+    const std::wstring folder =
+        std::wstring(temp) + L"dj-note-window-bench-" + std::to_wstring(::GetCurrentProcessId());
     ::CreateDirectoryW(folder.c_str(), nullptr);
     return folder;
 }
@@ -49,7 +51,8 @@ void RemoveFolder(const std::wstring& folder) {
         dj::UniqueFindHandle find(::FindFirstFileW((dir + L"\\*").c_str(), &data));
         if (find) {
             do {
-                if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) ::DeleteFileW((dir + L"\\" + data.cFileName).c_str());
+                if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+                    ::DeleteFileW((dir + L"\\" + data.cFileName).c_str());
             } while (::FindNextFileW(find.Get(), &data));
         }
         ::RemoveDirectoryW(dir.c_str());
@@ -81,24 +84,29 @@ int MeasureChild(int notes) {
         store.MoveToTrash(binned.id);
         for (int i = 0; i < notes; ++i) store.SaveNote(SampleNote(i));
     }
-    dj::SetEngineLocations({folder, L"Software\\Brindle\\DeskjotterBench\\" + std::to_wstring(::GetCurrentProcessId())});
+    dj::SetEngineLocations(
+        {folder, L"Software\\Brindle\\DeskjotterBench\\" + std::to_wstring(::GetCurrentProcessId())});
 
     bool ready = false;
     int open = -1;
     if (dj::EnsureEngineThread()) {
         dj::RunOnEngineThread([&] { ready = dj::EnsureEngineReady(); }, 60000);
         // Every window painted and the queue drained before reading the counters.
-        dj::RunOnEngineThread([&] {
-            for (dj::NoteWindow* note : dj::TheEngineState().noteWindows) ::UpdateWindow(note->window);
-            open = dj::CountNoteWindows();
-        }, 60000);
+        dj::RunOnEngineThread(
+            [&] {
+                for (dj::NoteWindow* note : dj::TheEngineState().noteWindows) ::UpdateWindow(note->window);
+                open = dj::CountNoteWindows();
+            },
+            60000);
         ::Sleep(500);
         dj::RunOnEngineThread([] {}, 60000);
     }
     const Memory m = ReadMemory();
     std::printf("%d %d %.1f %.1f\n", ready ? 1 : 0, open, m.workingSetMiB, m.peakWorkingSetMiB);
     dj::StopEngine();
-    ::RegDeleteKeyW(HKEY_CURRENT_USER, (L"Software\\Brindle\\DeskjotterBench\\" + std::to_wstring(::GetCurrentProcessId())).c_str());
+    ::RegDeleteKeyW(
+        HKEY_CURRENT_USER,
+        (L"Software\\Brindle\\DeskjotterBench\\" + std::to_wstring(::GetCurrentProcessId())).c_str());
     RemoveFolder(folder);
     return ready ? 0 : 1;
 }
@@ -120,7 +128,8 @@ std::string RunChild(int notes) {
     si.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
     si.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
     PROCESS_INFORMATION pi{};
-    if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) return {};
+    if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi))
+        return {};
     dj::UniqueHandle process(pi.hProcess), thread(pi.hThread);
     write.Reset();
     std::string out;
