@@ -1,0 +1,50 @@
+// list (search) and get.
+#include <vector>
+
+#include "commands/note_command_parts.h"
+#include "commands/note_json.h"
+#include "commands/note_list_query.h"
+#include "commands/note_lookup.h"
+
+namespace dj {
+
+void RunListCommand(const ApiEnvelope& request, CommandResult& result) {
+    const ListQuery query = ReadListQuery(request.args);
+    std::vector<NoteRecord> notes;
+    if (query.trash) {
+        CommandStore().ListTrash(notes);
+    } else {
+        CommandStore().ListNotes(notes);
+    }
+    const std::vector<const NoteRecord*> taken = SelectListedNotes(notes, query);
+    JsonWriter writer;
+    writer.BeginObject();
+    writer.KeyInt("count", static_cast<int64_t>(taken.size()));
+    writer.KeyBool("trash", query.trash);
+    writer.KeyString("folder", query.folder);
+    writer.KeyString("query", query.query);
+    writer.Key("notes");
+    writer.BeginArray();
+    for (const NoteRecord* note : taken) WriteNoteJson(writer, *note);
+    writer.EndArray();
+    writer.EndObject();
+    result.data = writer.text;
+}
+
+void RunGetCommand(const ApiEnvelope& request, CommandResult& result) {
+    NoteRecord note;
+    bool inTrash = false;
+    if (!FindNoteById(request.args.GetString("id", ""), note, inTrash)) {
+        FailCommand(result, "not_found", "note not found");
+        return;
+    }
+    JsonWriter writer;
+    writer.BeginObject();
+    writer.KeyBool("trash", inTrash);
+    writer.Key("note");
+    WriteNoteJson(writer, note);
+    writer.EndObject();
+    result.data = writer.text;
+}
+
+}  // namespace dj

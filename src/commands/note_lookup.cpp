@@ -1,0 +1,53 @@
+#include "commands/note_lookup.h"
+
+#include <string>
+#include <vector>
+
+#include "api/ascii_case.h"
+#include "engine/engine_state.h"
+#include "notes/note_file_io.h"
+#include "notes/note_format.h"
+#include "notes/note_id.h"
+
+namespace dj {
+
+namespace {
+bool FindIn(const std::vector<NoteRecord>& notes, std::string_view id, NoteRecord& record) {
+    for (const NoteRecord& note : notes) {
+        if (AsciiEqualsIgnoreCase(note.id, id)) {
+            record = note;
+            return true;
+        }
+    }
+    return false;
+}
+}  // namespace
+
+bool FindNoteById(std::string_view id, NoteRecord& record, bool& inTrash) {
+    inTrash = false;
+    const NoteStore* store = TheEngineState().store.get();
+    if (!store || id.empty()) return false;
+    std::vector<NoteRecord> notes;
+    store->ListNotes(notes);
+    if (FindIn(notes, id, record)) return true;
+    store->ListTrash(notes);
+    if (FindIn(notes, id, record)) {
+        inTrash = true;
+        return true;
+    }
+    return false;
+}
+
+bool ReadRestoredNote(std::string_view id, NoteRecord& record) {
+    const NoteStore* store = TheEngineState().store.get();
+    if (!store || !IsSafeNoteId(id)) return false;
+    // Safe ids are printable ASCII, so each byte is one UTF-16 unit, as the store names its files.
+    const std::wstring path = store->NotesFolder() + L"\\" + std::wstring(id.begin(), id.end()) + L".note";
+    std::string bytes;
+    if (!ReadNoteFile(path, bytes)) return false;
+    ParseNote(bytes, record);
+    if (record.id.empty()) record.id = std::string(id);
+    return true;
+}
+
+}  // namespace dj

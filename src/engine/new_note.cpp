@@ -1,0 +1,46 @@
+#include "engine/new_note.h"
+
+#include "api/text_convert.h"
+#include "engine/engine_state.h"
+#include "notes/local_time_stamp.h"
+#include "notes/note_store.h"
+#include "notewindow/note_window.h"
+
+namespace dj {
+
+NoteRecord MakeNewNoteRecord() {
+    NoteRecord record;
+    record.id = NoteStore::NewNoteId();
+    record.color = kDefaultNoteColor;
+    record.alpha = kNewNoteAlpha;
+    record.top = true;
+    record.w = kNewNoteWidth;
+    record.h = kNewNoteHeight;
+    const int k = CountNoteWindows() % kCascadeLength;
+    record.x = kCascadeLeft + kCascadeStep * k;
+    record.y = kCascadeTop + kCascadeStep * k;
+    record.created = LocalTimeStamp();
+    record.modified = record.created;
+    return record;
+}
+
+NoteWindow* NewNote(bool welcome, const wchar_t* text, std::string_view folder) {
+    EngineState& state = TheEngineState();
+    if (!state.store) return nullptr;
+    NoteRecord record = MakeNewNoteRecord();
+    record.folder = std::string(folder);
+    if (welcome) {
+        record.body = kWelcomeText;
+    } else if (text && *text) {
+        record.body = WideToUtf8(text);  // a text that does not convert leaves the body empty
+    } else {
+        record.body = kDefaultNewNoteBody;
+    }
+    NoteWindow* note = OpenNoteWindow(state.store.get(), record);
+    // The window's first save is what puts the note into the store.
+    if (note) SaveNoteWindow(*note);
+    if (!folder.empty()) state.folders.AddFolder(folder);
+    return note;
+}
+
+}  // namespace dj

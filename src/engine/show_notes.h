@@ -1,0 +1,20 @@
+#pragma once
+// Bringing the manager window and the note windows into view. Engine thread.
+
+namespace dj {
+
+// The host's manager window is known and visible.
+bool ManagerWindowVisible();
+
+// Shows (or restores from minimised) and activates the manager window when it is known, and in every case
+// tells the page to reload with the show event.
+void ShowManager();
+
+// Hides a visible manager window, or shows and activates a hidden one (then with the show event). Nothing
+// without a manager window.
+void ToggleManagerWindow();
+
+// Opens the window of every active note that has none and raises those that have one, in store order.
+void ShowAllNotes();
+
+}  // namespace dj

@@ -1,0 +1,18 @@
+#pragma once
+// The in-process command callback of the web tool host: the manager page's command lines ("--ui state")
+// run on the engine thread through the UI command router instead of a child process.
+#include <string_view>
+
+namespace dj {
+
+inline constexpr std::wstring_view kHookMissingCommand = L"{\"ok\":false,\"message\":\"缺少命令\"}";
+inline constexpr std::wstring_view kHookEngineStartFailed = L"{\"ok\":false,\"message\":\"原生引擎启动失败\"}";
+inline constexpr std::wstring_view kHookEngineNoAnswer = L"{\"ok\":false,\"message\":\"原生引擎无响应\"}";
+inline constexpr unsigned kHookCommandTimeoutMs = 20000;
+
+// args: the command line without a program name (null counts as empty); out: capacity UTF-16 units,
+// terminator included. Returns 0 when the answer is ok, 2 otherwise. Blocks its thread while the engine
+// starts (first call) and runs the command. Any thread but the engine's.
+int NativeHook(const wchar_t* args, wchar_t* out, int capacity);
+
+}  // namespace dj

@@ -1,0 +1,309 @@
+// The tray icon with its menu and the three global hotkeys on a real engine window: registration against
+// another window holding a combination, the WM_HOTKEY paths, clipboard notes and a real key press.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <shellapi.h>
+
+#include <algorithm>
+#include <future>
+#include <map>
+#include <string>
+#include <thread>
+
+#include "api/text_convert.h"
+#include "engine/engine_messages.h"
+#include "engine/engine_state.h"
+#include "engine/engine_task.h"
+#include "engine/hotkeys.h"
+#include "engine/native_engine.h"
+#include "engine/new_note.h"
+#include "engine/tray_icon.h"
+#include "engine_fixture.h"
+#include "notewindow/note_window.h"
+
+namespace dj::test {
+namespace {
+
+using TrayAndHotkeys = EngineTest;
+
+// Waits until the engine has handled everything posted to it so far: a task posted now runs after them.
+void Drain() { ASSERT_TRUE(RunOnEngineThread([] {}, 10000)); }
+
+bool SetClipboardText(const std::wstring& text) {
+    if (!::OpenClipboard(nullptr)) return false;
+    ::EmptyClipboard();
+    bool ok = true;
+    if (!text.empty()) {
+        HGLOBAL memory = ::GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t));
+        auto* data = static_cast<wchar_t*>(::GlobalLock(memory));
+        std::copy(text.begin(), text.end(), data);
+        data[text.size()] = 0;
+        ::GlobalUnlock(memory);
+        ok = ::SetClipboardData(CF_UNICODETEXT, memory) != nullptr;
+    }
+    ::CloseClipboard();
+    return ok;
+}
+
+std::wstring MenuLabel(HMENU menu, int position, UINT& id, UINT& type) {
+    wchar_t label[64] = {};
+    MENUITEMINFOW info{};
+    info.cbSize = sizeof(info);
+    info.fMask = MIIM_ID | MIIM_FTYPE | MIIM_STRING;
+    info.dwTypeData = label;
+    info.cch = 64;
+    ::GetMenuItemInfoW(menu, position, TRUE, &info);
+    id = info.wID;
+    type = info.fType;
+    return label;
+}
+
+TEST_F(TrayAndHotkeys, TrayIconDataAndMenu) {
+    UiOk(L"--ui init");
+    HWND engine = EngineWindow();
+    const NOTIFYICONDATAW data = BuildTrayIconData(engine, nullptr);
+    EXPECT_EQ(data.cbSize, 976u);
+    EXPECT_EQ(data.hWnd, engine);
+    EXPECT_EQ(data.uID, 1u);
+    EXPECT_EQ(data.uFlags, static_cast<UINT>(NIF_MESSAGE | NIF_ICON | NIF_TIP));
+    EXPECT_EQ(data.uCallbackMessage, WM_APP + 0x111u);
+    EXPECT_STREQ(data.szTip, L"Deskjotter / 便笺");
+    // Added for real: the shell knows the icon, so a second add fails and a modify succeeds.
+    EXPECT_TRUE(TheNativeEngine().trayIconAdded);
+    NOTIFYICONDATAW probe = BuildTrayIconData(engine, ::LoadIconW(nullptr, IDI_APPLICATION));
+    EXPECT_FALSE(::Shell_NotifyIconW(NIM_ADD, &probe));
+    EXPECT_TRUE(::Shell_NotifyIconW(NIM_MODIFY, &probe));
+    // A test program has no icon resource 101: the system's icon stands in.
+    const TrayIcon icon = LoadTrayIcon();
+    EXPECT_NE(icon.icon, nullptr);
+    EXPECT_FALSE(icon.fromResource);
+
+    HMENU menu = CreateTrayMenu();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(::GetMenuItemCount(menu), 5);
+    const std::pair<UINT, const wchar_t*> expected[] = {
+        {1, L"新建便笺(&N)"}, {2, L"打开管理器(&M)"}, {3, L"显示所有便笺(&S)"}, {0, L""}, {4, L"退出(&X)"}};
+    for (int i = 0; i < 5; ++i) {
+        UINT id = 0, type = 0;
+        const std::wstring label = MenuLabel(menu, i, id, type);
+        EXPECT_EQ(id, expected[i].first) << i;
+        EXPECT_EQ(label, expected[i].second) << i;
+        EXPECT_EQ((type & MFT_SEPARATOR) != 0, i == 3) << i;
+    }
+    ::DestroyMenu(menu);
+
+    // Stopping the engine removes the icon.
+    StopEngine();
+    EXPECT_FALSE(::Shell_NotifyIconW(NIM_MODIFY, &probe));
+}
+
+TEST_F(TrayAndHotkeys, TrayMenuCommands) {
+    StartManager(false);
+    NoteRecord stored;
+    stored.id = "s1";
+    stored.body = "stored";
+    WriteNoteFile(stored);
+    UiOk(L"--ui init");
+    ASSERT_EQ(OpenWindowIds(), std::vector<std::string>{"s1"});
+
+    // 1: a new note.
+    OnEngine([] { RunTrayMenuCommand(kTrayNewNote); });
+    EXPECT_EQ(UiOk(L"--ui state")["noteCount"].Int(), 2);
+    EXPECT_EQ(OpenWindowCount(), 2);
+    // 2: the manager, with the show event.
+    ClearEvents();
+    OnEngine([] { RunTrayMenuCommand(kTrayOpenManager); });
+    EXPECT_TRUE(ManagerVisible());
+    EXPECT_EQ(CountEvents(kShowEvent), 1);
+    // 3: every note on the desktop again.
+    OnEngine([&] { ::SendMessageW(NoteWindowHandle("s1"), WM_CLOSE, 0, 0); });
+    ASSERT_EQ(OpenWindowCount(), 1);
+    OnEngine([] { RunTrayMenuCommand(kTrayShowAllNotes); });
+    EXPECT_EQ(OpenWindowCount(), 2);
+    EXPECT_NE(NoteWindowHandle("s1"), nullptr);
+    // 4: the host's exit request reaches the manager window; dismissing the menu (0) does nothing.
+    OnEngine([] { RunTrayMenuCommand(0); });
+    OnEngine([] { RunTrayMenuCommand(kTrayExit); });
+    for (int i = 0; i < 200 && ExitRequests() == 0; ++i) ::Sleep(10);
+    EXPECT_EQ(ExitRequests(), 1);
+    EXPECT_EQ(UiOk(L"--ui state")["noteCount"].Int(), 2);
+}
+
+TEST_F(TrayAndHotkeys, TrayDoubleClickRestoresAMinimisedManager) {
+    StartManager(true);
+    UiOk(L"--ui init");  // first run: the manager shows
+    ::ShowWindow(Manager(), SW_MINIMIZE);
+    ASSERT_TRUE(::IsIconic(Manager()));
+    ClearEvents();
+    ::PostMessageW(EngineWindow(), WM_ENGINE_TRAY, kEngineTrayIconId, WM_LBUTTONDBLCLK);
+    Drain();
+    EXPECT_FALSE(::IsIconic(Manager()));
+    EXPECT_TRUE(ManagerVisible());
+    EXPECT_EQ(CountEvents(kShowEvent), 1);
+    // Other mouse messages do nothing.
+    ::PostMessageW(EngineWindow(), WM_ENGINE_TRAY, kEngineTrayIconId, WM_MOUSEMOVE);
+    Drain();
+    EXPECT_EQ(CountEvents(kShowEvent), 1);
+}
+
+TEST_F(TrayAndHotkeys, QuitWithoutManagerDoesNothing) {
+    UiOk(L"--ui init");
+    OnEngine([] { RunTrayMenuCommand(kTrayExit); });
+    EXPECT_EQ(ExitRequests(), 0);
+    EXPECT_NE(EngineWindow(), nullptr);
+}
+
+// Owns a hidden window on its own thread that holds one hotkey combination, as another program would.
+class HotkeyHolder {
+public:
+    explicit HotkeyHolder(UINT key) {
+        thread_ = std::thread([this, key] {
+            window_ = ::CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+            registered_ = ::RegisterHotKey(window_, 1, MOD_CONTROL | MOD_ALT, key) != FALSE;
+            threadId_ = ::GetCurrentThreadId();
+            ready_.set_value();
+            MSG msg;
+            while (::GetMessageW(&msg, nullptr, 0, 0) > 0) ::DispatchMessageW(&msg);
+            ::UnregisterHotKey(window_, 1);
+            ::DestroyWindow(window_);
+        });
+        ready_.get_future().wait();
+    }
+    ~HotkeyHolder() {
+        ::PostThreadMessageW(threadId_, WM_QUIT, 0, 0);
+        thread_.join();
+    }
+    bool Registered() const { return registered_; }
+
+private:
+    std::thread thread_;
+    std::promise<void> ready_;
+    HWND window_ = nullptr;
+    bool registered_ = false;
+    DWORD threadId_ = 0;
+};
+
+TEST_F(TrayAndHotkeys, FlagsReflectRealRegistration) {
+    HotkeyHolder holder(0x4E);  // Ctrl+Alt+N taken first
+    ASSERT_TRUE(holder.Registered());
+    const Json state = UiOk(L"--ui init");
+    EXPECT_EQ(state["hotkeyNew"], J("false"));
+    EXPECT_EQ(state["hotkeyManager"], J("true"));
+    EXPECT_EQ(state["hotkeyPaste"], J("true"));
+    std::map<int, bool> table;
+    OnEngine([&] { table = TheNativeEngine().hotkeys; });
+    EXPECT_EQ(table, (std::map<int, bool>{{3330, true}, {3331, true}}));
+    // Registering again keeps the ones we own (unregistered and registered anew).
+    OnEngine([] { RegisterEngineHotkeys(); });
+    EXPECT_EQ(UiOk(L"--ui state")["hotkeyManager"], J("true"));
+    // The engine's window going unregisters its hotkeys: the combinations are free again.
+    StopEngine();
+    HotkeyHolder after(0x4D);
+    EXPECT_TRUE(after.Registered());
+}
+
+TEST_F(TrayAndHotkeys, HotkeyMessagesMakeNotesAndToggleTheManager) {
+    StartManager(false);
+    NoteRecord stored;
+    stored.id = "s1";
+    stored.body = "stored";
+    WriteNoteFile(stored);
+    UiOk(L"--ui init");
+    HWND engine = EngineWindow();
+
+    // Ctrl+Alt+N, held down: every repeat makes a note, placed in the cascade after the open windows.
+    ::PostMessageW(engine, WM_HOTKEY, kHotkeyNewNote, MAKELPARAM(MOD_CONTROL | MOD_ALT, 0x4E));
+    ::PostMessageW(engine, WM_HOTKEY, kHotkeyNewNote, MAKELPARAM(MOD_CONTROL | MOD_ALT, 0x4E));
+    const Json state = UiOk(L"--ui state");
+    ASSERT_EQ(state["noteCount"].Int(), 3);
+    std::vector<std::pair<int64_t, int64_t>> places;
+    for (const Json& note : state["notes"].items)
+        if (note["id"].text != "s1") places.emplace_back(note["x"].Int(), note["y"].Int());
+    std::sort(places.begin(), places.end());
+    EXPECT_EQ(places, (std::vector<std::pair<int64_t, int64_t>>{{208, 168}, {236, 196}}));
+    for (const Json& note : state["notes"].items)
+        if (note["id"].text != "s1") EXPECT_EQ(note["body"].text, "新便笺");
+
+    // Ctrl+Alt+M twice: shown (with the show event), then hidden (without).
+    Drain();  // the new windows' change notices
+    ClearEvents();
+    ::PostMessageW(engine, WM_HOTKEY, kHotkeyManager, 0);
+    Drain();
+    EXPECT_TRUE(ManagerVisible());
+    EXPECT_EQ(Events(), std::vector<std::string>{kShowEvent});
+    ::PostMessageW(engine, WM_HOTKEY, kHotkeyManager, 0);
+    Drain();
+    EXPECT_FALSE(ManagerVisible());
+    EXPECT_EQ(Events(), std::vector<std::string>{kShowEvent});
+
+    // Unknown ids are ignored.
+    ::PostMessageW(engine, WM_HOTKEY, 4000, 0);
+    EXPECT_EQ(UiOk(L"--ui state")["noteCount"].Int(), 3);
+}
+
+TEST_F(TrayAndHotkeys, ManagerHotkeyWithoutManagerDoesNothing) {
+    UiOk(L"--ui init");
+    ClearEvents();
+    ::PostMessageW(EngineWindow(), WM_HOTKEY, kHotkeyManager, 0);
+    Drain();
+    EXPECT_TRUE(Events().empty());
+}
+
+TEST_F(TrayAndHotkeys, ClipboardNotes) {
+    UiOk(L"--ui init");
+    HWND engine = EngineWindow();
+    ASSERT_TRUE(SetClipboardText(L"第一行 from the clipboard\r\nsecond line"));
+    ::PostMessageW(engine, WM_HOTKEY, kHotkeyPaste, 0);
+    Json state = UiOk(L"--ui state");
+    ASSERT_EQ(state["noteCount"].Int(), 1);
+    const std::string id = state["notes"][0]["id"].text;
+    EXPECT_EQ(state["notes"][0]["body"].text, "第一行 from the clipboard\r\nsecond line");
+    wchar_t title[64] = {};
+    ::GetWindowTextW(NoteWindowHandle(id), title, 64);
+    EXPECT_STREQ(title, L"第一行 from the clipboard");
+
+    // An empty clipboard, or one without text, makes nothing.
+    ASSERT_TRUE(SetClipboardText(L""));
+    ::PostMessageW(engine, WM_HOTKEY, kHotkeyPaste, 0);
+    EXPECT_EQ(UiOk(L"--ui state")["noteCount"].Int(), 1);
+    ASSERT_TRUE(::OpenClipboard(nullptr));
+    ::EmptyClipboard();
+    HBITMAP picture = ::CreateBitmap(4, 4, 1, 32, nullptr);
+    ::SetClipboardData(CF_BITMAP, picture);
+    ::CloseClipboard();
+    ::PostMessageW(engine, WM_HOTKEY, kHotkeyPaste, 0);
+    EXPECT_EQ(UiOk(L"--ui state")["noteCount"].Int(), 1);
+    OnEngine([] { EXPECT_EQ(ReadClipboardText(), L""); });
+}
+
+TEST_F(TrayAndHotkeys, ARealKeyPressMakesANote) {
+    NoteRecord stored;
+    stored.id = "focus";
+    stored.body = "djhotkey" + std::to_string(::GetCurrentProcessId());
+    WriteNoteFile(stored);
+    const Json before = UiOk(L"--ui init");
+    ASSERT_EQ(before["hotkeyNew"], J("true"));
+    ASSERT_EQ(before["noteCount"].Int(), 1);
+    // The X server delivers keys to the focused window; the note's window (titled by its text) takes the
+    // focus, then Ctrl+Alt+N is pressed on the virtual display.
+    const std::wstring script = L"/bin/sh -c \"xdotool search --sync --name '^" + Utf8ToWide(stored.body) +
+                                L"$' windowfocus --sync && sleep 0.3 && xdotool key ctrl+alt+n\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process{};
+    std::wstring commandLine = script;
+    ASSERT_TRUE(::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                                 &startup, &process));
+    ::WaitForSingleObject(process.hProcess, 20000);
+    ::CloseHandle(process.hThread);
+    ::CloseHandle(process.hProcess);
+    int64_t count = 1;
+    for (int i = 0; i < 100 && count == 1; ++i) {
+        ::Sleep(50);
+        count = UiOk(L"--ui state")["noteCount"].Int();
+    }
+    EXPECT_EQ(count, 2);
+}
+
+}  // namespace
+}  // namespace dj::test
