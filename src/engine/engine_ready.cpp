@@ -5,7 +5,10 @@
 
 #include "engine/engine_host_link.h"
 #include "engine/engine_state.h"
+#include "engine/hotkeys.h"
 #include "engine/native_engine.h"
+#include "engine/new_note.h"
+#include "engine/tray_icon.h"
 #include "notes/note_store.h"
 #include "notewindow/note_window.h"
 
@@ -45,8 +48,8 @@ void SettleManagerWindow(EngineState& state, bool haveNotes) {
     std::vector<NoteRecord> trash;
     state.store->ListTrash(trash);
     if (trash.empty()) {
-        // First run: the welcome note (NewNote with the welcome flag) is created here, before the manager
-        // window shows.
+        // First run: the welcome note, then the manager window shows.
+        NewNote(true, nullptr, {});
         ::ShowWindow(manager, SW_SHOW);
     } else {
         ::ShowWindow(manager, SW_HIDE);
@@ -75,9 +78,10 @@ bool EnsureEngineReady() {
     OpenStoredNoteWindows(state, notes);
     SettleManagerWindow(state, !notes.empty());
 
-    // Then, in this order: the tray icon (InstallTrayIcon), the global hotkeys (RegisterEngineHotkeys,
-    // which records the hotkey flags) and, last, the local API server (ApiServer started with the
-    // application name "Deskjotter" and HandleApiRequest), so the API answers only once all else is up.
+    InstallTrayIcon();
+    RegisterEngineHotkeys();
+    // Then, last, the local API server (ApiServer started with the application name "Deskjotter" and
+    // HandleApiRequest), so the API answers only once all else is up.
 
     state.initSucceeded = true;
     return true;

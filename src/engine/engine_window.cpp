@@ -9,7 +9,9 @@
 #include "engine/engine_messages.h"
 #include "engine/engine_state.h"
 #include "engine/engine_task.h"
+#include "engine/hotkeys.h"
 #include "engine/native_engine.h"
+#include "engine/tray_icon.h"
 #include "notewindow/note_window.h"
 
 namespace dj {
@@ -77,7 +79,12 @@ LRESULT EngineMessageHandlerProc(LONG_PTR, HWND window, UINT message, WPARAM wPa
         case WM_ENGINE_API_REQUEST:
             RunEngineApiCall(lParam);
             return 0;
-        // WM_HOTKEY and WM_ENGINE_TRAY are answered by the tray and hotkey handlers once those are installed.
+        case WM_HOTKEY:
+            HandleEngineHotkey(wParam);
+            return 0;
+        case WM_ENGINE_TRAY:
+            HandleTrayMessage(lParam);
+            return 0;
         default:
             return ::DefWindowProcW(window, message, wParam, lParam);
     }

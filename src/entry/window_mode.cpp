@@ -1,5 +1,6 @@
 #include "entry/window_mode.h"
 
+#include "host/native_hook.h"
 #include "host/tool_host.h"
 #include "host/tool_host_config.h"
 
@@ -27,7 +28,7 @@ ToolHostConfig MakeDeskjotterHostConfig(HINSTANCE instance, const wchar_t* hostC
     config.revealTimeoutMs = 5000;
     config.revealAfterNavigationMs = 1500;
     config.closeTimeoutMs = 2500;
-    config.nativeHook = nullptr;  // the engine's hook is wired in once it exists
+    config.nativeHook = &NativeHook;
     config.messageHandler = nullptr;
     config.messageHandlerContext = nullptr;
     config.closeHandshake = false;
