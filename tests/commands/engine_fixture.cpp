@@ -50,6 +50,10 @@ LRESULT CALLBACK ManagerProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
 }  // namespace
 
 void EngineTest::SetUp() {
+    // A program has windows before its engine starts. The first window of a process brings up Wine's
+    // display driver and fonts, which in a crowded test run can outlast the engine's 10 s start bound.
+    static HWND warm = ::CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    (void)warm;
     base_ = std::make_unique<TempFolder>(L"djcmd");
     static std::atomic<unsigned> counter{0};
     settingsKey_ = L"Software\\Brindle\\DeskjotterTests\\" + std::to_wstring(::GetCurrentProcessId()) + L"-" +

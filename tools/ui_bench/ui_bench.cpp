@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "api/text_convert.h"
 #include "engine/engine_host_link.h"
 #include "engine/engine_state.h"
 #include "engine/engine_task.h"
@@ -40,11 +41,28 @@ void Time(std::vector<double>& times, F&& run) {
     times.push_back(Now() - start);
 }
 
+void RemoveBase(const std::wstring& base) {
+    for (const std::wstring folder : {base + L"\\notes\\trash", base + L"\\notes"}) {
+        WIN32_FIND_DATAW data;
+        HANDLE find = ::FindFirstFileW((folder + L"\\*").c_str(), &data);
+        if (find == INVALID_HANDLE_VALUE) continue;
+        do {
+            if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+                ::DeleteFileW((folder + L"\\" + data.cFileName).c_str());
+        } while (::FindNextFileW(find, &data));
+        ::FindClose(find);
+        ::RemoveDirectoryW(folder.c_str());
+    }
+    ::RemoveDirectoryW(base.c_str());
+}
+
 std::wstring MakeBase(int notes) {
     wchar_t temp[MAX_PATH + 1] = {};
     ::GetTempPathW(MAX_PATH, temp);
     const std::wstring base = std::wstring(temp) + L"dj-ui-bench-" + std::to_wstring(::GetCurrentProcessId()) +
                               L"-" + std::to_wstring(notes);
+    // Wine reuses process ids: a folder left by an earlier, interrupted run must not add its notes.
+    RemoveBase(base);
     ::CreateDirectoryW(base.c_str(), nullptr);
     dj::NoteStore store(base);
     store.PrepareFolders();
@@ -64,21 +82,6 @@ std::wstring MakeBase(int notes) {
     return base;
 }
 
-void RemoveBase(const std::wstring& base) {
-    for (const std::wstring folder : {base + L"\\notes\\trash", base + L"\\notes"}) {
-        WIN32_FIND_DATAW data;
-        HANDLE find = ::FindFirstFileW((folder + L"\\*").c_str(), &data);
-        if (find == INVALID_HANDLE_VALUE) continue;
-        do {
-            if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-                ::DeleteFileW((folder + L"\\" + data.cFileName).c_str());
-        } while (::FindNextFileW(find, &data));
-        ::FindClose(find);
-        ::RemoveDirectoryW(folder.c_str());
-    }
-    ::RemoveDirectoryW(base.c_str());
-}
-
 bool RunHook(const wchar_t* line, std::wstring& buffer, size_t& answerUnits) {
     const int code = dj::NativeHook(line, buffer.data(), kCapacity);
     answerUnits = wcslen(buffer.c_str());
@@ -93,7 +96,9 @@ void Measure(int notes) {
     size_t units = 0;
     const double startMs = Now();
     if (!RunHook(L"--ui init", buffer, units)) {
-        std::printf("%d notes: the first command failed\n", notes);
+        std::printf("%d notes: the first command failed: %s\n", notes, dj::WideToUtf8(buffer).c_str());
+        dj::StopEngine();
+        RemoveBase(base);
         return;
     }
     const double initMs = Now() - startMs;
@@ -131,7 +136,10 @@ void Measure(int notes) {
 }  // namespace
 
 int wmain() {
+    // The program has windows before its engine starts; the first window brings up Wine's display driver.
+    HWND warm = ::CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
     std::printf("Median of %d runs each; the hook carries each command to the engine thread and back.\n", kRuns);
     for (int notes : {100, 1000}) Measure(notes);
+    ::DestroyWindow(warm);
     return 0;
 }
