@@ -146,3 +146,32 @@ TEST(ApiCommandLineNoServer, NoLaunchEndsAfterTheTimeoutWithExitCode3) {
 
 }  // namespace
 }  // namespace dj::test
+
+namespace dj::test {
+namespace {
+
+// Without standard handles the client writes to the console of the process that started it.
+TEST(ApiCommandLineConsole, WithoutHandlesTheOutputGoesToTheParentsConsole) {
+    ::FreeConsole();
+    if (!::AllocConsole()) GTEST_SKIP() << "no console can be created here";
+    HANDLE screen = ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(screen, INVALID_HANDLE_VALUE);
+    ChildOptions options;
+    options.road = OutputRoad::None;
+    const ChildRun run = RunChild(Line(L"--api status --timeout 499"), options);
+    ASSERT_TRUE(run.started);
+    EXPECT_EQ(run.exitCode, 2u);
+    wchar_t text[2000] = {};
+    DWORD read = 0;
+    ASSERT_TRUE(::ReadConsoleOutputCharacterW(screen, text, 1999, COORD{0, 0}, &read));
+    const std::string shown = WideToUtf8(std::wstring(text, read));
+    EXPECT_NE(shown.find("\"code\":\"bad_arguments\",\"message\":\"timeout must be an integer >= 500\""),
+              std::string::npos)
+        << shown;
+    ::CloseHandle(screen);
+    ::FreeConsole();
+}
+
+}  // namespace
+}  // namespace dj::test

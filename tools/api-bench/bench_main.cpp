@@ -1,0 +1,269 @@
+// Benchmark of the local API (not a test): round trips of "ping" and "status" through the pipe server of
+// a running engine-host.exe, beside a bare named-pipe echo of the same sizes, and requests per second
+// when several clients create, list and update notes at once.
+//
+//   api-bench.exe [--rounds N] [--clients C] [--each M]
+//   (internal) api-bench.exe --echo <pipe> <response bytes>
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "api/api_client.h"
+#include "api/api_pipe_name.h"
+#include "api/flat_json.h"
+#include "bare_echo.h"
+#include "engine-host/server_child.h"
+#include "platform/command_line_split.h"
+#include "support/temp_folder.h"
+
+namespace dj::bench {
+namespace {
+
+std::wstring OwnPath() {
+    wchar_t path[1024];
+    const DWORD n = ::GetModuleFileNameW(nullptr, path, 1024);
+    return std::wstring(path, n);
+}
+
+std::wstring FolderOf(const std::wstring& path) { return path.substr(0, path.find_last_of(L"\\/")); }
+
+std::wstring Quoted(const std::wstring& text) { return L"\"" + text + L"\""; }
+
+double Median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const size_t mid = values.size() / 2;
+    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
+double NowMs() {
+    static LARGE_INTEGER frequency = [] {
+        LARGE_INTEGER f;
+        ::QueryPerformanceFrequency(&f);
+        return f;
+    }();
+    LARGE_INTEGER now;
+    ::QueryPerformanceCounter(&now);
+    return 1000.0 * static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+ApiEnvelope Request(const char* cmd) {
+    ApiEnvelope request;
+    request.cmd = cmd;
+    request.args.SetString("cmd", cmd);
+    return request;
+}
+
+struct Timing {
+    double medianMs = 0;
+    size_t requestBytes = 0, responseBytes = 0;
+    int failures = 0;
+};
+
+Timing TimeApi(const std::wstring& pipe, const char* cmd, int rounds) {
+    Timing timing;
+    ApiConnectOptions options;
+    options.pipeName = pipe;
+    options.mayLaunch = false;
+    const ApiEnvelope request = Request(cmd);
+    timing.requestBytes = WriteApiRequest(request).size();
+    std::vector<double> samples;
+    for (int i = 0; i < rounds + 20; ++i) {
+        std::string response;
+        std::wstring error;
+        const double start = NowMs();
+        const bool ok = ConnectAndExchange(options, request, response, error);
+        const double took = NowMs() - start;
+        if (!ok) {
+            ++timing.failures;
+            continue;
+        }
+        timing.responseBytes = response.size();
+        if (i >= 20) samples.push_back(took);  // the first rounds warm up both sides
+    }
+    timing.medianMs = Median(samples);
+    return timing;
+}
+
+Timing TimeEcho(const std::wstring& pipe, size_t requestBytes, int rounds) {
+    Timing timing;
+    timing.requestBytes = requestBytes;
+    const std::string request(requestBytes, 'r');
+    std::vector<double> samples;
+    for (int i = 0; i < rounds + 20; ++i) {
+        std::string response;
+        const double start = NowMs();
+        const bool ok = BareEchoRoundTrip(pipe, request, response);
+        const double took = NowMs() - start;
+        if (!ok) {
+            ++timing.failures;
+            continue;
+        }
+        timing.responseBytes = response.size();
+        if (i >= 20) samples.push_back(took);
+    }
+    timing.medianMs = Median(samples);
+    return timing;
+}
+
+// A bare echo server in a process of its own, answering as many bytes as the API answered.
+Timing TimeEchoLike(const Timing& api, const wchar_t* hint, int rounds) {
+    const std::wstring pipe = L"\\\\.\\pipe\\DeskjotterBenchEcho." + std::wstring(hint) + L"." +
+                              std::to_wstring(::GetCurrentProcessId());
+    ServerChild echo;
+    const std::wstring line = Quoted(OwnPath()) + L" --echo " + Quoted(pipe) + L" " +
+                              std::to_wstring(api.responseBytes);
+    if (!echo.Start(line, L"")) {
+        std::printf("echo server did not start\n");
+        return {};
+    }
+    Timing timing = TimeEcho(pipe, api.requestBytes, rounds);
+    echo.Stop();
+    return timing;
+}
+
+struct Load {
+    int answered = 0, okAnswers = 0, failed = 0;
+    double seconds = 0;
+};
+
+// Each client creates a note, lists, and updates the note it created, in turn.
+Load RunLoad(const std::wstring& pipe, int clients, int each) {
+    std::atomic<int> answered{0}, okAnswers{0}, failed{0};
+    const double start = NowMs();
+    std::vector<std::thread> threads;
+    for (int c = 0; c < clients; ++c) {
+        threads.emplace_back([&, c] {
+            ApiConnectOptions options;
+            options.pipeName = pipe;
+            options.mayLaunch = false;
+            options.timeoutMs = 60000;
+            std::string lastId;
+            for (int i = 0; i < each; ++i) {
+                ApiEnvelope request;
+                switch (i % 3) {
+                case 0:
+                    request.cmd = "create";
+                    request.args.SetString("body", "load " + std::to_string(c) + "/" + std::to_string(i));
+                    break;
+                case 1:
+                    request.cmd = "list";
+                    request.args.SetInt("limit", 5);
+                    break;
+                default:
+                    request.cmd = "update";
+                    request.args.SetString("id", lastId);
+                    request.args.SetString("body", "updated " + std::to_string(c) + "/" + std::to_string(i));
+                    break;
+                }
+                std::string response;
+                std::wstring error;
+                if (!ConnectAndExchange(options, request, response, error)) {
+                    ++failed;
+                    continue;
+                }
+                ++answered;
+                if (response.find("\"ok\":true") != std::string::npos) ++okAnswers;
+                if (i % 3 == 0) {
+                    const size_t at = response.find("\"id\":\"");
+                    if (at != std::string::npos)
+                        lastId = response.substr(at + 6, response.find('"', at + 6) - at - 6);
+                }
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    Load load;
+    load.seconds = (NowMs() - start) / 1000.0;
+    load.answered = answered;
+    load.okAnswers = okAnswers;
+    load.failed = failed;
+    return load;
+}
+
+int EchoMode(const std::vector<std::wstring>& args) {
+    if (args.size() < 4) return 2;
+    // Ends when the benchmark closes our standard input.
+    std::thread([] {
+        char c;
+        DWORD got = 0;
+        while (::ReadFile(::GetStdHandle(STD_INPUT_HANDLE), &c, 1, &got, nullptr) && got > 0) {
+        }
+        ::ExitProcess(0);
+    }).detach();
+    std::thread server(RunBareEchoServer, args[2], static_cast<size_t>(std::stoul(args[3])));
+    ::Sleep(100);
+    DWORD written = 0;
+    ::WriteFile(::GetStdHandle(STD_OUTPUT_HANDLE), "ready\r\n", 7, &written, nullptr);
+    server.join();
+    return 1;
+}
+
+int IntOption(const std::vector<std::wstring>& args, const wchar_t* name, int fallback) {
+    for (size_t i = 1; i + 1 < args.size(); ++i)
+        if (args[i] == name) return std::stoi(args[i + 1]);
+    return fallback;
+}
+
+int BenchMode(const std::vector<std::wstring>& args) {
+    const int rounds = IntOption(args, L"--rounds", 300);
+    const int clients = IntOption(args, L"--clients", 8);
+    const int each = IntOption(args, L"--each", 200);
+
+    // engine-host.exe in a folder of its own: its notes go there.
+    wchar_t temp[MAX_PATH + 1];
+    ::GetTempPathW(MAX_PATH, temp);
+    const std::wstring folder = std::wstring(temp) + L"dj-api-bench-" + std::to_wstring(::GetCurrentProcessId());
+    ::CreateDirectoryW(folder.c_str(), nullptr);
+    const std::wstring host = folder + L"\\engine-host.exe";
+    if (!CopyFileTo(FolderOf(OwnPath()) + L"\\engine-host.exe", host)) {
+        std::printf("engine-host.exe not found beside the benchmark\n");
+        return 1;
+    }
+    ServerChild engine;
+    if (!engine.Start(Quoted(host) + L" --settings-key Software\\Brindle\\DeskjotterBench", folder)) {
+        std::printf("engine-host.exe did not become ready\n");
+        return 1;
+    }
+    const std::wstring pipe = PipeNameFor(L"Deskjotter");
+
+    const Timing ping = TimeApi(pipe, "ping", rounds);
+    const Timing status = TimeApi(pipe, "status", rounds);
+    const Timing pingEcho = TimeEchoLike(ping, L"ping", rounds);
+    const Timing statusEcho = TimeEchoLike(status, L"status", rounds);
+    const Load load = RunLoad(pipe, clients, each);
+    const long hostExit = engine.Stop();
+
+    std::printf("local API round trips, median of %d (after 20 warm-up rounds), one connection each\n", rounds);
+    std::printf("  %-8s api %7.3f ms   bare echo %7.3f ms   ratio %.2f   (request %zu B, response %zu B)\n",
+                "ping", ping.medianMs, pingEcho.medianMs, pingEcho.medianMs > 0 ? ping.medianMs / pingEcho.medianMs : 0,
+                ping.requestBytes, ping.responseBytes);
+    std::printf("  %-8s api %7.3f ms   bare echo %7.3f ms   ratio %.2f   (request %zu B, response %zu B)\n",
+                "status", status.medianMs, statusEcho.medianMs,
+                statusEcho.medianMs > 0 ? status.medianMs / statusEcho.medianMs : 0, status.requestBytes,
+                status.responseBytes);
+    std::printf("  failures: ping %d, status %d, echo %d/%d\n", ping.failures, status.failures, pingEcho.failures,
+                statusEcho.failures);
+    std::printf("parallel load: %d clients x %d requests (create, list, update): %d answered (%d ok), %d lost,"
+                " %.2f s, %.0f requests/s\n",
+                clients, each, load.answered, load.okAnswers, load.failed, load.seconds,
+                load.seconds > 0 ? load.answered / load.seconds : 0);
+    std::printf("engine-host exit code %ld\n", hostExit);
+    test::RemoveTree(folder);
+    return 0;
+}
+
+}  // namespace
+}  // namespace dj::bench
+
+int main() {
+    const auto args = dj::SplitProcessCommandLine();
+    if (!args) return 2;
+    if (args->size() >= 2 && (*args)[1] == L"--echo") return dj::bench::EchoMode(*args);
+    return dj::bench::BenchMode(*args);
+}
