@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/engine_api_server.h"
 #include "engine/engine_host_link.h"
 #include "engine/engine_state.h"
 #include "engine/hotkeys.h"
@@ -80,8 +81,8 @@ bool EnsureEngineReady() {
 
     InstallTrayIcon();
     RegisterEngineHotkeys();
-    // Then, last, the local API server (ApiServer started with the application name "Deskjotter" and
-    // HandleApiRequest), so the API answers only once all else is up.
+    // Last, so that the API answers only once all else is up.
+    StartEngineApiServer();
 
     state.initSucceeded = true;
     return true;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/engine_api_request.h"
+#include "engine/engine_api_server.h"
 #include "engine/engine_host_link.h"
 #include "engine/engine_messages.h"
 #include "engine/engine_state.h"
@@ -56,6 +57,7 @@ void CloseAllNoteWindows() {
 
 void OnEngineDestroy() {
     // The local API server stops here, first, so that no request arrives while the notes go.
+    StopEngineApiServer();
     CloseAllNoteWindows();
     EngineState& state = TheEngineState();
     state.store.reset();

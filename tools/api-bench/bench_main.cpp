@@ -24,6 +24,9 @@
 namespace dj::bench {
 namespace {
 
+// The engine's folder list goes to a key of the benchmark's own, never to the user's.
+constexpr wchar_t kBenchSettingsKey[] = L"Software\\Brindle\\DeskjotterBench";
+
 std::wstring OwnPath() {
     wchar_t path[1024];
     const DWORD n = ::GetModuleFileNameW(nullptr, path, 1024);
@@ -226,7 +229,7 @@ int BenchMode(const std::vector<std::wstring>& args) {
         return 1;
     }
     ServerChild engine;
-    if (!engine.Start(Quoted(host) + L" --settings-key Software\\Brindle\\DeskjotterBench", folder)) {
+    if (!engine.Start(Quoted(host) + L" --settings-key " + kBenchSettingsKey, folder)) {
         std::printf("engine-host.exe did not become ready\n");
         return 1;
     }
@@ -255,6 +258,8 @@ int BenchMode(const std::vector<std::wstring>& args) {
                 load.seconds > 0 ? load.answered / load.seconds : 0);
     std::printf("engine-host exit code %ld\n", hostExit);
     test::RemoveTree(folder);
+    ::RegDeleteTreeW(HKEY_CURRENT_USER, kBenchSettingsKey);
+    ::RegDeleteKeyW(HKEY_CURRENT_USER, kBenchSettingsKey);
     return 0;
 }
 

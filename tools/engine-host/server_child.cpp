@@ -21,6 +21,9 @@ struct Pipe {
 }  // namespace
 
 bool ServerChild::Start(const std::wstring& commandLine, const std::wstring& workingFolder, DWORD waitMs) {
+    Stop();
+    readyLine_.clear();
+    later_.clear();
     Pipe in, out;
     if (!in.Create(true) || !out.Create(false)) return false;
     STARTUPINFOW startup{};
