@@ -42,6 +42,9 @@ void TrashNoteWindow(NoteWindow& note) {
     SaveNoteWindow(note);
     if (!note.store->MoveToTrash(note.record.id)) return;  // the window stays open
     PostNoteChangeNotice();
+    // Destroying the window takes the focus from an edit that holds it, and the edit reports that as a
+    // focus loss, which saves: with the store still known, that save would bring the trashed note back.
+    note.store = nullptr;
     ::DestroyWindow(note.window);  // frees note
 }
 

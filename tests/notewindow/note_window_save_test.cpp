@@ -114,6 +114,21 @@ TEST_F(NoteWindowSave, TrashSavesThenMovesTheFile) {
     EXPECT_EQ(TakeNotices(), 2) << "the save and the trash";
 }
 
+TEST_F(NoteWindowSave, TrashWhileTypingDoesNotSaveTheNoteBack) {
+    NoteWindow* note = Open(Sample("typed", "in focus"));
+    ASSERT_NE(note, nullptr);
+    HWND window = note->window;
+    // The user was typing: the edit holds the focus, so destroying the window takes it away from the edit,
+    // which reports that to its parent as it goes.
+    ::SetFocus(note->edit);
+    ASSERT_EQ(::GetFocus(), note->edit);
+    TrashNoteWindow(*note);
+    PumpMessages();
+    EXPECT_FALSE(::IsWindow(window));
+    EXPECT_TRUE(InTrash("typed"));
+    EXPECT_FALSE(InNotes("typed")) << "a trashed note must not come back among the active notes";
+}
+
 TEST_F(NoteWindowSave, FailedTrashKeepsTheWindowOpen) {
     NoteWindow* note = Open(Sample("stuck", "here"));
     ASSERT_NE(note, nullptr);
