@@ -10,7 +10,11 @@ namespace dj {
 namespace {
 bool DeleteForGood(const NoteRecord& note, bool inTrash) {
     NoteStore& store = CommandStore();
-    if (NoteWindow* window = FindNoteWindow(note.id)) ::DestroyWindow(window->window);  // no save on the way
+    if (NoteWindow* window = FindNoteWindow(note.id)) {
+        // No save on the way: not even the one an edit holding the focus asks for as the window goes.
+        window->store = nullptr;
+        ::DestroyWindow(window->window);
+    }
     if (inTrash) return store.DeleteFromTrash(note.id);
     return store.MoveToTrash(note.id) && store.DeleteFromTrash(note.id);
 }

@@ -304,6 +304,28 @@ TEST_F(NoteCommands, DeleteVariants) {
     EXPECT_EQ(missing.text, R"({"ok":false,"errorCode":"not_found","message":"note not found"})");
 }
 
+TEST_F(NoteCommands, PermanentDeleteOfAFocusedWindowLeavesNoFile) {
+    WriteNoteFile(StoredNote("typing", "", "being typed"));
+    UiOk(L"--ui init");
+    // The note went into the trash behind the engine's back while its window stayed open, with the user
+    // typing in it.
+    ASSERT_TRUE(::MoveFileW(NotePath("typing").c_str(), NotePath("typing", true).c_str()));
+    bool focused = false;
+    OnEngine([&] {
+        if (NoteWindow* note = FindNoteWindow("typing")) {
+            ::SetForegroundWindow(note->window);
+            ::SetFocus(note->edit);
+            focused = ::GetFocus() == note->edit;
+        }
+    });
+    ASSERT_TRUE(focused);
+    EXPECT_EQ(UiOk(L"--ui delete --id typing --permanent 1"), J(R"({"ok":true,"id":"typing","permanent":true})"));
+    OnEngine([] {});  // whatever the closing window queued has run
+    EXPECT_EQ(NoteWindowHandle("typing"), nullptr);
+    EXPECT_FALSE(NoteFileExists("typing", true));
+    EXPECT_FALSE(NoteFileExists("typing")) << "the closing window must not write the note back";
+}
+
 TEST_F(NoteCommands, FailedDeleteStillPushesTheChangedEvent) {
     UiOk(L"--ui init");
     // Listed under its inner id y, but no file y.note exists to move.
