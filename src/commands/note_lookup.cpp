@@ -46,7 +46,9 @@ bool ReadRestoredNote(std::string_view id, NoteRecord& record) {
     std::string bytes;
     if (!ReadNoteFile(path, bytes)) return false;
     ParseNote(bytes, record);
-    if (record.id.empty()) record.id = std::string(id);
+    // As the listing names it: an inner id that could not name a file gives way to the file's name, so the
+    // window's saves reach this very file.
+    if (!IsSafeNoteId(record.id)) record.id = std::string(id);
     return true;
 }
 

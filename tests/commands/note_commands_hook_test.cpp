@@ -383,6 +383,17 @@ TEST_F(NoteCommands, RestoreOpensTheNoteOfTheFileWhenItsInnerIdDiffers) {
     EXPECT_STREQ(title, L"restored text");
 }
 
+TEST_F(NoteCommands, RestoredNoteWhoseInnerIdCannotNameAFileKeepsItsFileName) {
+    UiOk(L"--ui init");
+    // Listed under its file name, so the restored window must be that note too, or none of its saves
+    // could ever reach the file.
+    WriteNoteFile(StoredNote("..\\elsewhere", "", "odd inner id"), true, L"plain");
+    EXPECT_EQ(UiOk(L"--ui restore --id plain"), J(R"({"ok":true,"id":"plain","opened":true})"));
+    EXPECT_EQ(OpenWindowIds(), std::vector<std::string>{"plain"});
+    const Json listed = UiOk(L"--ui list");
+    EXPECT_EQ(NoteIds(listed["notes"]), std::vector<std::string>{"plain"});
+}
+
 TEST_F(NoteCommands, RestoreOverAnOpenNoteKeepsOneWindow) {
     WriteNoteFile(StoredNote("dup", "", "active text"));
     UiOk(L"--ui init");
