@@ -1,5 +1,6 @@
 #include "host/native_hook.h"
 
+#include <new>
 #include <string>
 
 #include "commands/ui_router.h"
@@ -21,7 +22,16 @@ struct HookAnswer {
 HookAnswer RunOnEngine(ApiEnvelope request) {
     if (!EnsureEngineThread()) return {std::wstring(kHookEngineStartFailed), 2};
     auto answer = RunOnEngineThreadForAnswer<HookAnswer>(
-        [request = std::move(request)](HookAnswer& out) { RouteUiCommand(request, out.text, out.exitCode); },
+        [request = std::move(request)](HookAnswer& out) {
+            // This runs inside the engine window's message: nothing may leave it as an exception. Without
+            // memory for the answer the text stays empty, which the hook turns into a failure.
+            try {
+                RouteUiCommand(request, out.text, out.exitCode);
+            } catch (const std::bad_alloc&) {
+                out.text.clear();
+                out.exitCode = 2;
+            }
+        },
         kHookCommandTimeoutMs);
     if (!answer) return {std::wstring(kHookEngineNoAnswer), 2};
     return std::move(*answer);
@@ -29,10 +39,19 @@ HookAnswer RunOnEngine(ApiEnvelope request) {
 }  // namespace
 
 int NativeHook(const wchar_t* args, wchar_t* out, int capacity) {
-    ApiEnvelope request;
-    const HookAnswer answer = BuildHookRequest(args, request) ? RunOnEngine(std::move(request))
-                                                              : HookAnswer{std::wstring(kHookMissingCommand), 2};
-    return CopyHookAnswer(answer.text, answer.exitCode, out, capacity);
+    // The runner calls this through a plain function pointer on its own thread: an allocation that fails
+    // here is answered, never thrown at the caller.
+    try {
+        ApiEnvelope request;
+        const HookAnswer answer = BuildHookRequest(args, request)
+                                      ? RunOnEngine(std::move(request))
+                                      : HookAnswer{std::wstring(kHookMissingCommand), 2};
+        // An empty text is no JSON at all: the page gets the shortest failure it can read instead.
+        if (answer.text.empty()) return CopyHookAnswer(kHookBareFailure, 2, out, capacity);
+        return CopyHookAnswer(answer.text, answer.exitCode, out, capacity);
+    } catch (const std::bad_alloc&) {
+        return CopyHookAnswer(kHookBareFailure, 2, out, capacity);
+    }
 }
 
 }  // namespace dj
