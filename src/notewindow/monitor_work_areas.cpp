@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <new>
+
 namespace dj {
 namespace {
 
@@ -10,7 +12,13 @@ BOOL CALLBACK AddWorkArea(HMONITOR monitor, HDC, LPRECT, LPARAM context) {
     info.cbSize = sizeof(info);
     if (::GetMonitorInfoW(monitor, &info)) {
         const RECT& r = info.rcWork;
-        reinterpret_cast<std::vector<NoteRect>*>(context)->push_back({r.left, r.top, r.right, r.bottom});
+        // A system callback: nothing may leave it as an exception. Without memory the areas found so far
+        // are all there is.
+        try {
+            reinterpret_cast<std::vector<NoteRect>*>(context)->push_back({r.left, r.top, r.right, r.bottom});
+        } catch (const std::bad_alloc&) {
+            return FALSE;
+        }
     }
     return TRUE;
 }

@@ -23,6 +23,8 @@ NoteWindow* NoteOf(HWND window, UINT message, LPARAM lParam) {
     return reinterpret_cast<NoteWindow*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
 }
 
+// The handlers copy texts and records, so std::bad_alloc is the one exception that can leave them: running
+// out of memory in a note's handler is taken as fatal, not caught here. Nothing else they call throws.
 LRESULT CALLBACK NoteWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     NoteWindow* note = NoteOf(window, message, lParam);
     if (!note) return ::DefWindowProcW(window, message, wParam, lParam);
