@@ -308,6 +308,9 @@ const JsonValue* JsonValue::Find(std::string_view key) const {
         if (m.first == key) return &m.second;
     return nullptr;
 }
+JsonValue* JsonValue::Find(std::string_view key) {
+    return const_cast<JsonValue*>(static_cast<const JsonValue&>(*this).Find(key));
+}
 const JsonValue& JsonValue::Get(std::string_view key) const {
     const JsonValue* v = Find(key);
     return v ? *v : kNull;

@@ -38,6 +38,7 @@ public:
 
     // Objects: the first member of that name, or null when missing (or not an object).
     const JsonValue* Find(std::string_view key) const;
+    JsonValue* Find(std::string_view key);
     const JsonValue& Get(std::string_view key) const;
     JsonValue& Set(std::string key, JsonValue value);  // replaces a member of that name, else appends
     const std::vector<Member>& Members() const;

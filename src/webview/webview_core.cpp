@@ -60,7 +60,9 @@ HRESULT WebViewCore::NavigateToString(const wchar_t* html) {
     const std::uint64_t number = ++documentCounter_;
     documents_[number] = ToUtf8(html);
     while (documents_.size() > kKeptDocuments) documents_.erase(documents_.begin());
-    const std::string path = "/" + std::to_string(number) + ".html";
+    std::string path = "/";
+    path += std::to_string(number);
+    path += ".html";
     return Navigate(ToWide(std::string(kDocumentOrigin) + path).c_str());
 }
 

@@ -383,8 +383,9 @@ TEST_F(WebViewScriptedPage, ChildWindowPaintsTheBackgroundAtTheBounds) {
     ::DeleteDC(memory);
     ::ReleaseDC(nullptr, screen);
 
+    EXPECT_TRUE(::GetWindowLongW(child, GWL_STYLE) & WS_VISIBLE);
     ASSERT_EQ(controller_->SetIsVisible(false), S_OK);
-    EXPECT_FALSE(::IsWindowVisible(child));
+    EXPECT_FALSE(::GetWindowLongW(child, GWL_STYLE) & WS_VISIBLE);
     bool visible = true;
     controller_->GetIsVisible(&visible);
     EXPECT_FALSE(visible);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "webview/wine_host.h"
+
 namespace dj::webview::test {
 
 namespace {
@@ -13,6 +15,14 @@ std::shared_ptr<Created> KeptForHandler() {
     static std::vector<std::shared_ptr<Created>> kept;
     kept.push_back(std::make_shared<Created>());
     return kept.back();
+}
+
+// The caller gets the objects; the kept record must not hold them beyond the caller's wishes.
+Created TakeResult(Created& kept) {
+    Created result = kept;
+    kept.environment.reset();
+    kept.controller.reset();
+    return result;
 }
 
 LRESULT CALLBACK HostProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -40,7 +50,7 @@ void PumpFor(DWORD milliseconds) {
     PumpUntil([] { return false; }, milliseconds);
 }
 
-HostWindow::HostWindow(int x, int y, int width, int height) {
+HostWindow::HostWindow(int x, int y, int width, int height, bool shown) {
     static const bool registered = [] {
         WNDCLASSEXW wc{};
         wc.cbSize = sizeof wc;
@@ -54,7 +64,8 @@ HostWindow::HostWindow(int x, int y, int width, int height) {
     (void)registered;
     RECT rect{0, 0, width, height};
     ::AdjustWindowRectEx(&rect, WS_POPUP | WS_CLIPCHILDREN, FALSE, WS_EX_TOPMOST);
-    window_ = ::CreateWindowExW(WS_EX_TOPMOST, kHostClass, L"web view test", WS_POPUP | WS_CLIPCHILDREN | WS_VISIBLE,
+    window_ = ::CreateWindowExW(WS_EX_TOPMOST, kHostClass, L"web view test",
+                                WS_POPUP | WS_CLIPCHILDREN | (shown ? WS_VISIBLE : 0),
                                 x, y, rect.right - rect.left, rect.bottom - rect.top, nullptr, nullptr,
                                 ::GetModuleHandleW(nullptr), nullptr);
 }
@@ -75,7 +86,7 @@ Created CreateEnvironmentAndWait(const std::wstring& userDataFolder, DWORD timeo
         },
         created.get());
     if (SUCCEEDED(created->callResult)) PumpUntil([&] { return created->handled; }, timeoutMs);
-    return *created;
+    return TakeResult(*created);
 }
 
 Created CreateControllerAndWait(Environment& environment, HWND parent, DWORD timeoutMs) {
@@ -90,9 +101,62 @@ Created CreateControllerAndWait(Environment& environment, HWND parent, DWORD tim
         },
         created.get());
     if (SUCCEEDED(created->callResult)) PumpUntil([&] { return created->handled; }, timeoutMs);
-    return *created;
+    return TakeResult(*created);
 }
 
 void SelectBackend(const wchar_t* name) { ::SetEnvironmentVariableW(L"DESKJOTTER_WEBVIEW", name); }
+
+namespace {
+std::string ReadSmallFile(const std::wstring& path) {
+    const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                      OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return {};
+    std::string bytes;
+    char buffer[4096];
+    DWORD read = 0;
+    while (::ReadFile(file, buffer, sizeof buffer, &read, nullptr) && read > 0 && bytes.size() < (1u << 20))
+        bytes.append(buffer, read);
+    ::CloseHandle(file);
+    return bytes;
+}
+}  // namespace
+
+int CountBrowserProcesses(const std::wstring& userDataFolder) {
+    // Every process of a browser the layer starts carries its pipe folder in its environment.
+    const auto unixFolder = UnixPathOf(userDataFolder);
+    if (!unixFolder) return -1;
+    std::string marker = "DESKJOTTER_WEBVIEW_PIPE=" + *unixFolder + "/DevToolsPipe";
+    marker.push_back('\0');
+    const auto proc = WindowsPathOf("/proc");
+    if (!proc) return -1;
+    int count = 0;
+    WIN32_FIND_DATAW found;
+    const HANDLE search = ::FindFirstFileW((*proc + L"\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return -1;
+    do {
+        const std::wstring name = found.cFileName;
+        if (name.empty() || name.find_first_not_of(L"0123456789") != std::wstring::npos) continue;
+        const std::wstring folder = *proc + L"\\" + name;
+        std::string environment = ReadSmallFile(folder + L"\\environ");
+        environment.insert(environment.begin(), '\0');
+        if (environment.find('\0' + marker) == std::string::npos) continue;
+        // "pid (name) state ...": a zombie has ended already.
+        const std::string stat = ReadSmallFile(folder + L"\\stat");
+        const size_t close = stat.rfind(')');
+        if (close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] == 'Z') continue;
+        ++count;
+    } while (::FindNextFileW(search, &found));
+    ::FindClose(search);
+    return count;
+}
+
+COLORREF ScreenPixel(HWND window, int x, int y) {
+    POINT point{x, y};
+    ::ClientToScreen(window, &point);
+    const HDC screen = ::GetDC(nullptr);
+    const COLORREF color = ::GetPixel(screen, point.x, point.y);
+    ::ReleaseDC(nullptr, screen);
+    return color;
+}
 
 }  // namespace dj::webview::test

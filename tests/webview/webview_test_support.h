@@ -16,10 +16,11 @@ bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 10000);
 // Runs the message loop for the given time.
 void PumpFor(DWORD milliseconds);
 
-// A visible top-level window with the given client size, destroyed with the object.
+// A top-level window with the given client size, destroyed with the object. Only tests that look at the
+// screen or send real input show it: under Wine without a window manager, hiding a shown window waits 2 s.
 class HostWindow {
 public:
-    HostWindow(int x, int y, int width, int height);
+    HostWindow(int x, int y, int width, int height, bool shown = false);
     ~HostWindow();
     HostWindow(const HostWindow&) = delete;
     HostWindow& operator=(const HostWindow&) = delete;
@@ -42,5 +43,11 @@ Created CreateControllerAndWait(Environment& environment, HWND parent, DWORD tim
 
 // Sets DESKJOTTER_WEBVIEW for this process (null removes it).
 void SelectBackend(const wchar_t* name);
+
+// Under Wine: the running (not zombie) browser processes whose command line names this user data folder.
+int CountBrowserProcesses(const std::wstring& userDataFolder);
+
+// The colour of a pixel of the window as it is on the screen (a capture of the display).
+COLORREF ScreenPixel(HWND window, int x, int y);
 
 }  // namespace dj::webview::test

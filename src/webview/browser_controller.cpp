@@ -1,0 +1,412 @@
+#include <cmath>
+
+#include "webview/browser_objects.h"
+#include "webview/key_names.h"
+#include "webview/page_shim.h"
+#include "webview/system_clipboard.h"
+#include "webview/wide_text.h"
+#include "webview/wine_host.h"
+
+namespace dj::webview::browser {
+
+namespace {
+
+bool IsError(const JsonValue& answer) { return answer.Find("error") != nullptr; }
+
+JsonValue Object() { return JsonValue::Object(); }
+JsonValue Text(std::string_view text) { return JsonValue::String(std::string(text)); }
+JsonValue Number(double value) { return JsonValue::Number(value); }
+
+const char* MouseType(MouseAction action) {
+    switch (action) {
+    case MouseAction::Down: return "mousePressed";
+    case MouseAction::Up: return "mouseReleased";
+    case MouseAction::Wheel: return "mouseWheel";
+    default: return "mouseMoved";
+    }
+}
+
+const char* ButtonName(MouseButton button) {
+    switch (button) {
+    case MouseButton::Left: return "left";
+    case MouseButton::Middle: return "middle";
+    case MouseButton::Right: return "right";
+    case MouseButton::Back: return "back";
+    case MouseButton::Forward: return "forward";
+    default: return "none";
+    }
+}
+
+// KeyboardEvent.key of a key that types a character: that character without Ctrl and Alt (Ctrl+C is "c").
+std::string CharacterKey(const KeyInput& key) {
+    BYTE state[256];
+    if (!::GetKeyboardState(state)) return "Unidentified";
+    for (const int vk : {VK_CONTROL, VK_LCONTROL, VK_RCONTROL, VK_MENU, VK_LMENU, VK_RMENU}) state[vk] = 0;
+    wchar_t chars[8];
+    // Flag 4: leave the keyboard's dead-key state as it is.
+    const int count = ::ToUnicodeEx(key.virtualKey, key.scanCode, state, chars, 8, 4, ::GetKeyboardLayout(0));
+    if (count < 0) return "Dead";
+    if (count > 0 && chars[0] >= 0x20) return ToUtf8(std::wstring_view(chars, static_cast<size_t>(count)));
+    return "Unidentified";
+}
+
+}  // namespace
+
+BrowserController::BrowserController(std::shared_ptr<UiQueue> queue, HWND parent,
+                                     std::shared_ptr<BrowserEnvironment> environment)
+    : ControllerCore(queue, parent, environment->InitialBackground()), environment_(environment),
+      session_(std::make_shared<Session>()) {
+    session_->environment = std::move(environment);
+    webview_ = std::make_shared<BrowserWebView>(std::move(queue), session_);
+    webview_->SetSelf(webview_);
+    SetWebView(webview_);
+}
+
+BrowserController::~BrowserController() { Close(); }
+
+std::weak_ptr<BrowserController> BrowserController::Weak() {
+    return std::static_pointer_cast<BrowserController>(WeakSelf().lock());
+}
+
+void BrowserController::Fail(ControllerCreatedHandler handler, void* context, HRESULT result) {
+    Close();
+    handler(context, result, nullptr);
+}
+
+void BrowserController::Start(const std::shared_ptr<BrowserController>& self, ControllerCreatedHandler handler,
+                              void* context) {
+    SetSelf(self);
+    if (!ParentWindow() || !::IsWindow(ParentWindow())) {
+        UiQueue::ForCurrentThread()->Post([self, handler, context] { self->Fail(handler, context, E_INVALIDARG); });
+        return;
+    }
+    if (!environment_->Alive() || !CreateView()) {
+        UiQueue::ForCurrentThread()->Post([self, handler, context] {
+            self->Fail(handler, context, HRESULT_FROM_WIN32(ERROR_INVALID_STATE));
+        });
+        return;
+    }
+    environment_->BeginTargetCreation();
+    JsonValue create = Object();
+    create.Set("url", Text("about:blank"));
+    environment_->Connection().Send("Target.createTarget", std::move(create), {},
+        [self, handler, context](const JsonValue& answer, auto&) {
+            const std::string targetId = answer.Get("result").Get("targetId").AsString();
+            self->environment_->EndTargetCreation(targetId);
+            if (IsError(answer) || targetId.empty() || self->IsClosed()) {
+                self->Fail(handler, context, E_FAIL);
+                return;
+            }
+            self->session_->targetId = targetId;
+            JsonValue attach = Object();
+            attach.Set("targetId", Text(targetId));
+            attach.Set("flatten", JsonValue::Bool(true));
+            self->environment_->Connection().Send("Target.attachToTarget", std::move(attach), {},
+                [self, handler, context](const JsonValue& attached, auto&) {
+                    const std::string sessionId = attached.Get("result").Get("sessionId").AsString();
+                    if (IsError(attached) || sessionId.empty() || self->IsClosed()) {
+                        self->Fail(handler, context, E_FAIL);
+                        return;
+                    }
+                    self->session_->id = sessionId;
+                    self->environment_->AddSession(sessionId, self);
+                    self->Configure(handler, context);
+                });
+        });
+}
+
+void BrowserController::Configure(ControllerCreatedHandler handler, void* context) {
+    auto failed = std::make_shared<bool>(false);
+    auto note = [failed](const JsonValue& answer, auto&) {
+        if (IsError(answer)) *failed = true;
+    };
+    session_->Send("Page.enable", Object(), note);
+    session_->Send("Runtime.enable", Object(), note);
+    JsonValue binding = Object();
+    binding.Set("name", Text(kBindingName));
+    session_->Send("Runtime.addBinding", std::move(binding), note);
+    // The shim comes before every script the host adds, so the host's scripts find chrome.webview.
+    JsonValue shim = Object();
+    shim.Set("source", Text(PageShimScript()));
+    session_->Send("Page.addScriptToEvaluateOnNewDocument", std::move(shim), note);
+    JsonValue fetch = Object();
+    JsonValue& patterns = fetch.Set("patterns", JsonValue::Array());
+    JsonValue& all = patterns.Push(Object());
+    all.Set("urlPattern", Text("*"));
+    all.Set("requestStage", Text("Request"));
+    session_->Send("Fetch.enable", std::move(fetch), note);
+    JsonValue focus = Object();
+    focus.Set("enabled", JsonValue::Bool(true));
+    session_->Send("Emulation.setFocusEmulationEnabled", std::move(focus), note);
+    ApplyGeometry();
+    ApplyBackground();
+    ApplyVisibility();
+    auto self = std::static_pointer_cast<BrowserController>(WeakSelf().lock());
+    // Answers come in order: this one comes after all the above.
+    session_->Send("Runtime.evaluate", [] {
+        JsonValue p = Object();
+        p.Set("expression", Text("0"));
+        return p;
+    }(), [self, failed, handler, context](const JsonValue& answer, auto&) {
+        if (*failed || IsError(answer) || self->IsClosed()) {
+            self->Fail(handler, context, E_FAIL);
+            return;
+        }
+        self->configured_ = true;
+        handler(context, S_OK, self);
+    });
+}
+
+void BrowserController::OnEvent(const std::string& method, const JsonValue& params,
+                                const std::shared_ptr<const Frame>& image) {
+    if (IsClosed()) return;
+    if (method == "Page.screencastFrame") {
+        OnFrame(image);
+        return;
+    }
+    webview_->OnEvent(method, params);
+}
+
+bool BrowserController::NeedsSharpFrames() const { return std::fabs(PageScale() - 1.0) > 0.001; }
+
+void BrowserController::OnFrame(const std::shared_ptr<const Frame>& frame) {
+    if (!frame || !View()) return;
+    // Screencast frames come in CSS pixels; at any other scale a screenshot gives the device pixels.
+    if (NeedsSharpFrames()) {
+        RequestSharpFrame();
+        return;
+    }
+    View()->SetFrame(frame);
+}
+
+void BrowserController::RequestSharpFrame() {
+    if (sharpFrameInFlight_) {
+        sharpFrameDirty_ = true;
+        return;
+    }
+    sharpFrameInFlight_ = true;
+    JsonValue params = Object();
+    params.Set("format", Text("png"));
+    params.Set("optimizeForSpeed", JsonValue::Bool(true));
+    auto weak = Weak();
+    session_->Send("Page.captureScreenshot", std::move(params),
+        [weak](const JsonValue&, const std::shared_ptr<const Frame>& image) {
+            auto self = weak.lock();
+            if (!self || self->IsClosed()) return;
+            self->sharpFrameInFlight_ = false;
+            if (image && self->View() && self->NeedsSharpFrames()) self->View()->SetFrame(image);
+            if (self->sharpFrameDirty_) {
+                self->sharpFrameDirty_ = false;
+                self->RequestSharpFrame();
+            }
+        },
+        true);
+}
+
+void BrowserController::ApplyGeometry() {
+    if (session_->id.empty()) return;
+    const int width = bounds_.right - bounds_.left, height = bounds_.bottom - bounds_.top;
+    if (width <= 0 || height <= 0) return;
+    const double scale = PageScale();
+    JsonValue metrics = Object();
+    metrics.Set("width", Number(std::max(1.0, std::round(width / scale))));
+    metrics.Set("height", Number(std::max(1.0, std::round(height / scale))));
+    metrics.Set("deviceScaleFactor", Number(scale));
+    metrics.Set("mobile", JsonValue::Bool(false));
+    auto weak = Weak();
+    session_->Send("Emulation.setDeviceMetricsOverride", std::move(metrics), [weak](const JsonValue&, auto&) {
+        auto self = weak.lock();
+        if (self && !self->IsClosed() && self->NeedsSharpFrames() && self->visible_) self->RequestSharpFrame();
+    });
+}
+
+void BrowserController::ApplyVisibility() {
+    if (session_->id.empty()) return;
+    if (visible_ && !screencasting_) {
+        JsonValue params = Object();
+        params.Set("format", Text("png"));
+        params.Set("everyNthFrame", Number(1));
+        session_->Send("Page.startScreencast", std::move(params));
+        screencasting_ = true;
+    } else if (!visible_ && screencasting_) {
+        session_->Send("Page.stopScreencast", Object());
+        screencasting_ = false;
+    }
+}
+
+void BrowserController::ApplyBackground() {
+    if (session_->id.empty()) return;
+    JsonValue params = Object();
+    JsonValue& color = params.Set("color", Object());
+    color.Set("r", Number(background_.r));
+    color.Set("g", Number(background_.g));
+    color.Set("b", Number(background_.b));
+    color.Set("a", Number(background_.a / 255.0));
+    session_->Send("Emulation.setDefaultBackgroundColorOverride", std::move(params));
+}
+
+void BrowserController::RunInput(std::function<void()> action) {
+    if (inputHeld_) pendingInput_.push_back(std::move(action));
+    else action();
+}
+
+void BrowserController::ResumeInput() {
+    inputHeld_ = false;
+    while (!inputHeld_ && !pendingInput_.empty()) {
+        std::function<void()> action = std::move(pendingInput_.front());
+        pendingInput_.pop_front();
+        action();
+    }
+}
+
+void BrowserController::ForwardMouse(const MouseInput& input) {
+    if (input.action == MouseAction::Leave || session_->id.empty()) return;
+    const double scale = PageScale();
+    JsonValue params = Object();
+    params.Set("type", Text(MouseType(input.action)));
+    params.Set("x", Number(input.x / scale));
+    params.Set("y", Number(input.y / scale));
+    params.Set("modifiers", Number(input.modifiers));
+    params.Set("buttons", Number(input.buttons));
+    params.Set("button", Text(ButtonName(input.button)));
+    if (input.clickCount > 0) params.Set("clickCount", Number(input.clickCount));
+    if (input.action == MouseAction::Wheel) {
+        // One notch (120) scrolls 100 CSS pixels, as the browser does with a wheel of its own.
+        params.Set("deltaX", Number(input.wheelDeltaX * 100.0 / WHEEL_DELTA));
+        params.Set("deltaY", Number(input.wheelDeltaY * 100.0 / WHEEL_DELTA));
+    }
+    RunInput([this, params = std::move(params)]() mutable { session_->Send("Input.dispatchMouseEvent", std::move(params)); });
+}
+
+void BrowserController::SendKey(const KeyInput& key, DevToolsConnection::AnswerHandler answer) {
+    JsonValue params = Object();
+    params.Set("modifiers", Number(key.modifiers));
+    params.Set("isSystemKey", JsonValue::Bool(key.system));
+    if (key.action == KeyAction::Char) {
+        const std::string text = ToUtf8(key.text);
+        params.Set("type", Text("char"));
+        params.Set("text", Text(text));
+        params.Set("unmodifiedText", Text(text));
+        params.Set("key", Text(text));
+        params.Set("windowsVirtualKeyCode", Number(key.text.empty() ? 0 : key.text[0]));
+    } else {
+        params.Set("type", Text(key.action == KeyAction::RawKeyDown ? "rawKeyDown" : "keyUp"));
+        params.Set("windowsVirtualKeyCode", Number(key.virtualKey));
+        params.Set("nativeVirtualKeyCode", Number(key.virtualKey));
+        params.Set("code", Text(DomCodeForScanCode(key.scanCode, key.extended)));
+        const std::string_view named = DomKeyForVirtualKey(key.virtualKey);
+        params.Set("key", Text(named.empty() ? CharacterKey(key) : std::string(named)));
+        params.Set("autoRepeat", JsonValue::Bool(key.autoRepeat));
+        params.Set("isKeypad", JsonValue::Bool(IsKeypadKey(key.virtualKey, key.extended)));
+        params.Set("location", Number(KeyLocation(key.virtualKey, key.scanCode, key.extended)));
+    }
+    session_->Send("Input.dispatchKeyEvent", std::move(params), std::move(answer));
+}
+
+void BrowserController::ForwardKey(const KeyInput& key) {
+    if (session_->id.empty()) return;
+    RunInput([this, key] { SendKey(key); });
+}
+
+void BrowserController::ForwardComposition(const CompositionInput& input) {
+    if (session_->id.empty()) return;
+    JsonValue params = Object();
+    const char* method = "Input.imeSetComposition";
+    if (input.action == CompositionAction::Commit) {
+        method = "Input.insertText";
+        params.Set("text", Text(ToUtf8(input.text)));
+    } else {
+        const int cursor = input.action == CompositionAction::Cancel ? 0 : input.cursor;
+        params.Set("text", Text(input.action == CompositionAction::Cancel ? std::string() : ToUtf8(input.text)));
+        params.Set("selectionStart", Number(cursor));
+        params.Set("selectionEnd", Number(cursor));
+    }
+    RunInput([this, method, params = std::move(params)]() mutable { session_->Send(method, std::move(params)); });
+}
+
+void BrowserController::ForwardFiles(const std::vector<std::wstring>& paths, POINT point) {
+    if (session_->id.empty()) return;
+    JsonValue data = Object();
+    data.Set("items", JsonValue::Array());
+    JsonValue& files = data.Set("files", JsonValue::Array());
+    for (const std::wstring& path : paths) {
+        // The browser under Wine sees the Linux file system.
+        const auto unix = RunningUnderWine() ? UnixPathOf(path) : std::optional<std::string>(ToUtf8(path));
+        if (unix) files.Push(Text(*unix));
+    }
+    if (files.Items().empty()) return;
+    data.Set("dragOperationsMask", Number(1));  // copy
+    const double scale = PageScale();
+    for (const char* type : {"dragEnter", "dragOver", "drop"}) {
+        JsonValue params = Object();
+        params.Set("type", Text(type));
+        params.Set("x", Number(point.x / scale));
+        params.Set("y", Number(point.y / scale));
+        params.Set("data", data);
+        RunInput([this, params = std::move(params)]() mutable {
+            session_->Send("Input.dispatchDragEvent", std::move(params));
+        });
+    }
+}
+
+void BrowserController::Evaluate(const std::string& expression, DevToolsConnection::AnswerHandler answer) {
+    JsonValue params = Object();
+    params.Set("expression", Text(expression));
+    params.Set("awaitPromise", JsonValue::Bool(true));
+    params.Set("returnByValue", JsonValue::Bool(true));
+    session_->Send("Runtime.evaluate", std::move(params), std::move(answer));
+}
+
+// The browser keeps a clipboard of its own. Around the page's copy and cut it is emptied first and read
+// after, and what the page put there goes to the system clipboard; before a paste it is given the system
+// clipboard's text. The page's own copy, cut and paste events run as they would in any browser.
+void BrowserController::ForwardClipboardKey(ClipboardCommand command, const KeyInput& key) {
+    if (session_->id.empty()) return;
+    RunInput([this, command, key] {
+        HoldInput();
+        auto weak = Weak();
+        auto resume = [weak] {
+            if (auto self = weak.lock()) self->ResumeInput();
+        };
+        if (command == ClipboardCommand::Paste) {
+            const std::wstring text = ReadClipboardText(ChildWindow()).value_or(std::wstring());
+            Evaluate("navigator.clipboard.writeText(" + QuoteJsonString(ToUtf8(text)) + ")",
+                     [weak, key, resume](const JsonValue&, auto&) {
+                         auto self = weak.lock();
+                         if (!self || self->IsClosed()) return;
+                         self->SendKey(key, [resume](const JsonValue&, auto&) { resume(); });
+                     });
+            return;
+        }
+        Evaluate("navigator.clipboard.writeText('')", [weak, key, resume](const JsonValue&, auto&) {
+            auto self = weak.lock();
+            if (!self || self->IsClosed()) return;
+            self->SendKey(key, [weak, resume](const JsonValue&, auto&) {
+                auto again = weak.lock();
+                if (!again || again->IsClosed()) return;
+                again->Evaluate("navigator.clipboard.readText()", [weak, resume](const JsonValue& answer, auto&) {
+                    auto last = weak.lock();
+                    if (!last || last->IsClosed()) return;
+                    const JsonValue& value = answer.Get("result").Get("result").Get("value");
+                    if (value.IsString() && !value.AsString().empty())
+                        WriteClipboardText(last->ChildWindow(), ToWide(value.AsString()));
+                    resume();
+                });
+            });
+        });
+    });
+}
+
+void BrowserController::Reload() { webview_->Reload(); }
+
+void BrowserController::OnClose() {
+    pendingInput_.clear();
+    if (!session_->id.empty()) environment_->RemoveSession(session_->id);
+    if (!session_->targetId.empty() && environment_->Alive()) {
+        JsonValue params = Object();
+        params.Set("targetId", Text(session_->targetId));
+        environment_->Connection().Send("Target.closeTarget", std::move(params));
+    }
+}
+
+}  // namespace dj::webview::browser

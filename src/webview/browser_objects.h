@@ -1,0 +1,157 @@
+#pragma once
+// The browser backend's objects: one environment per browser process, one controller (a page target with
+// its own protocol session) per child window, one web view per controller.
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "webview/controller_core.h"
+#include "webview/devtools_connection.h"
+#include "webview/webview_core.h"
+
+namespace dj::webview::browser {
+
+class BrowserController;
+
+class BrowserEnvironment : public Environment, public std::enable_shared_from_this<BrowserEnvironment> {
+public:
+    BrowserEnvironment() = default;
+    ~BrowserEnvironment() override;
+
+    // Starts the browser; the handler runs with this environment once it answers, or with the failure.
+    HRESULT Start(LaunchPlan plan, EnvironmentCreatedHandler handler, void* context);
+
+    HRESULT CreateController(HWND parent, ControllerCreatedHandler handler, void* context) override;
+    std::wstring BrowserVersion() const override { return version_; }
+
+    DevToolsConnection& Connection() { return *connection_; }
+    bool Alive() const { return connection_ && connection_->Joined(); }
+    Color InitialBackground() const { return initialBackground_; }
+    void AddSession(const std::string& sessionId, const std::weak_ptr<BrowserController>& controller);
+    void RemoveSession(const std::string& sessionId);
+    // Page targets the layer made itself; any other page (a popup, a dropped file in a new tab) is closed.
+    void BeginTargetCreation() { ++creatingTargets_; }
+    void EndTargetCreation(const std::string& targetId);
+
+private:
+    void OnEvent(const std::string& method, const JsonValue& params, const std::string& sessionId,
+                 const std::shared_ptr<const Frame>& image);
+    void OnState(bool joined, const std::string& why);
+    void Finish(HRESULT result);
+    void CloseStrangers();
+
+    std::shared_ptr<UiQueue> queue_;
+    std::shared_ptr<DevToolsConnection> connection_;
+    EnvironmentCreatedHandler handler_ = nullptr;
+    void* handlerContext_ = nullptr;
+    bool finished_ = false;
+    std::shared_ptr<BrowserEnvironment> selfUntilFinished_;
+    std::wstring version_;
+    Color initialBackground_;
+    std::map<std::string, std::weak_ptr<BrowserController>> sessions_;
+    std::set<std::string> ourTargets_;
+    std::set<std::string> strangers_;
+    int creatingTargets_ = 0;
+};
+
+// A page session's commands, shared by a controller and its web view.
+struct Session {
+    std::shared_ptr<BrowserEnvironment> environment;
+    std::string id;
+    std::string targetId;
+
+    void Send(const char* method, JsonValue params, DevToolsConnection::AnswerHandler answer = {},
+              bool imageAnswer = false) const {
+        environment->Connection().Send(method, std::move(params), id, std::move(answer), imageAnswer);
+    }
+};
+
+class BrowserWebView : public WebViewCore {
+public:
+    BrowserWebView(std::shared_ptr<UiQueue> queue, std::shared_ptr<Session> session);
+    void SetSelf(const std::shared_ptr<BrowserWebView>& self) { self_ = self; }
+
+    HRESULT AddScriptToExecuteOnDocumentCreated(const wchar_t* script, ScriptAddedHandler handler,
+                                                void* context) override;
+    HRESULT RemoveScriptToExecuteOnDocumentCreated(const wchar_t* id) override;
+    HRESULT Navigate(const wchar_t* uri) override;
+    HRESULT ExecuteScript(const wchar_t* script, ExecuteScriptHandler handler, void* context) override;
+    HRESULT PostWebMessageAsJson(const wchar_t* json) override;
+    HRESULT PostWebMessageAsString(const wchar_t* text) override;
+
+    // Events of the page's session (other than frames), on the UI thread.
+    void OnEvent(const std::string& method, const JsonValue& params);
+    void Reload();
+
+private:
+    struct IncomingMessage {
+        WebMessageReceivedArgs args;
+        bool ready = true;  // false while its objects are being looked up
+    };
+    void OnRequestPaused(const JsonValue& params);
+    void OnBindingCalled(const JsonValue& params);
+    void LookUpObjects(std::uint64_t slot, long long sequence);
+    void DeliverReadyMessages();
+    void OnLoad();
+
+    std::shared_ptr<Session> session_;
+    std::weak_ptr<BrowserWebView> self_;
+    long long mainContext_ = 0;
+    std::uint64_t pendingNavigation_ = 0;
+    bool navigated_ = false;
+    bool documentFailed_ = false;
+    int documentStatus_ = 0;
+    bool scriptsDisabled_ = false;
+    std::map<std::uint64_t, IncomingMessage> incoming_;  // in arrival order
+    std::uint64_t incomingCounter_ = 0;
+};
+
+class BrowserController : public ControllerCore {
+public:
+    BrowserController(std::shared_ptr<UiQueue> queue, HWND parent, std::shared_ptr<BrowserEnvironment> environment);
+    ~BrowserController() override;
+
+    // Makes the page target, joins its session and sets it up; the handler gets the outcome.
+    void Start(const std::shared_ptr<BrowserController>& self, ControllerCreatedHandler handler, void* context);
+    void OnEvent(const std::string& method, const JsonValue& params, const std::shared_ptr<const Frame>& image);
+
+private:
+    void Configure(ControllerCreatedHandler handler, void* context);
+    void Fail(ControllerCreatedHandler handler, void* context, HRESULT result);
+    void ApplyGeometry() override;
+    void ApplyVisibility() override;
+    void ApplyBackground() override;
+    void ForwardMouse(const MouseInput& input) override;
+    void ForwardKey(const KeyInput& input) override;
+    void ForwardComposition(const CompositionInput& input) override;
+    void ForwardFiles(const std::vector<std::wstring>& paths, POINT point) override;
+    void ForwardClipboardKey(ClipboardCommand command, const KeyInput& key) override;
+    void Reload() override;
+    void OnClose() override;
+
+    void OnFrame(const std::shared_ptr<const Frame>& frame);
+    void RequestSharpFrame();
+    bool NeedsSharpFrames() const;
+    // Input reaches the page in order; a clipboard exchange holds later input until it is done.
+    void RunInput(std::function<void()> action);
+    void HoldInput() { inputHeld_ = true; }
+    void ResumeInput();
+    void SendKey(const KeyInput& key, DevToolsConnection::AnswerHandler answer = {});
+    void Evaluate(const std::string& expression, DevToolsConnection::AnswerHandler answer);
+    std::weak_ptr<BrowserController> Weak();
+
+    std::shared_ptr<BrowserEnvironment> environment_;
+    std::shared_ptr<Session> session_;
+    std::shared_ptr<BrowserWebView> webview_;
+    bool configured_ = false;
+    bool screencasting_ = false;
+    bool sharpFrameInFlight_ = false;
+    bool sharpFrameDirty_ = false;
+    bool inputHeld_ = false;
+    std::deque<std::function<void()>> pendingInput_;
+};
+
+}  // namespace dj::webview::browser

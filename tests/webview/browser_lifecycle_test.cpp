@@ -1,0 +1,109 @@
+// The browser's start and end: a clear failure without a browser or when it does not start, and no
+// browser process left once the environment is released, the program ends, or the program is killed.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+
+#include "support/temp_folder.h"
+#include "support/test_paths.h"
+#include "webview/webview.h"
+#include "webview_test_support.h"
+
+namespace dj::webview::test {
+namespace {
+
+class BrowserVariable {
+public:
+    explicit BrowserVariable(const wchar_t* value) { ::SetEnvironmentVariableW(L"DESKJOTTER_BROWSER", value); }
+    ~BrowserVariable() { ::SetEnvironmentVariableW(L"DESKJOTTER_BROWSER", nullptr); }
+};
+
+TEST(WebViewBrowserLifecycle, NoBrowserFoundFailsAtOnce) {
+    SelectBackend(L"browser");
+    dj::test::TempFolder folder(L"djwv");
+    BrowserVariable missing(L"/nonexistent/chromium");
+    const Created created = CreateEnvironmentAndWait(folder.Child(L"profile"), 3000);
+    EXPECT_EQ(created.callResult, HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
+    EXPECT_FALSE(created.handled);
+}
+
+TEST(WebViewBrowserLifecycle, BrowserThatDoesNotStartFailsTheEnvironment) {
+    SelectBackend(L"browser");
+    dj::test::TempFolder folder(L"djwv");
+    BrowserVariable broken(L"/bin/false");
+    const ULONGLONG start = ::GetTickCount64();
+    const Created created = CreateEnvironmentAndWait(folder.Child(L"profile"), 20000);
+    EXPECT_EQ(created.callResult, S_OK);
+    ASSERT_TRUE(created.handled);
+    EXPECT_EQ(created.handlerResult, HRESULT_FROM_WIN32(ERROR_PROCESS_ABORTED));
+    EXPECT_FALSE(created.environment);
+    EXPECT_LT(::GetTickCount64() - start, 15000u);
+}
+
+TEST(WebViewBrowserLifecycle, ReleasingTheEnvironmentEndsTheBrowser) {
+    SelectBackend(L"browser");
+    dj::test::TempFolder folder(L"djwv");
+    const std::wstring profile = folder.Child(L"profile");
+    HostWindow host(0, 0, 200, 150);
+    {
+        Created env = CreateEnvironmentAndWait(profile, 60000);
+        ASSERT_TRUE(env.environment);
+        Created made = CreateControllerAndWait(*env.environment, host.Handle());
+        ASSERT_TRUE(made.controller);
+        EXPECT_GT(CountBrowserProcesses(profile), 0);
+        // The controller keeps the browser even when the host lets the environment go first.
+        env.environment.reset();
+        PumpFor(300);
+        EXPECT_GT(CountBrowserProcesses(profile), 0);
+        made.controller.reset();
+    }
+    EXPECT_TRUE(PumpUntil([&] { return CountBrowserProcesses(profile) == 0; }, 10000));
+}
+
+// Runs the holder program in the given mode and waits until it has its page.
+class Holder {
+public:
+    Holder(const std::wstring& folder, const wchar_t* mode) {
+        std::wstring line = L"\"" + dj::test::BinaryPath(L"tests/webview/webview_browser_holder.exe") + L"\" \"" +
+                            folder + L"\" " + mode;
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        if (::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process_))
+            ::CloseHandle(process_.hThread);
+    }
+    ~Holder() {
+        if (process_.hProcess) {
+            ::TerminateProcess(process_.hProcess, 1);
+            ::CloseHandle(process_.hProcess);
+        }
+    }
+    HANDLE Process() const { return process_.hProcess; }
+
+private:
+    PROCESS_INFORMATION process_{};
+};
+
+bool Exists(const std::wstring& path) { return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+TEST(WebViewBrowserLifecycle, KilledProgramLeavesNoBrowser) {
+    dj::test::TempFolder folder(L"djwv");
+    Holder holder(folder.Path(), L"wait");
+    ASSERT_TRUE(holder.Process());
+    ASSERT_TRUE(PumpUntil([&] { return Exists(folder.Child(L"ready")); }, 60000));
+    EXPECT_GT(CountBrowserProcesses(folder.Child(L"profile")), 0);
+    ASSERT_TRUE(::TerminateProcess(holder.Process(), 9));
+    EXPECT_TRUE(PumpUntil([&] { return CountBrowserProcesses(folder.Child(L"profile")) == 0; }, 15000));
+}
+
+TEST(WebViewBrowserLifecycle, ProgramEndingWithoutReleaseLeavesNoBrowser) {
+    dj::test::TempFolder folder(L"djwv");
+    Holder holder(folder.Path(), L"exit");
+    ASSERT_TRUE(holder.Process());
+    ASSERT_EQ(::WaitForSingleObject(holder.Process(), 60000), WAIT_OBJECT_0);
+    ASSERT_TRUE(Exists(folder.Child(L"ready")));
+    EXPECT_TRUE(PumpUntil([&] { return CountBrowserProcesses(folder.Child(L"profile")) == 0; }, 15000));
+}
+
+}  // namespace
+}  // namespace dj::webview::test

@@ -1,0 +1,91 @@
+// The browser backend with Debian's Chromium under Wine: document scripts, messages both ways, string
+// documents, navigation events.
+#include <gtest/gtest.h>
+
+#include "browser_fixture.h"
+
+namespace dj::webview::test {
+namespace {
+
+using WebViewBrowserPage = BrowserFixture;
+
+TEST_F(WebViewBrowserPage, DocumentScriptsRunInOrderBeforeThePage) {
+    std::vector<std::wstring> ids;
+    auto added = [](void* context, HRESULT result, const wchar_t* id) {
+        if (SUCCEEDED(result) && id) static_cast<std::vector<std::wstring>*>(context)->push_back(id);
+    };
+    ASSERT_EQ(webview_->AddScriptToExecuteOnDocumentCreated(L"window.order = ['first'];", added, &ids), S_OK);
+    ASSERT_EQ(webview_->AddScriptToExecuteOnDocumentCreated(L"window.order.push('second');", added, &ids), S_OK);
+    LoadTestPage();
+    EXPECT_EQ(WaitForString(L"order:"), L"order:first,second,page");
+    EXPECT_EQ(ids.size(), 2u);
+    ASSERT_TRUE(PumpUntil([&] { return !navigations_.empty(); }));
+    EXPECT_TRUE(navigations_[0].isSuccess);
+    EXPECT_EQ(navigations_[0].httpStatusCode, 200);
+    EXPECT_EQ(webview_->Source(), L"https://app.local/index.html");
+    EXPECT_TRUE(handlersOnUiThread_);
+}
+
+TEST_F(WebViewBrowserPage, MessagesTravelBothWaysWithTheirExactText) {
+    LoadTestPage();
+    const std::wstring tricky = L"中文 \"quoted\" \\ back\nline \U0001F600";
+    ASSERT_EQ(webview_->PostWebMessageAsString(tricky.c_str()), S_OK);
+    EXPECT_EQ(WaitForString(L"echo-string:"), L"echo-string:" + tricky);
+
+    ASSERT_EQ(webview_->PostWebMessageAsJson(LR"({"type":"echo","id":"h1","out":"a\"b\u4e2d"})"), S_OK);
+    EXPECT_EQ(WaitForString(L"echo-json:"), LR"(echo-json:{"type":"echo","id":"h1","out":"a\"b中"})");
+    EXPECT_EQ(webview_->PostWebMessageAsJson(L"{broken"), E_INVALIDARG);
+
+    // An object posted by the page arrives as JSON, not as a string.
+    ASSERT_EQ(webview_->PostWebMessageAsJson(LR"({"type":"object","value":7})"), S_OK);
+    ASSERT_TRUE(PumpUntil([&] {
+        for (const SeenMessage& m : messages_)
+            if (!m.isString) return true;
+        return false;
+    }));
+    for (const SeenMessage& m : messages_)
+        if (!m.isString) {
+            EXPECT_EQ(m.text, LR"({"type":"reply","value":7})");
+        }
+    EXPECT_TRUE(handlersOnUiThread_);
+}
+
+TEST_F(WebViewBrowserPage, StringDocumentRunsDocumentScriptsAndCompletes) {
+    ASSERT_EQ(webview_->AddScriptToExecuteOnDocumentCreated(L"window.mark = 'script';", nullptr, nullptr), S_OK);
+    ASSERT_EQ(webview_->NavigateToString(
+                  L"<html><body>文字<script>chrome.webview.postMessage('string-doc:' + window.mark + ':' + "
+                  L"document.body.firstChild.textContent)</script></body></html>"),
+              S_OK);
+    EXPECT_EQ(WaitForString(L"string-doc:"), L"string-doc:script:文字");
+    ASSERT_TRUE(PumpUntil([&] { return !navigations_.empty(); }));
+    EXPECT_TRUE(navigations_[0].isSuccess);
+    EXPECT_GT(navigations_[0].navigationId, 0u);
+}
+
+TEST_F(WebViewBrowserPage, ExecuteScriptAnswersWithJson) {
+    LoadTestPage();
+    struct Result {
+        bool done = false;
+        std::wstring json;
+    } results[3];
+    auto handler = [](void* context, HRESULT result, const wchar_t* json) {
+        auto* r = static_cast<Result*>(context);
+        r->done = true;
+        r->json = SUCCEEDED(result) && json ? json : L"failed";
+    };
+    webview_->ExecuteScript(L"({a: [1, 'x'], b: document.title})", handler, &results[0]);
+    webview_->ExecuteScript(L"undefined", handler, &results[1]);
+    webview_->ExecuteScript(L"throw new Error('no')", handler, &results[2]);
+    ASSERT_TRUE(PumpUntil([&] { return results[0].done && results[1].done && results[2].done; }));
+    EXPECT_EQ(results[0].json, LR"({"a":[1,"x"],"b":"web view test page"})");
+    EXPECT_EQ(results[1].json, L"null");
+    EXPECT_EQ(results[2].json, L"null");
+}
+
+TEST_F(WebViewBrowserPage, DialogsNeverBlockThePage) {
+    LoadTestPage();
+    EXPECT_EQ(EvalInPage(L"alert('x'), [confirm('y'), String(prompt('z', 'd'))].join('/')"), L"false/null");
+}
+
+}  // namespace
+}  // namespace dj::webview::test

@@ -1,0 +1,83 @@
+// What the child window shows: a capture of the display at known places of the test page, the next frame
+// after a change in the page, bounds, zoom (sharp, at device pixels) and the default background colour.
+#include <gtest/gtest.h>
+
+#include "browser_fixture.h"
+
+namespace dj::webview::test {
+namespace {
+
+constexpr COLORREF kPageBlue = RGB(0x20, 0x40, 0x60);
+constexpr COLORREF kRed = RGB(0xFF, 0x00, 0x00);
+constexpr COLORREF kGreen = RGB(0x00, 0xC0, 0x00);
+
+class WebViewBrowserRendering : public BrowserFixture {
+protected:
+    WebViewBrowserRendering() {
+        showHost_ = true;
+        hostAt_ = POINT{760, 600};  // away from where other suites put their windows
+    }
+    // Waits until the captured pixel of the child window has the colour.
+    bool PixelBecomes(int x, int y, COLORREF color, DWORD timeoutMs = 10000) {
+        return PumpUntil([&] { return ScreenPixel(controller_->ChildWindow(), x, y) == color; }, timeoutMs);
+    }
+};
+
+TEST_F(WebViewBrowserRendering, CaptureShowsThePageAndItsNextFrame) {
+    ASSERT_EQ(controller_->SetBounds(RECT{6, 6, kWidth - 6, kHeight - 6}), S_OK);
+    LoadTestPage();
+    const HWND child = controller_->ChildWindow();
+    ASSERT_TRUE(PixelBecomes(50, 40, kRed)) << std::hex << ScreenPixel(child, 50, 40);
+    EXPECT_EQ(ScreenPixel(child, 200, 40), kGreen);
+    EXPECT_EQ(ScreenPixel(child, 10, 100), kPageBlue);
+    EXPECT_EQ(ScreenPixel(child, 300, 250), kPageBlue);
+    // The 6-pixel margin around the child is the host window's own (black) background.
+    EXPECT_EQ(ScreenPixel(host_->Handle(), 2, 2), RGB(0, 0, 0));
+
+    EXPECT_EQ(EvalInPage(L"document.getElementById('red').style.background = '#0000ff', 'changed'"), L"changed");
+    EXPECT_TRUE(PixelBecomes(50, 40, RGB(0, 0, 0xFF))) << std::hex << ScreenPixel(child, 50, 40);
+    EXPECT_EQ(ScreenPixel(child, 200, 40), kGreen);
+}
+
+TEST_F(WebViewBrowserRendering, BoundsAndZoomSetTheViewportAndSharpFrames) {
+    ASSERT_EQ(controller_->SetBounds(RECT{10, 10, 310, 210}), S_OK);
+    LoadTestPage();
+    EXPECT_EQ(EvalInPage(L"innerWidth + 'x' + innerHeight + '@' + devicePixelRatio"), L"300x200@1");
+    ASSERT_TRUE(PixelBecomes(150, 40, kGreen));
+
+    ASSERT_EQ(controller_->SetZoomFactor(2.0), S_OK);
+    EXPECT_EQ(EvalInPage(L"innerWidth + 'x' + innerHeight + '@' + devicePixelRatio"), L"150x100@2");
+    // At zoom 2 the red box (CSS 20..120 x 20..80) covers 40..240 x 40..160 of the window; the green one
+    // starts at 300, outside it. The frame has device pixels: a one-pixel stripe stays exact.
+    EXPECT_TRUE(PixelBecomes(230, 150, kRed)) << std::hex << ScreenPixel(controller_->ChildWindow(), 230, 150);
+    EXPECT_EQ(ScreenPixel(controller_->ChildWindow(), 239, 100), kRed);
+    EXPECT_EQ(ScreenPixel(controller_->ChildWindow(), 241, 100), kPageBlue);
+    double zoom = 0;
+    controller_->GetZoomFactor(&zoom);
+    EXPECT_DOUBLE_EQ(zoom, 2.0);
+}
+
+TEST_F(WebViewBrowserRendering, DefaultBackgroundShowsWhereThePageHasNone) {
+    ASSERT_EQ(controller_->SetDefaultBackgroundColor(Color{255, 0x14, 0x15, 0x18}), S_OK);
+    // Before any frame the child window paints the colour itself.
+    EXPECT_TRUE(PixelBecomes(20, 20, RGB(0x14, 0x15, 0x18)));
+    ASSERT_EQ(webview_->NavigateToString(L"<html><body><div style='margin:40px;width:50px;height:50px;"
+                                         L"background:#ff0000'></div></body></html>"), S_OK);
+    ASSERT_TRUE(PixelBecomes(60, 60, kRed));
+    EXPECT_EQ(ScreenPixel(controller_->ChildWindow(), 200, 200), RGB(0x14, 0x15, 0x18));
+    ASSERT_EQ(controller_->SetDefaultBackgroundColor(Color{255, 0xF3, 0xF5, 0xF9}), S_OK);
+    EXPECT_TRUE(PixelBecomes(200, 200, RGB(0xF3, 0xF5, 0xF9)));
+}
+
+TEST_F(WebViewBrowserRendering, HiddenControllerHidesItsWindow) {
+    LoadTestPage();
+    const HWND child = controller_->ChildWindow();
+    ASSERT_EQ(controller_->SetIsVisible(false), S_OK);
+    EXPECT_FALSE(::IsWindowVisible(child));
+    ASSERT_EQ(controller_->SetIsVisible(true), S_OK);
+    EXPECT_TRUE(::IsWindowVisible(child));
+    EXPECT_TRUE(PixelBecomes(50, 40, kRed));
+}
+
+}  // namespace
+}  // namespace dj::webview::test
