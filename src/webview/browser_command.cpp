@@ -86,6 +86,7 @@ std::string_view FifoLaunchScript() {
            "wait \"$b\"\n"
            "kill -KILL -\"$b\" 2>/dev/null\n"
            "kill \"$w\" 2>/dev/null\n"
+           "rm -rf \"$d\"\n"
            "exit 0\n";
 }
 

@@ -22,7 +22,8 @@ std::string JoinWindowsCommandLine(const std::vector<std::string>& arguments);
 // (adding --no-sandbox only when running as root, where the browser refuses its sandbox), every process of
 // it marked by DESKJOTTER_WEBVIEW_PIPE=<the pipe folder> in its environment; writes one NUL to
 // "out" first, so that our side knows the start went that far; and waits until "life" has no writer left
-// (our process released the environment, ended or was killed) to end the whole group.
+// (our process released the environment, ended or was killed) to end the whole group; then it removes the
+// folder, so that no FIFO is left in the user data folder.
 std::string_view FifoLaunchScript();
 
 }  // namespace dj::webview

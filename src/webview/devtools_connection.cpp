@@ -2,6 +2,8 @@
 
 #include <objbase.h>
 
+#include <cstdio>
+
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -255,11 +257,18 @@ void DevToolsConnection::Close() {
     link_->EndBrowser();
     if (reader && ::WaitForSingleObject(reader, kForcedEndMs) == WAIT_TIMEOUT) {
         // Given up on: the reader keeps the shared link alive for as long as it still runs.
+        std::fprintf(stderr, "web view: the browser's pipe did not close; its reader is left behind\n");
         std::lock_guard<std::mutex> lock(link_->mutex);
         if (link_->pipe) link_->pipe->CancelRead();
-    } else if (link_->writer) {
+    } else {
         // The reader has ended, so the writer handle it made is there to wait for.
-        ::WaitForSingleObject(link_->writer.Get(), 1000);
+        if (link_->writer) ::WaitForSingleObject(link_->writer.Get(), 1000);
+        // Under Wine the launching shell removes its FIFO folder right after the browser; whoever removes
+        // the user data folder next must not meet FIFOs there.
+        if (link_->plan.browser.underWine) {
+            const std::wstring folder = link_->plan.userDataFolder + L"\\DevToolsPipe";
+            for (int i = 0; i < 100 && ::GetFileAttributesW(folder.c_str()) != INVALID_FILE_ATTRIBUTES; ++i) ::Sleep(10);
+        }
     }
     ended_ = true;
     FailPendingAnswers();

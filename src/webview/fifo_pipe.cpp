@@ -19,6 +19,7 @@ namespace dj::webview {
 namespace {
 
 constexpr wchar_t kPipeFolderName[] = L"DevToolsPipe";
+constexpr int kWriteStallMs = 5000;
 
 UniqueFile OpenWhenReady(const std::wstring& path, DWORD access, ULONGLONG deadline) {
     for (;;) {
@@ -49,14 +50,18 @@ public:
     }
 
     bool Write(const char* data, size_t size) override {
+        int idle = 0;
         while (size > 0) {
             DWORD written = 0;
             const DWORD chunk = static_cast<DWORD>(std::min<size_t>(size, 1u << 16));
             if (!::WriteFile(in_.Get(), data, chunk, &written, nullptr)) return false;
             if (written == 0) {
-                ::Sleep(1);  // the FIFO is full until the browser reads
+                // The FIFO is full until the browser reads; a browser that stops reading is given up on.
+                if (++idle > kWriteStallMs) return false;
+                ::Sleep(1);
                 continue;
             }
+            idle = 0;
             data += written;
             size -= written;
         }
