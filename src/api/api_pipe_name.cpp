@@ -6,7 +6,8 @@
 
 namespace dj {
 
-std::vector<BYTE> CurrentUserSid() {
+namespace {
+std::vector<BYTE> ReadCurrentUserSid() {
     HANDLE rawToken = nullptr;
     if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &rawToken)) return {};
     UniqueHandle token(rawToken);
@@ -18,6 +19,13 @@ std::vector<BYTE> CurrentUserSid() {
     if (sid == nullptr || !::IsValidSid(sid)) return {};
     const BYTE* bytes = static_cast<const BYTE*>(sid);
     return std::vector<BYTE>(bytes, bytes + ::GetLengthSid(sid));
+}
+}  // namespace
+
+std::vector<BYTE> CurrentUserSid() {
+    // The user of a process token never changes, so it is read once.
+    static const std::vector<BYTE> sid = ReadCurrentUserSid();
+    return sid;
 }
 
 std::wstring CurrentUserSidString() {

@@ -197,6 +197,72 @@ TEST(ApiClient, RefusesAPipeOwnedByAnotherAccount) {
     EXPECT_EQ(g_launches.load(), 0);
 }
 
+// The impersonation level a server gets from a client that opened the pipe with the given flags.
+SECURITY_IMPERSONATION_LEVEL LevelGrantedFor(DWORD flags) {
+    const std::wstring name = UniquePipeName(L"level");
+    UniqueFile pipe = CreateTestPipe(name, nullptr);
+    std::thread client([&] {
+        UniqueFile handle(::CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, flags,
+                                        nullptr));
+        DWORD written = 0;
+        ::WriteFile(handle.Get(), "x", 1, &written, nullptr);
+        ::Sleep(200);
+    });
+    SECURITY_IMPERSONATION_LEVEL level = SecurityDelegation;
+    OverlappedPipe io(pipe.Get(), nullptr);
+    char byte = 0;
+    if (io.WaitForClient() == PipeWait::Done && io.ReadExact(&byte, 1, DeadlineAfter(5000)) == PipeWait::Done &&
+        ::ImpersonateNamedPipeClient(pipe.Get())) {
+        HANDLE token = nullptr;
+        if (::OpenThreadToken(::GetCurrentThread(), TOKEN_QUERY, TRUE, &token)) {
+            DWORD size = 0;
+            ::GetTokenInformation(token, TokenImpersonationLevel, &level, sizeof(level), &size);
+            ::CloseHandle(token);
+        }
+        ::RevertToSelf();
+    }
+    client.join();
+    return level;
+}
+
+// The server can learn who the client is, but cannot act as the client: identification only.
+TEST(ApiClient, LetsTheServerIdentifyButNotImpersonate) {
+    if (LevelGrantedFor(SECURITY_SQOS_PRESENT | SECURITY_ANONYMOUS) != SecurityAnonymous)
+        GTEST_SKIP() << "this system grants the same impersonation level whatever the client asks for";
+    const std::wstring name = UniquePipeName(L"sqos");
+    const std::wstring sid = CurrentUserSidString();
+    const std::wstring sddl = L"O:" + sid + L"D:P(A;;GA;;;" + sid + L")";
+    UniqueFile pipe = CreateTestPipe(name, sddl.c_str());
+    ASSERT_TRUE(pipe);
+    SECURITY_IMPERSONATION_LEVEL level = SecurityDelegation;
+    bool impersonated = false, levelRead = false;
+    std::thread server([&] {
+        OverlappedPipe io(pipe.Get(), nullptr);
+        if (io.WaitForClient() != PipeWait::Done) return;
+        unsigned char header[4];
+        if (io.ReadExact(header, 4, DeadlineAfter(5000)) != PipeWait::Done) return;
+        // Impersonation needs a first read from the client: done.
+        impersonated = ::ImpersonateNamedPipeClient(pipe.Get()) != 0;
+        if (impersonated) {
+            HANDLE token = nullptr;
+            if (::OpenThreadToken(::GetCurrentThread(), TOKEN_QUERY, TRUE, &token)) {
+                DWORD size = 0;
+                levelRead = ::GetTokenInformation(token, TokenImpersonationLevel, &level, sizeof(level), &size);
+                ::CloseHandle(token);
+            }
+            ::RevertToSelf();
+        }
+        ::DisconnectNamedPipe(pipe.Get());
+    });
+    std::string response;
+    std::wstring error;
+    EXPECT_FALSE(ConnectAndExchange(Options(name, 2000, false), Request("status"), response, error));
+    server.join();
+    ASSERT_TRUE(impersonated);
+    ASSERT_TRUE(levelRead);
+    EXPECT_EQ(level, SecurityIdentification);
+}
+
 // Any error but "busy" and "no such pipe" ends the attempt at once: here the name is a folder, which
 // cannot be opened as a file (access denied).
 TEST(ApiClient, OtherConnectionErrorsEndAtOnceWithTheirCode) {

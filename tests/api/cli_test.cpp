@@ -1,6 +1,7 @@
 // The real Deskjotter.exe --api as a user's script runs it, against a server on the real per-user pipe that
 // echoes each request back: what reaches the pipe, what is printed where, and the exit codes.
 #include <windows.h>
+#include <sddl.h>
 
 #include <gtest/gtest.h>
 
@@ -130,6 +131,31 @@ TEST_F(ApiCommandLine, HelpAfterTheCommandPrintsTheManualWithoutConnecting) {
     EXPECT_EQ(run.exitCode, 0u);
     EXPECT_EQ(run.out.rfind("Deskjotter \xC2\xB7", 0), 0u);
     EXPECT_EQ(g_calls.load(), callsBefore);
+}
+
+// A pipe of the user's name that another account created first: the command line sends nothing and says so.
+TEST(ApiCommandLineNoServer, RefusesAPipeOfTheNameOwnedByAnotherAccount) {
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorW(L"O:SYD:(A;;GA;;;WD)", SDDL_REVISION_1,
+                                                                       &descriptor, nullptr));
+    SECURITY_ATTRIBUTES attributes{sizeof(attributes), descriptor, FALSE};
+    HANDLE squatter = ::CreateNamedPipeW(PipeNameFor(L"Deskjotter").c_str(), PIPE_ACCESS_DUPLEX,
+                                         PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096, 0, &attributes);
+    ::LocalFree(descriptor);
+    if (squatter == INVALID_HANDLE_VALUE) GTEST_SKIP() << "no pipe owned by another account can be created here";
+    const ChildRun run = RunChild(Line(L"--api create --body secret --no-launch --timeout 500"));
+    ASSERT_TRUE(run.started);
+    EXPECT_EQ(run.exitCode, 3u);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(Plain(run.err), Local("unavailable", "API pipe is not owned by the current user; request not sent"));
+    // Nothing was written to it: the client connected, checked the owner and left.
+    const BOOL connected = ::ConnectNamedPipe(squatter, nullptr);
+    const DWORD connectError = ::GetLastError();
+    EXPECT_TRUE(connected || connectError == ERROR_PIPE_CONNECTED || connectError == ERROR_NO_DATA) << connectError;
+    char byte = 0;
+    DWORD got = 0;
+    EXPECT_FALSE(::ReadFile(squatter, &byte, 1, &got, nullptr) && got > 0) << "the request reached the pipe";
+    ::CloseHandle(squatter);
 }
 
 // No server on the user's pipe and no launching: the client gives up after its time-out.

@@ -3,7 +3,8 @@
 // when several clients create, list and update notes at once.
 //
 //   api-bench.exe [--rounds N] [--clients C] [--each M]
-//   (internal) api-bench.exe --echo <pipe> <response bytes>
+//   (internal) api-bench.exe --echo <pipe> <response bytes>   a bare echo server
+//   (internal) api-bench.exe --serve <pipe>                   the API server with an instant handler
 #include <windows.h>
 
 #include <algorithm>
@@ -15,6 +16,8 @@
 
 #include "api/api_client.h"
 #include "api/api_pipe_name.h"
+#include "api/api_server.h"
+#include "api/text_convert.h"
 #include "api/flat_json.h"
 #include "bare_echo.h"
 #include "engine-host/server_child.h"
@@ -68,66 +71,56 @@ struct Timing {
     int failures = 0;
 };
 
-Timing TimeApi(const std::wstring& pipe, const char* cmd, int rounds) {
-    Timing timing;
+struct Comparison {
+    Timing api, echo;
+};
+
+// The API and a bare echo server (a process of its own, answering as many bytes as the API does) are
+// measured in alternation, so that both see the same machine from round to round.
+Comparison CompareRoundTrips(const std::wstring& apiPipe, const char* cmd, int rounds) {
+    Comparison result;
     ApiConnectOptions options;
-    options.pipeName = pipe;
+    options.pipeName = apiPipe;
     options.mayLaunch = false;
     const ApiEnvelope request = Request(cmd);
-    timing.requestBytes = WriteApiRequest(request).size();
-    std::vector<double> samples;
-    for (int i = 0; i < rounds + 20; ++i) {
-        std::string response;
-        std::wstring error;
-        const double start = NowMs();
-        const bool ok = ConnectAndExchange(options, request, response, error);
-        const double took = NowMs() - start;
-        if (!ok) {
-            ++timing.failures;
-            continue;
-        }
-        timing.responseBytes = response.size();
-        if (i >= 20) samples.push_back(took);  // the first rounds warm up both sides
+    std::string response;
+    std::wstring error;
+    if (!ConnectAndExchange(options, request, response, error)) {
+        std::printf("%s: no answer from the API\n", cmd);
+        return result;
     }
-    timing.medianMs = Median(samples);
-    return timing;
-}
+    result.api.requestBytes = result.echo.requestBytes = WriteApiRequest(request).size();
+    result.api.responseBytes = result.echo.responseBytes = response.size();
 
-Timing TimeEcho(const std::wstring& pipe, size_t requestBytes, int rounds) {
-    Timing timing;
-    timing.requestBytes = requestBytes;
-    const std::string request(requestBytes, 'r');
-    std::vector<double> samples;
-    for (int i = 0; i < rounds + 20; ++i) {
-        std::string response;
-        const double start = NowMs();
-        const bool ok = BareEchoRoundTrip(pipe, request, response);
-        const double took = NowMs() - start;
-        if (!ok) {
-            ++timing.failures;
-            continue;
-        }
-        timing.responseBytes = response.size();
-        if (i >= 20) samples.push_back(took);
-    }
-    timing.medianMs = Median(samples);
-    return timing;
-}
-
-// A bare echo server in a process of its own, answering as many bytes as the API answered.
-Timing TimeEchoLike(const Timing& api, const wchar_t* hint, int rounds) {
-    const std::wstring pipe = L"\\\\.\\pipe\\DeskjotterBenchEcho." + std::wstring(hint) + L"." +
-                              std::to_wstring(::GetCurrentProcessId());
+    const std::wstring echoPipe = L"\\\\.\\pipe\\DeskjotterBenchEcho." + Utf8ToWide(cmd) + L"." +
+                                  std::to_wstring(::GetCurrentProcessId());
     ServerChild echo;
-    const std::wstring line = Quoted(OwnPath()) + L" --echo " + Quoted(pipe) + L" " +
-                              std::to_wstring(api.responseBytes);
-    if (!echo.Start(line, L"")) {
+    if (!echo.Start(Quoted(OwnPath()) + L" --echo " + Quoted(echoPipe) + L" " + std::to_wstring(response.size()),
+                    L"")) {
         std::printf("echo server did not start\n");
-        return {};
+        return result;
     }
-    Timing timing = TimeEcho(pipe, api.requestBytes, rounds);
+    const std::string echoRequest(result.echo.requestBytes, 'r');
+    std::vector<double> apiSamples, echoSamples;
+    constexpr int kWarmUp = 20;
+    for (int i = 0; i < rounds + kWarmUp; ++i) {
+        double start = NowMs();
+        const bool apiOk = ConnectAndExchange(options, request, response, error);
+        const double apiTook = NowMs() - start;
+        start = NowMs();
+        std::string echoed;
+        const bool echoOk = BareEchoRoundTrip(echoPipe, echoRequest, echoed);
+        const double echoTook = NowMs() - start;
+        result.api.failures += !apiOk;
+        result.echo.failures += !echoOk;
+        if (i < kWarmUp) continue;
+        if (apiOk) apiSamples.push_back(apiTook);
+        if (echoOk) echoSamples.push_back(echoTook);
+    }
     echo.Stop();
-    return timing;
+    result.api.medianMs = Median(apiSamples);
+    result.echo.medianMs = Median(echoSamples);
+    return result;
 }
 
 struct Load {
@@ -207,6 +200,39 @@ int EchoMode(const std::vector<std::wstring>& args) {
     return 1;
 }
 
+// A server with a handler that answers at once: the transport's own capacity under the same load.
+bool InstantHandler(const ApiEnvelope&, CommandResult& result, void*) {
+    result.data = "{\"id\":\"x\"}";
+    return true;
+}
+
+int ServeMode(const std::vector<std::wstring>& args) {
+    if (args.size() < 3) return 2;
+    ApiServerOptions options;
+    options.pipeName = args[2];
+    options.apiName = "Deskjotter.Api.v1";
+    options.handler = &InstantHandler;
+    ApiServer server;
+    if (!server.Start(options, nullptr)) return 1;
+    DWORD written = 0;
+    ::WriteFile(::GetStdHandle(STD_OUTPUT_HANDLE), "ready\r\n", 7, &written, nullptr);
+    char c;
+    DWORD got = 0;
+    while (::ReadFile(::GetStdHandle(STD_INPUT_HANDLE), &c, 1, &got, nullptr) && got > 0) {
+    }
+    server.Stop();
+    return 0;
+}
+
+Load RunInstantLoad(int clients, int each) {
+    const std::wstring pipe = L"\\\\.\\pipe\\DeskjotterBenchInstant." + std::to_wstring(::GetCurrentProcessId());
+    ServerChild server;
+    if (!server.Start(Quoted(OwnPath()) + L" --serve " + Quoted(pipe), L"")) return {};
+    Load load = RunLoad(pipe, clients, each);
+    server.Stop();
+    return load;
+}
+
 int IntOption(const std::vector<std::wstring>& args, const wchar_t* name, int fallback) {
     for (size_t i = 1; i + 1 < args.size(); ++i)
         if (args[i] == name) return std::stoi(args[i + 1]);
@@ -235,14 +261,16 @@ int BenchMode(const std::vector<std::wstring>& args) {
     }
     const std::wstring pipe = PipeNameFor(L"Deskjotter");
 
-    const Timing ping = TimeApi(pipe, "ping", rounds);
-    const Timing status = TimeApi(pipe, "status", rounds);
-    const Timing pingEcho = TimeEchoLike(ping, L"ping", rounds);
-    const Timing statusEcho = TimeEchoLike(status, L"status", rounds);
+    const Comparison pingRun = CompareRoundTrips(pipe, "ping", rounds);
+    const Comparison statusRun = CompareRoundTrips(pipe, "status", rounds);
+    const Timing &ping = pingRun.api, &pingEcho = pingRun.echo, &status = statusRun.api, &statusEcho = statusRun.echo;
     const Load load = RunLoad(pipe, clients, each);
     const long hostExit = engine.Stop();
+    const Load instant = RunInstantLoad(clients, each);
 
-    std::printf("local API round trips, median of %d (after 20 warm-up rounds), one connection each\n", rounds);
+    std::printf("local API round trips, median of %d (after 20 warm-up rounds), one connection each,"
+                " API and echo in alternation\n",
+                rounds);
     std::printf("  %-8s api %7.3f ms   bare echo %7.3f ms   ratio %.2f   (request %zu B, response %zu B)\n",
                 "ping", ping.medianMs, pingEcho.medianMs, pingEcho.medianMs > 0 ? ping.medianMs / pingEcho.medianMs : 0,
                 ping.requestBytes, ping.responseBytes);
@@ -256,6 +284,10 @@ int BenchMode(const std::vector<std::wstring>& args) {
                 " %.2f s, %.0f requests/s\n",
                 clients, each, load.answered, load.okAnswers, load.failed, load.seconds,
                 load.seconds > 0 ? load.answered / load.seconds : 0);
+    std::printf("same load on a server whose handler answers at once: %d answered, %d lost, %.2f s,"
+                " %.0f requests/s\n",
+                instant.answered, instant.failed, instant.seconds,
+                instant.seconds > 0 ? instant.answered / instant.seconds : 0);
     std::printf("engine-host exit code %ld\n", hostExit);
     test::RemoveTree(folder);
     ::RegDeleteTreeW(HKEY_CURRENT_USER, kBenchSettingsKey);
@@ -270,5 +302,6 @@ int main() {
     const auto args = dj::SplitProcessCommandLine();
     if (!args) return 2;
     if (args->size() >= 2 && (*args)[1] == L"--echo") return dj::bench::EchoMode(*args);
+    if (args->size() >= 2 && (*args)[1] == L"--serve") return dj::bench::ServeMode(*args);
     return dj::bench::BenchMode(*args);
 }
