@@ -171,6 +171,7 @@ TEST_F(PipeServerTest, ElapsedTimeCoversTheHandler) {
 
 // After each bad client the next good one is served.
 TEST_F(PipeServerTest, BadClientsAreDroppedAndTheNextIsServed) {
+    options_.requestTimeoutMs = 500;  // the half frames wait this long; the production bound has its own test
     StartServer();
     struct Case {
         const char* what;
