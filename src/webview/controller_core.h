@@ -33,6 +33,7 @@ public:
     HWND ParentWindow() const override { return parent_; }
     HWND ChildWindow() const override { return view_ ? view_->Handle() : nullptr; }
     HRESULT Close() override;
+    ViewWindow* ChildView() const { return view_.get(); }
 
 protected:
     // Creates the child window over the parent's client area; false when it cannot be created.

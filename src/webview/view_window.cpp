@@ -84,7 +84,14 @@ ViewWindow::~ViewWindow() {
 
 void ViewWindow::SetFrame(std::shared_ptr<const Frame> frame) {
     frame_ = std::move(frame);
+    ++frameSerial_;
     if (window_) ::InvalidateRect(window_, nullptr, FALSE);
+}
+
+void ViewWindow::SetPaintObserver(void (*observer)(void* context, const Frame& frame), void* context) {
+    paintObserver_ = observer;
+    paintContext_ = context;
+    reportedSerial_ = frameSerial_;
 }
 
 void ViewWindow::SetBackground(COLORREF color) {
@@ -124,6 +131,11 @@ LRESULT ViewWindow::OnPaint() {
     ::GetClientRect(window_, &client);
     Paint(dc, client);
     ::EndPaint(window_, &ps);
+    if (paintObserver_ && frame_ && reportedSerial_ != frameSerial_) {
+        reportedSerial_ = frameSerial_;
+        const std::shared_ptr<const Frame> painted = frame_;
+        paintObserver_(paintContext_, *painted);
+    }
     return 0;
 }
 

@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,6 +39,8 @@ public:
     void SetFrame(std::shared_ptr<const Frame> frame);
     const std::shared_ptr<const Frame>& CurrentFrame() const { return frame_; }
     void SetBackground(COLORREF color);
+    // Told after a new frame has been painted (see diagnostics.h).
+    void SetPaintObserver(void (*observer)(void* context, const Frame& frame), void* context);
     // The frame at the top left, the background colour beside and below it.
     void Paint(HDC dc, const RECT& area) const;
 
@@ -55,6 +58,10 @@ private:
     ViewWindowOwner* owner_;
     std::shared_ptr<const Frame> frame_;
     COLORREF background_ = RGB(255, 255, 255);
+    void (*paintObserver_)(void* context, const Frame& frame) = nullptr;
+    void* paintContext_ = nullptr;
+    std::uint64_t frameSerial_ = 0;
+    std::uint64_t reportedSerial_ = 0;
     bool trackingLeave_ = false;
     bool composing_ = false;
 };

@@ -160,6 +160,11 @@ TEST_F(WebViewBrowserInput, CtrlWheelZoomsAndRaisesTheEvent) {
     EXPECT_EQ(zoomEvents_, 1);
 }
 
+TEST_F(WebViewBrowserInput, PopupsTheLayerDidNotMakeAreClosed) {
+    Click(child_, 60, 215);  // the page's popup button: a click is the user gesture a popup needs
+    EXPECT_EQ(WaitForString(L"popup:"), L"popup:true");
+}
+
 class WebViewBrowserClipboard : public WebViewBrowserInput {};
 
 TEST_F(WebViewBrowserClipboard, CopyCutAndPasteUseTheSystemClipboard) {

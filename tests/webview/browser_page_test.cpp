@@ -50,6 +50,23 @@ TEST_F(WebViewBrowserPage, MessagesTravelBothWaysWithTheirExactText) {
     EXPECT_TRUE(handlersOnUiThread_);
 }
 
+TEST_F(WebViewBrowserPage, RemovedListenerGetsNoMoreMessages) {
+    LoadTestPage();
+    EXPECT_EQ(EvalInPage(L"window.counted = 0; window.counter = () => window.counted++;"
+                         L"chrome.webview.addEventListener('message', window.counter); 'added'"),
+              L"added");
+    webview_->PostWebMessageAsString(L"one");
+    EXPECT_EQ(WaitForString(L"echo-string:one"), L"echo-string:one");
+    EXPECT_EQ(EvalInPage(L"chrome.webview.removeEventListener('message', window.counter), 'removed'"), L"removed");
+    webview_->PostWebMessageAsString(L"two");
+    EXPECT_EQ(WaitForString(L"echo-string:two"), L"echo-string:two");
+    // Counted: "one" and the message that removed it; not "two" nor this one.
+    EXPECT_EQ(EvalInPage(L"window.counted"), L"2");
+    EXPECT_EQ(EvalInPage(L"typeof chrome.webview.postMessageWithAdditionalObjects + ':' + "
+                         L"(typeof window.__deskjotterWebViewPost)"),
+              L"function:undefined");
+}
+
 TEST_F(WebViewBrowserPage, StringDocumentRunsDocumentScriptsAndCompletes) {
     ASSERT_EQ(webview_->AddScriptToExecuteOnDocumentCreated(L"window.mark = 'script';", nullptr, nullptr), S_OK);
     ASSERT_EQ(webview_->NavigateToString(

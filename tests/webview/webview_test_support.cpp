@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "webview/wine_host.h"
+#include "webview/browser_processes.h"
 
 namespace dj::webview::test {
 
@@ -106,48 +106,8 @@ Created CreateControllerAndWait(Environment& environment, HWND parent, DWORD tim
 
 void SelectBackend(const wchar_t* name) { ::SetEnvironmentVariableW(L"DESKJOTTER_WEBVIEW", name); }
 
-namespace {
-std::string ReadSmallFile(const std::wstring& path) {
-    const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                      OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return {};
-    std::string bytes;
-    char buffer[4096];
-    DWORD read = 0;
-    while (::ReadFile(file, buffer, sizeof buffer, &read, nullptr) && read > 0 && bytes.size() < (1u << 20))
-        bytes.append(buffer, read);
-    ::CloseHandle(file);
-    return bytes;
-}
-}  // namespace
-
 int CountBrowserProcesses(const std::wstring& userDataFolder) {
-    // Every process of a browser the layer starts carries its pipe folder in its environment.
-    const auto unixFolder = UnixPathOf(userDataFolder);
-    if (!unixFolder) return -1;
-    std::string marker = "DESKJOTTER_WEBVIEW_PIPE=" + *unixFolder + "/DevToolsPipe";
-    marker.push_back('\0');
-    const auto proc = WindowsPathOf("/proc");
-    if (!proc) return -1;
-    int count = 0;
-    WIN32_FIND_DATAW found;
-    const HANDLE search = ::FindFirstFileW((*proc + L"\\*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return -1;
-    do {
-        const std::wstring name = found.cFileName;
-        if (name.empty() || name.find_first_not_of(L"0123456789") != std::wstring::npos) continue;
-        const std::wstring folder = *proc + L"\\" + name;
-        std::string environment = ReadSmallFile(folder + L"\\environ");
-        environment.insert(environment.begin(), '\0');
-        if (environment.find('\0' + marker) == std::string::npos) continue;
-        // "pid (name) state ...": a zombie has ended already.
-        const std::string stat = ReadSmallFile(folder + L"\\stat");
-        const size_t close = stat.rfind(')');
-        if (close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] == 'Z') continue;
-        ++count;
-    } while (::FindNextFileW(search, &found));
-    ::FindClose(search);
-    return count;
+    return static_cast<int>(ListBrowserProcesses(userDataFolder).size());
 }
 
 COLORREF ScreenPixel(HWND window, int x, int y) {

@@ -44,7 +44,7 @@ Created CreateControllerAndWait(Environment& environment, HWND parent, DWORD tim
 // Sets DESKJOTTER_WEBVIEW for this process (null removes it).
 void SelectBackend(const wchar_t* name);
 
-// Under Wine: the running (not zombie) browser processes whose command line names this user data folder.
+// Under Wine: the running browser processes started for this user data folder (see browser_processes.h).
 int CountBrowserProcesses(const std::wstring& userDataFolder);
 
 // The colour of a pixel of the window as it is on the screen (a capture of the display).
