@@ -2,17 +2,6 @@
 
 namespace dj {
 
-std::string ColorHex(uint32_t color) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    const unsigned channels[3] = {color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF};
-    std::string hex;
-    for (unsigned channel : channels) {
-        hex += kDigits[channel >> 4];
-        hex += kDigits[channel & 0xF];
-    }
-    return hex;
-}
-
 void WriteNoteJson(JsonWriter& writer, const NoteRecord& note) {
     writer.BeginObject();
     writer.KeyString("id", note.id);

@@ -4,12 +4,10 @@
 #include <string>
 
 #include "api/json_writer.h"
+#include "notes/note_color.h"
 #include "notes/note_record.h"
 
 namespace dj {
-
-// Six upper-case hex digits RRGGBB of a COLORREF (red in its low byte).
-std::string ColorHex(uint32_t color);
 
 // id, folder, body, color, x, y, w, h, alpha, top, rollup, fontFace, fontSize, alarm, created, modified.
 void WriteNoteJson(JsonWriter& writer, const NoteRecord& note);

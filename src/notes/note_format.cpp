@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <optional>
 
+#include "notes/note_color.h"
+
 namespace dj {
 
 namespace {
@@ -35,13 +37,6 @@ bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // Blanks and tabs, one optional '-', then at least one digit. Accumulated in 32 bits: longer digit runs
 // wrap around instead of failing (done unsigned, so the wrap is defined).
 std::optional<std::int32_t> ReadNumber(std::string_view text, size_t& pos) {
@@ -64,18 +59,6 @@ std::optional<std::int32_t> ReadNumber(std::string_view text, size_t& pos) {
 std::optional<std::int32_t> ReadNumber(std::string_view text) {
     size_t pos = 0;
     return ReadNumber(text, pos);
-}
-
-void ApplyColor(std::string_view value, NoteRecord& record) {
-    if (value.size() != 6) return;
-    std::uint32_t rgb = 0;
-    for (char c : value) {
-        const int digit = HexValue(c);
-        if (digit < 0) return;
-        rgb = rgb * 16u + static_cast<std::uint32_t>(digit);
-    }
-    const std::uint32_t red = (rgb >> 16) & 0xFF, green = (rgb >> 8) & 0xFF, blue = rgb & 0xFF;
-    record.color = red | (green << 8) | (blue << 16);
 }
 
 void ApplyRect(std::string_view value, NoteRecord& record) {
@@ -145,7 +128,7 @@ void ApplyHeaderLine(std::string_view line, NoteRecord& record) {
         }
     }
     if (key == "color") {
-        ApplyColor(value, record);
+        ParseColorHex(value, record.color);  // no '#' here, and a bad value keeps the colour
     } else if (key == "rect") {
         ApplyRect(value, record);
     } else if (key == "alpha") {
@@ -169,9 +152,7 @@ std::string SerializeNote(const NoteRecord& record) {
     out.append(kLineEnd);
     AppendField(out, "id", record.id);
     AppendField(out, "folder", record.folder);
-    const std::uint32_t red = record.color & 0xFF, green = (record.color >> 8) & 0xFF,
-                        blue = (record.color >> 16) & 0xFF;
-    AppendFormatted(out, "color=%06X\r\n", static_cast<unsigned>(red * 65536u + green * 256u + blue));
+    AppendField(out, "color", ColorHex(record.color));
     AppendFormatted(out, "rect=%d,%d,%d,%d\r\n", static_cast<int>(record.x), static_cast<int>(record.y),
                     static_cast<int>(record.w), static_cast<int>(record.h));
     AppendFormatted(out, "alpha=%d\r\n", static_cast<int>(record.alpha));

@@ -1,0 +1,39 @@
+#include "notes/note_color.h"
+
+namespace dj {
+
+namespace {
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+}  // namespace
+
+bool ParseColorHex(std::string_view rrggbb, std::uint32_t& color) {
+    if (rrggbb.size() != 6) return false;
+    std::uint32_t rgb = 0;
+    for (char c : rrggbb) {
+        const int digit = HexValue(c);
+        if (digit < 0) return false;
+        rgb = rgb * 16u + static_cast<std::uint32_t>(digit);
+    }
+    const std::uint32_t red = (rgb >> 16) & 0xFF, green = (rgb >> 8) & 0xFF, blue = rgb & 0xFF;
+    color = red | (green << 8) | (blue << 16);
+    return true;
+}
+
+std::string ColorHex(std::uint32_t color) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    const unsigned channels[3] = {color & 0xFFu, (color >> 8) & 0xFFu, (color >> 16) & 0xFFu};
+    std::string hex;
+    hex.reserve(6);
+    for (unsigned channel : channels) {
+        hex += kDigits[channel >> 4];
+        hex += kDigits[channel & 0xF];
+    }
+    return hex;
+}
+
+}  // namespace dj
