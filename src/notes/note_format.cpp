@@ -23,10 +23,17 @@ void AppendFormatted(std::string& out, const char* format, auto... values) {
     out.append(line, std::min(static_cast<size_t>(n), sizeof line - 1));
 }
 
+// A header value is one line. Values come from API callers too; a line break written as it is would
+// start a new header line ("id=", or "---" that pushes the rest of the header into the body) and
+// corrupt the note at its next load, so each CR and LF is written as a blank instead.
+void AppendHeaderText(std::string& out, std::string_view value) {
+    for (char c : value) out.push_back((c == '\r' || c == '\n') ? ' ' : c);
+}
+
 void AppendField(std::string& out, std::string_view key, std::string_view value) {
     out.append(key);
     out.push_back('=');
-    out.append(value);
+    AppendHeaderText(out, value);
     out.append(kLineEnd);
 }
 
@@ -159,8 +166,8 @@ std::string SerializeNote(const NoteRecord& record) {
     AppendFormatted(out, "top=%d\r\n", record.top ? 1 : 0);
     AppendFormatted(out, "rollup=%d\r\n", record.rollup ? 1 : 0);
     out.append("font=");
-    out.append(record.fontFace.empty() ? std::string_view(kDefaultNoteFontFace)
-                                       : std::string_view(record.fontFace));
+    AppendHeaderText(out, record.fontFace.empty() ? std::string_view(kDefaultNoteFontFace)
+                                                  : std::string_view(record.fontFace));
     AppendFormatted(out, "|%d|0\r\n", static_cast<int>(record.fontSize));
     AppendField(out, "alarm", record.alarm);
     AppendField(out, "created", record.created);

@@ -10,7 +10,7 @@ namespace dj {
 inline constexpr char kNoteFileMagic[] = "DESKJOTTER/1";
 
 // The file bytes of a record (UTF-8, CR LF after every header line, the body verbatim). Header values are
-// written as they are; one holding CR or LF does not survive a save and load.
+// written as they are, except that CR and LF become blanks, so no value can add or end header lines.
 std::string SerializeNote(const NoteRecord& record);
 
 // Resets the record to a fresh one and fills it from any byte string; never refuses input, so it always

@@ -376,10 +376,17 @@ TEST(NoteRoundTrip, DocumentedExceptions) {
         {"alpha high", [](NoteRecord& r) { r.alpha = 256; }, [](NoteRecord& r) { r.alpha = 255; }},
         {"font size low", [](NoteRecord& r) { r.fontSize = 5; }, [](NoteRecord& r) { r.fontSize = 12; }},
         {"font size high", [](NoteRecord& r) { r.fontSize = 73; }, [](NoteRecord& r) { r.fontSize = 12; }},
+        // Line breaks in header values are written as blanks: the value cannot add header lines.
         {"line break in a header value", [](NoteRecord& r) { r.folder = "a\r\nid=b"; },
+         [](NoteRecord& r) { r.folder = "a  id=b"; }},
+        {"separator smuggled into a header value",
          [](NoteRecord& r) {
-             r.folder = "a";
-             r.id = "b";
+             r.alarm = "x\n---\ny";
+             r.fontFace = "F\r";
+         },
+         [](NoteRecord& r) {
+             r.alarm = "x --- y";
+             r.fontFace = "F ";
          }},
     };
     for (const Case& c : cases) {

@@ -1,5 +1,5 @@
 // Any bytes must parse without fault, and what the writer makes of the result must parse back to the same
-// record apart from the documented substitutions (and header values that hold line breaks).
+// record apart from the documented substitutions (line breaks in header values come back as blanks).
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
@@ -8,8 +8,8 @@
 
 namespace {
 
-bool HasLineBreak(const std::string& text) {
-    return text.find_first_of("\r\n") != std::string::npos;
+void BlankLineBreaks(std::string& text) {
+    for (char& c : text) c = (c == '\r' || c == '\n') ? ' ' : c;
 }
 
 }  // namespace
@@ -24,14 +24,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (first.color > 0xFFFFFF) std::abort();
     if (bytes.find("rect=") == std::string_view::npos && (first.w != 0 || first.h != 0)) std::abort();
 
-    for (const std::string* field :
-         {&first.id, &first.folder, &first.fontFace, &first.alarm, &first.created, &first.modified}) {
-        if (HasLineBreak(*field)) return 0;  // cannot survive a save by design
-    }
     if (first.fontFace.find('|') != std::string::npos) return 0;  // a bar ends the face when read back
     dj::NoteRecord second;
     dj::ParseNote(dj::SerializeNote(first), second);
     dj::NoteRecord expected = first;
+    for (std::string* field : {&expected.id, &expected.folder, &expected.fontFace, &expected.alarm,
+                               &expected.created, &expected.modified}) {
+        BlankLineBreaks(*field);
+    }
     if (expected.fontFace.empty()) expected.fontFace = dj::kDefaultNoteFontFace;
     if (expected.w < 1) expected.w = dj::kFallbackNoteWidth;
     if (expected.h < 1) expected.h = dj::kFallbackNoteHeight;
