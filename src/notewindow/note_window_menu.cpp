@@ -89,11 +89,16 @@ void ShowNoteMenu(NoteWindow& note, int, int y) {
     if (!menu.Get()) return;
     POINT at;
     ::GetCursorPos(&at);
-    ::SetForegroundWindow(note.window);
+    const HWND window = note.window;
+    ::SetForegroundWindow(window);
     const UINT id = static_cast<UINT>(
-        ::TrackPopupMenu(menu.Get(), TPM_RETURNCMD | TPM_RIGHTBUTTON, at.x, at.y, 0, note.window, nullptr));
+        ::TrackPopupMenu(menu.Get(), TPM_RETURNCMD | TPM_RIGHTBUTTON, at.x, at.y, 0, window, nullptr));
     menu = UniqueMenu();
-    if (id) RunNoteMenuCommand(note, id);
+    // The menu's modal loop keeps serving the engine's messages: a command from the API may have closed
+    // this note (and freed its object) while the menu was open.
+    const bool stillOpen = ::IsWindow(window) &&
+                           ::GetWindowLongPtrW(window, GWLP_USERDATA) == reinterpret_cast<LONG_PTR>(&note);
+    if (id && stillOpen) RunNoteMenuCommand(note, id);
 }
 
 void RunNoteMenuCommand(NoteWindow& note, UINT id) {
