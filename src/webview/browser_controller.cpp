@@ -1,3 +1,6 @@
+#include <windows.h>
+#include <imm.h>
+
 #include <cmath>
 
 #include "webview/browser_objects.h"
@@ -260,12 +263,13 @@ void BrowserController::ResumeInput() {
 }
 
 void BrowserController::ForwardMouse(const MouseInput& input) {
-    if (input.action == MouseAction::Leave || session_->id.empty()) return;
+    if (session_->id.empty()) return;
     const double scale = PageScale();
     JsonValue params = Object();
     params.Set("type", Text(MouseType(input.action)));
-    params.Set("x", Number(input.x / scale));
-    params.Set("y", Number(input.y / scale));
+    // Leaving the window is a move to outside the page: its hover state ends there.
+    params.Set("x", Number(input.action == MouseAction::Leave ? -1 : input.x / scale));
+    params.Set("y", Number(input.action == MouseAction::Leave ? -1 : input.y / scale));
     params.Set("modifiers", Number(input.modifiers));
     params.Set("buttons", Number(input.buttons));
     params.Set("button", Text(ButtonName(input.button)));
@@ -308,8 +312,40 @@ void BrowserController::ForwardKey(const KeyInput& key) {
     RunInput([this, key] { SendKey(key); });
 }
 
+// The input method shows its candidate list at the caret of the page, which only the page knows.
+void BrowserController::PlaceCandidateWindow() {
+    JsonValue params = Object();
+    params.Set("expression", Text(
+        "(() => { let r = null; const s = getSelection();"
+        " if (s && s.rangeCount) { const rects = s.getRangeAt(0).getClientRects(); if (rects.length) r = rects[rects.length - 1]; }"
+        " const e = document.activeElement;"
+        " if ((!r || (e && (e.tagName === 'INPUT' || e.tagName === 'TEXTAREA'))) && e) r = e.getBoundingClientRect();"
+        " return r ? [r.left, r.top, r.height] : null; })()"));
+    params.Set("returnByValue", JsonValue::Bool(true));
+    auto weak = Weak();
+    session_->Send("Runtime.evaluate", std::move(params), [weak](const JsonValue& answer, auto&) {
+        auto self = weak.lock();
+        if (!self || self->IsClosed() || !self->ChildWindow()) return;
+        const auto& place = answer.Get("result").Get("result").Get("value").Items();
+        if (place.size() != 3) return;
+        const double scale = self->PageScale();
+        const LONG x = static_cast<LONG>(place[0].AsNumber() * scale);
+        const LONG top = static_cast<LONG>(place[1].AsNumber() * scale);
+        const LONG bottom = static_cast<LONG>((place[1].AsNumber() + place[2].AsNumber()) * scale);
+        const HIMC context = ::ImmGetContext(self->ChildWindow());
+        if (!context) return;
+        COMPOSITIONFORM composition{CFS_POINT, POINT{x, top}, RECT{}};
+        ::ImmSetCompositionWindow(context, &composition);
+        CANDIDATEFORM candidates{0, CFS_CANDIDATEPOS, POINT{x, bottom}, RECT{}};
+        ::ImmSetCandidateWindow(context, &candidates);
+        ::ImmReleaseContext(self->ChildWindow(), context);
+    });
+}
+
 void BrowserController::ForwardComposition(const CompositionInput& input) {
     if (session_->id.empty()) return;
+    if (input.action == CompositionAction::Update && !composing_) PlaceCandidateWindow();
+    composing_ = input.action == CompositionAction::Update;
     JsonValue params = Object();
     const char* method = "Input.imeSetComposition";
     if (input.action == CompositionAction::Commit) {

@@ -133,6 +133,7 @@ private:
     void OnClose() override;
 
     void OnFrame(const std::shared_ptr<const Frame>& frame);
+    void PlaceCandidateWindow();
     void RequestSharpFrame();
     bool NeedsSharpFrames() const;
     // Input reaches the page in order; a clipboard exchange holds later input until it is done.
@@ -151,6 +152,7 @@ private:
     bool sharpFrameInFlight_ = false;
     bool sharpFrameDirty_ = false;
     bool inputHeld_ = false;
+    bool composing_ = false;
     std::deque<std::function<void()>> pendingInput_;
 };
 

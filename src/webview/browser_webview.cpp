@@ -161,6 +161,7 @@ void BrowserWebView::OnEvent(const std::string& method, const JsonValue& params)
     } else if (method == "Page.frameNavigated") {
         const JsonValue& frame = params.Get("frame");
         if (frame.Find("parentId")) return;
+        if (!navigated_ && frame.Get("url").AsString() == "about:blank") return;  // the new target's own page
         SetSource(ToWide(frame.Get("url").AsString() + frame.Get("urlFragment").AsString()));
         documentFailed_ = frame.Find("unreachableUrl") != nullptr;
         if (!pendingNavigation_) pendingNavigation_ = NextNavigationId();  // the page navigated by itself

@@ -125,12 +125,38 @@ TEST_F(WebViewBrowserInput, TypedTextAndChineseThroughTheImeArrive) {
     ::ImmSetOpenStatus(context, TRUE);
     ASSERT_TRUE(::ImmSetCompositionStringW(context, SCS_SETSTR, const_cast<wchar_t*>(L"zhong"), 10, nullptr, 0));
     EXPECT_EQ(WaitForString(L"input:Hiézhong"), L"input:Hiézhong");
+    // Its candidate list is placed under the field the page is composing in.
+    CANDIDATEFORM candidates{};
+    EXPECT_TRUE(PumpUntil([&] {
+        return ::ImmGetCandidateWindow(context, 0, &candidates) && candidates.dwStyle == CFS_CANDIDATEPOS;
+    }, 5000));
+    const std::wstring corner = EvalInPage(L"(r => Math.trunc(r.left) + ',' + Math.trunc(r.bottom))"
+                                           L"(document.getElementById('field').getBoundingClientRect())");
+    EXPECT_EQ(std::to_wstring(candidates.ptCurrentPos.x) + L"," + std::to_wstring(candidates.ptCurrentPos.y), corner);
     ASSERT_TRUE(::ImmSetCompositionStringW(context, SCS_SETSTR, const_cast<wchar_t*>(L"中文"), 4, nullptr, 0));
     ASSERT_TRUE(::ImmNotifyIME(context, NI_COMPOSITIONSTR, CPS_COMPLETE, 0));
     ::ImmReleaseContext(child_, context);
     EXPECT_EQ(WaitForString(L"input:Hié中文"), L"input:Hié中文");
     EXPECT_EQ(EvalInPage(L"document.getElementById('field').value"), L"Hié中文");
     EXPECT_TRUE(handlersOnUiThread_);
+}
+
+TEST_F(WebViewBrowserInput, EditingKeysWorkAsInAnyBrowser) {
+    FocusField();
+    TypeUnicode(L"abc");
+    ASSERT_EQ(WaitForString(L"input:abc"), L"input:abc");
+    Tap(VK_BACK);
+    EXPECT_EQ(WaitForString(L"input:ab"), L"input:ab");
+    Tap(VK_LEFT);
+    TypeUnicode(L"X");
+    EXPECT_EQ(WaitForString(L"input:aXb"), L"input:aXb");
+    Tap(VK_TAB);  // on to the next control, the popup button
+    EXPECT_TRUE(PumpUntil([&] { return EvalInPage(L"document.activeElement.id") == L"popup"; }, 5000));
+    Click(child_, 200, 230);  // into the text area
+    TypeUnicode(L"x");
+    Tap(VK_RETURN);
+    TypeUnicode(L"y");
+    ASSERT_TRUE(PumpUntil([&] { return EvalInPage(L"JSON.stringify(document.getElementById('area').value)") == L"\"x\\ny\""; }));
 }
 
 TEST_F(WebViewBrowserInput, HandledAcceleratorKeyNeverReachesThePage) {

@@ -30,7 +30,7 @@ TEST_F(WebViewBrowserRendering, CaptureShowsThePageAndItsNextFrame) {
     ASSERT_TRUE(PixelBecomes(50, 40, kRed)) << std::hex << ScreenPixel(child, 50, 40);
     EXPECT_EQ(ScreenPixel(child, 200, 40), kGreen);
     EXPECT_EQ(ScreenPixel(child, 10, 100), kPageBlue);
-    EXPECT_EQ(ScreenPixel(child, 300, 250), kPageBlue);
+    EXPECT_EQ(ScreenPixel(child, 370, 100), kPageBlue);
     // The 6-pixel margin around the child is the host window's own (black) background.
     EXPECT_EQ(ScreenPixel(host_->Handle(), 2, 2), RGB(0, 0, 0));
 
