@@ -15,6 +15,7 @@ namespace dj::webview::browser {
 namespace {
 
 bool IsError(const JsonValue& answer) { return answer.Find("error") != nullptr; }
+constexpr unsigned kSettleMs = 100;
 
 JsonValue Object() { return JsonValue::Object(); }
 JsonValue Text(std::string_view text) { return JsonValue::String(std::string(text)); }
@@ -176,6 +177,7 @@ void BrowserController::OnFrame(const std::shared_ptr<const Frame>& frame) {
     if (!frame || !View()) return;
     // Screencast frames come in CSS pixels; at any other scale a screenshot gives the device pixels.
     if (NeedsSharpFrames()) {
+        sharpFrameSettled_ = false;
         RequestSharpFrame();
         return;
     }
@@ -201,6 +203,14 @@ void BrowserController::RequestSharpFrame() {
             if (self->sharpFrameDirty_) {
                 self->sharpFrameDirty_ = false;
                 self->RequestSharpFrame();
+            } else if (!self->sharpFrameSettled_) {
+                // A screenshot taken right after the change was announced may still show the surface from
+                // before it; one more, a little later, shows where the page came to rest.
+                self->sharpFrameSettled_ = true;
+                UiQueue::ForCurrentThread()->PostDelayed(kSettleMs, [weak] {
+                    auto again = weak.lock();
+                    if (again && !again->IsClosed() && again->NeedsSharpFrames()) again->RequestSharpFrame();
+                });
             }
         },
         true);

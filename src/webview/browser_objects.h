@@ -151,6 +151,7 @@ private:
     bool screencasting_ = false;
     bool sharpFrameInFlight_ = false;
     bool sharpFrameDirty_ = false;
+    bool sharpFrameSettled_ = true;
     bool inputHeld_ = false;
     bool composing_ = false;
     std::deque<std::function<void()>> pendingInput_;
