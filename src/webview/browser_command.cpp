@@ -2,7 +2,8 @@
 
 namespace dj::webview {
 
-std::vector<std::string> BrowserArguments(std::string_view userDataFolder, const std::vector<std::string>& extra) {
+std::vector<std::string> BrowserArguments(std::string_view userDataFolder,
+                                          const std::vector<std::string>& extra) {
     std::vector<std::string> arguments = {
         "--headless",
         "--remote-debugging-pipe",
@@ -72,7 +73,8 @@ std::string JoinWindowsCommandLine(const std::vector<std::string>& arguments) {
 
 std::string_view FifoLaunchScript() {
     return "d=$1; shift\n"
-           "rm -rf \"$d\" && mkdir -m 700 \"$d\" && mkfifo -m 600 \"$d/in\" \"$d/out\" \"$d/life\" || exit 1\n"
+           "rm -rf \"$d\" && mkdir -m 700 \"$d\" && mkfifo -m 600 \"$d/in\" \"$d/out\" \"$d/life\" || exit "
+           "1\n"
            "exec 3<\"$d/in\" 4>\"$d/out\" 5<\"$d/life\" </dev/null >/dev/null 2>\"$d/browser.log\"\n"
            "printf '\\0' >&4\n"
            "[ \"$(id -u)\" = 0 ] && set -- \"$@\" --no-sandbox\n"

@@ -10,7 +10,8 @@ namespace dj::webview {
 // The browser's switches (program not included): headless, the DevTools pipe, the user data folder, no
 // background traffic, and a proxy and name rules that let nothing the layer does not answer reach the
 // network. extra: further switches (WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS), placed before the start page.
-std::vector<std::string> BrowserArguments(std::string_view userDataFolder, const std::vector<std::string>& extra);
+std::vector<std::string> BrowserArguments(std::string_view userDataFolder,
+                                          const std::vector<std::string>& extra);
 
 // One argument quoted so that the platform's command-line splitting gives it back unchanged.
 std::string QuoteWindowsArgument(std::string_view argument);

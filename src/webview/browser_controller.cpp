@@ -1,4 +1,5 @@
 #include <windows.h>
+
 #include <imm.h>
 
 #include <cmath>
@@ -14,30 +15,48 @@ namespace dj::webview::browser {
 
 namespace {
 
-bool IsError(const JsonValue& answer) { return answer.Find("error") != nullptr; }
+bool IsError(const JsonValue& answer) {
+    return answer.Find("error") != nullptr;
+}
 constexpr unsigned kSettleMs = 100;
 
-JsonValue Object() { return JsonValue::Object(); }
-JsonValue Text(std::string_view text) { return JsonValue::String(std::string(text)); }
-JsonValue Number(double value) { return JsonValue::Number(value); }
+JsonValue Object() {
+    return JsonValue::Object();
+}
+JsonValue Text(std::string_view text) {
+    return JsonValue::String(std::string(text));
+}
+JsonValue Number(double value) {
+    return JsonValue::Number(value);
+}
 
 const char* MouseType(MouseAction action) {
     switch (action) {
-    case MouseAction::Down: return "mousePressed";
-    case MouseAction::Up: return "mouseReleased";
-    case MouseAction::Wheel: return "mouseWheel";
-    default: return "mouseMoved";
+        case MouseAction::Down:
+            return "mousePressed";
+        case MouseAction::Up:
+            return "mouseReleased";
+        case MouseAction::Wheel:
+            return "mouseWheel";
+        default:
+            return "mouseMoved";
     }
 }
 
 const char* ButtonName(MouseButton button) {
     switch (button) {
-    case MouseButton::Left: return "left";
-    case MouseButton::Middle: return "middle";
-    case MouseButton::Right: return "right";
-    case MouseButton::Back: return "back";
-    case MouseButton::Forward: return "forward";
-    default: return "none";
+        case MouseButton::Left:
+            return "left";
+        case MouseButton::Middle:
+            return "middle";
+        case MouseButton::Right:
+            return "right";
+        case MouseButton::Back:
+            return "back";
+        case MouseButton::Forward:
+            return "forward";
+        default:
+            return "none";
     }
 }
 
@@ -58,7 +77,8 @@ std::string CharacterKey(const KeyInput& key) {
 
 BrowserController::BrowserController(std::shared_ptr<UiQueue> queue, HWND parent,
                                      std::shared_ptr<BrowserEnvironment> environment)
-    : ControllerCore(queue, parent, environment->InitialBackground()), environment_(environment),
+    : ControllerCore(queue, parent, environment->InitialBackground()),
+      environment_(environment),
       session_(std::make_shared<Session>()) {
     session_->environment = std::move(environment);
     webview_ = std::make_shared<BrowserWebView>(std::move(queue), session_);
@@ -66,7 +86,9 @@ BrowserController::BrowserController(std::shared_ptr<UiQueue> queue, HWND parent
     SetWebView(webview_);
 }
 
-BrowserController::~BrowserController() { Close(); }
+BrowserController::~BrowserController() {
+    Close();
+}
 
 std::weak_ptr<BrowserController> BrowserController::Weak() {
     return std::static_pointer_cast<BrowserController>(WeakSelf().lock());
@@ -77,11 +99,12 @@ void BrowserController::Fail(ControllerCreatedHandler handler, void* context, HR
     handler(context, result, nullptr);
 }
 
-void BrowserController::Start(const std::shared_ptr<BrowserController>& self, ControllerCreatedHandler handler,
-                              void* context) {
+void BrowserController::Start(const std::shared_ptr<BrowserController>& self,
+                              ControllerCreatedHandler handler, void* context) {
     SetSelf(self);
     if (!ParentWindow() || !::IsWindow(ParentWindow())) {
-        UiQueue::ForCurrentThread()->Post([self, handler, context] { self->Fail(handler, context, E_INVALIDARG); });
+        UiQueue::ForCurrentThread()->Post(
+            [self, handler, context] { self->Fail(handler, context, E_INVALIDARG); });
         return;
     }
     if (!environment_->Alive() || !CreateView()) {
@@ -93,7 +116,8 @@ void BrowserController::Start(const std::shared_ptr<BrowserController>& self, Co
     environment_->BeginTargetCreation();
     JsonValue create = Object();
     create.Set("url", Text("about:blank"));
-    environment_->Connection().Send("Target.createTarget", std::move(create), {},
+    environment_->Connection().Send(
+        "Target.createTarget", std::move(create), {},
         [self, handler, context](const JsonValue& answer, auto&) {
             const std::string targetId = answer.Get("result").Get("targetId").AsString();
             self->environment_->EndTargetCreation(targetId);
@@ -105,7 +129,8 @@ void BrowserController::Start(const std::shared_ptr<BrowserController>& self, Co
             JsonValue attach = Object();
             attach.Set("targetId", Text(targetId));
             attach.Set("flatten", JsonValue::Bool(true));
-            self->environment_->Connection().Send("Target.attachToTarget", std::move(attach), {},
+            self->environment_->Connection().Send(
+                "Target.attachToTarget", std::move(attach), {},
                 [self, handler, context](const JsonValue& attached, auto&) {
                     const std::string sessionId = attached.Get("result").Get("sessionId").AsString();
                     if (IsError(attached) || sessionId.empty() || self->IsClosed()) {
@@ -147,18 +172,21 @@ void BrowserController::Configure(ControllerCreatedHandler handler, void* contex
     ApplyVisibility();
     auto self = std::static_pointer_cast<BrowserController>(WeakSelf().lock());
     // Answers come in order: this one comes after all the above.
-    session_->Send("Runtime.evaluate", [] {
-        JsonValue p = Object();
-        p.Set("expression", Text("0"));
-        return p;
-    }(), [self, failed, handler, context](const JsonValue& answer, auto&) {
-        if (*failed || IsError(answer) || self->IsClosed()) {
-            self->Fail(handler, context, E_FAIL);
-            return;
-        }
-        self->configured_ = true;
-        handler(context, S_OK, self);
-    });
+    session_->Send(
+        "Runtime.evaluate",
+        [] {
+            JsonValue p = Object();
+            p.Set("expression", Text("0"));
+            return p;
+        }(),
+        [self, failed, handler, context](const JsonValue& answer, auto&) {
+            if (*failed || IsError(answer) || self->IsClosed()) {
+                self->Fail(handler, context, E_FAIL);
+                return;
+            }
+            self->configured_ = true;
+            handler(context, S_OK, self);
+        });
 }
 
 void BrowserController::OnEvent(const std::string& method, const JsonValue& params,
@@ -171,7 +199,9 @@ void BrowserController::OnEvent(const std::string& method, const JsonValue& para
     webview_->OnEvent(method, params);
 }
 
-bool BrowserController::NeedsSharpFrames() const { return std::fabs(PageScale() - 1.0) > 0.001; }
+bool BrowserController::NeedsSharpFrames() const {
+    return std::fabs(PageScale() - 1.0) > 0.001;
+}
 
 void BrowserController::OnFrame(const std::shared_ptr<const Frame>& frame) {
     if (!frame || !View()) return;
@@ -194,7 +224,8 @@ void BrowserController::RequestSharpFrame() {
     params.Set("format", Text("png"));
     params.Set("optimizeForSpeed", JsonValue::Bool(true));
     auto weak = Weak();
-    session_->Send("Page.captureScreenshot", std::move(params),
+    session_->Send(
+        "Page.captureScreenshot", std::move(params),
         [weak](const JsonValue&, const std::shared_ptr<const Frame>& image) {
             auto self = weak.lock();
             if (!self || self->IsClosed()) return;
@@ -229,7 +260,8 @@ void BrowserController::ApplyGeometry() {
     auto weak = Weak();
     session_->Send("Emulation.setDeviceMetricsOverride", std::move(metrics), [weak](const JsonValue&, auto&) {
         auto self = weak.lock();
-        if (self && !self->IsClosed() && self->NeedsSharpFrames() && self->visible_) self->RequestSharpFrame();
+        if (self && !self->IsClosed() && self->NeedsSharpFrames() && self->visible_)
+            self->RequestSharpFrame();
     });
 }
 
@@ -259,8 +291,10 @@ void BrowserController::ApplyBackground() {
 }
 
 void BrowserController::RunInput(std::function<void()> action) {
-    if (inputHeld_) pendingInput_.push_back(std::move(action));
-    else action();
+    if (inputHeld_)
+        pendingInput_.push_back(std::move(action));
+    else
+        action();
 }
 
 void BrowserController::ResumeInput() {
@@ -289,7 +323,9 @@ void BrowserController::ForwardMouse(const MouseInput& input) {
         params.Set("deltaX", Number(input.wheelDeltaX * 100.0 / WHEEL_DELTA));
         params.Set("deltaY", Number(input.wheelDeltaY * 100.0 / WHEEL_DELTA));
     }
-    RunInput([this, params = std::move(params)]() mutable { session_->Send("Input.dispatchMouseEvent", std::move(params)); });
+    RunInput([this, params = std::move(params)]() mutable {
+        session_->Send("Input.dispatchMouseEvent", std::move(params));
+    });
 }
 
 void BrowserController::SendKey(const KeyInput& key, DevToolsConnection::AnswerHandler answer) {
@@ -325,12 +361,13 @@ void BrowserController::ForwardKey(const KeyInput& key) {
 // The input method shows its candidate list at the caret of the page, which only the page knows.
 void BrowserController::PlaceCandidateWindow() {
     JsonValue params = Object();
-    params.Set("expression", Text(
-        "(() => { let r = null; const s = getSelection();"
-        " if (s && s.rangeCount) { const rects = s.getRangeAt(0).getClientRects(); if (rects.length) r = rects[rects.length - 1]; }"
-        " const e = document.activeElement;"
-        " if ((!r || (e && (e.tagName === 'INPUT' || e.tagName === 'TEXTAREA'))) && e) r = e.getBoundingClientRect();"
-        " return r ? [r.left, r.top, r.height] : null; })()"));
+    params.Set("expression", Text("(() => { let r = null; const s = getSelection();"
+                                  " if (s && s.rangeCount) { const rects = s.getRangeAt(0).getClientRects(); "
+                                  "if (rects.length) r = rects[rects.length - 1]; }"
+                                  " const e = document.activeElement;"
+                                  " if ((!r || (e && (e.tagName === 'INPUT' || e.tagName === 'TEXTAREA'))) "
+                                  "&& e) r = e.getBoundingClientRect();"
+                                  " return r ? [r.left, r.top, r.height] : null; })()"));
     params.Set("returnByValue", JsonValue::Bool(true));
     auto weak = Weak();
     session_->Send("Runtime.evaluate", std::move(params), [weak](const JsonValue& answer, auto&) {
@@ -363,11 +400,13 @@ void BrowserController::ForwardComposition(const CompositionInput& input) {
         params.Set("text", Text(ToUtf8(input.text)));
     } else {
         const int cursor = input.action == CompositionAction::Cancel ? 0 : input.cursor;
-        params.Set("text", Text(input.action == CompositionAction::Cancel ? std::string() : ToUtf8(input.text)));
+        params.Set("text",
+                   Text(input.action == CompositionAction::Cancel ? std::string() : ToUtf8(input.text)));
         params.Set("selectionStart", Number(cursor));
         params.Set("selectionEnd", Number(cursor));
     }
-    RunInput([this, method, params = std::move(params)]() mutable { session_->Send(method, std::move(params)); });
+    RunInput(
+        [this, method, params = std::move(params)]() mutable { session_->Send(method, std::move(params)); });
 }
 
 void BrowserController::ForwardFiles(const std::vector<std::wstring>& paths, POINT point) {
@@ -430,20 +469,23 @@ void BrowserController::ForwardClipboardKey(ClipboardCommand command, const KeyI
             self->SendKey(key, [weak, resume](const JsonValue&, auto&) {
                 auto again = weak.lock();
                 if (!again || again->IsClosed()) return;
-                again->Evaluate("navigator.clipboard.readText()", [weak, resume](const JsonValue& answer, auto&) {
-                    auto last = weak.lock();
-                    if (!last || last->IsClosed()) return;
-                    const JsonValue& value = answer.Get("result").Get("result").Get("value");
-                    if (value.IsString() && !value.AsString().empty())
-                        WriteClipboardText(last->ChildWindow(), ToWide(value.AsString()));
-                    resume();
-                });
+                again->Evaluate("navigator.clipboard.readText()",
+                                [weak, resume](const JsonValue& answer, auto&) {
+                                    auto last = weak.lock();
+                                    if (!last || last->IsClosed()) return;
+                                    const JsonValue& value = answer.Get("result").Get("result").Get("value");
+                                    if (value.IsString() && !value.AsString().empty())
+                                        WriteClipboardText(last->ChildWindow(), ToWide(value.AsString()));
+                                    resume();
+                                });
             });
         });
     });
 }
 
-void BrowserController::Reload() { webview_->Reload(); }
+void BrowserController::Reload() {
+    webview_->Reload();
+}
 
 void BrowserController::OnClose() {
     pendingInput_.clear();

@@ -2,8 +2,8 @@
 
 #include <windows.h>
 
-#include "webview/wine_host.h"
 #include "webview/wide_text.h"
+#include "webview/wine_host.h"
 
 namespace dj::webview {
 
@@ -50,7 +50,9 @@ std::optional<BrowserLocation> WindowsLocation(const std::wstring& path) {
 
 std::optional<BrowserLocation> FindBrowser(const wchar_t* browserFolder) {
     const bool wine = RunningUnderWine();
-    const auto locate = [wine](const std::wstring& path) { return wine ? WineLocation(path) : WindowsLocation(path); };
+    const auto locate = [wine](const std::wstring& path) {
+        return wine ? WineLocation(path) : WindowsLocation(path);
+    };
 
     // A named browser is the only one tried: a wrong name is an error to see, not to cover up.
     const std::wstring named = Environment(L"DESKJOTTER_BROWSER");
@@ -65,9 +67,10 @@ std::optional<BrowserLocation> FindBrowser(const wchar_t* browserFolder) {
     }
 
     if (wine) {
-        for (const wchar_t* path : {L"/usr/bin/chromium", L"/usr/bin/chromium-browser", L"/usr/bin/google-chrome",
-                                    L"/usr/bin/google-chrome-stable", L"/usr/bin/microsoft-edge",
-                                    L"/usr/bin/microsoft-edge-stable", L"/snap/bin/chromium"})
+        for (const wchar_t* path :
+             {L"/usr/bin/chromium", L"/usr/bin/chromium-browser", L"/usr/bin/google-chrome",
+              L"/usr/bin/google-chrome-stable", L"/usr/bin/microsoft-edge", L"/usr/bin/microsoft-edge-stable",
+              L"/snap/bin/chromium"})
             if (auto found = locate(path)) return found;
         return std::nullopt;
     }
@@ -76,9 +79,9 @@ std::optional<BrowserLocation> FindBrowser(const wchar_t* browserFolder) {
     const std::wstring localAppData = Environment(L"LOCALAPPDATA");
     for (const std::wstring& base : {programFilesX86, programFiles, localAppData}) {
         if (base.empty()) continue;
-        for (const wchar_t* relative : {L"\\Microsoft\\Edge\\Application\\msedge.exe",
-                                        L"\\Google\\Chrome\\Application\\chrome.exe",
-                                        L"\\Chromium\\Application\\chrome.exe"})
+        for (const wchar_t* relative :
+             {L"\\Microsoft\\Edge\\Application\\msedge.exe", L"\\Google\\Chrome\\Application\\chrome.exe",
+              L"\\Chromium\\Application\\chrome.exe"})
             if (auto found = locate(base + relative)) return found;
     }
     return std::nullopt;

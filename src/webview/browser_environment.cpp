@@ -27,10 +27,14 @@ Color DefaultBackground() {
     unsigned long value = 0;
     for (const wchar_t c : text) {
         value <<= 4;
-        if (c >= L'0' && c <= L'9') value |= static_cast<unsigned long>(c - L'0');
-        else if (c >= L'a' && c <= L'f') value |= static_cast<unsigned long>(c - L'a' + 10);
-        else if (c >= L'A' && c <= L'F') value |= static_cast<unsigned long>(c - L'A' + 10);
-        else return color;
+        if (c >= L'0' && c <= L'9')
+            value |= static_cast<unsigned long>(c - L'0');
+        else if (c >= L'a' && c <= L'f')
+            value |= static_cast<unsigned long>(c - L'a' + 10);
+        else if (c >= L'A' && c <= L'F')
+            value |= static_cast<unsigned long>(c - L'A' + 10);
+        else
+            return color;
     }
     color.a = text.size() == 8 ? static_cast<std::uint8_t>(value >> 24) : 255;
     color.r = static_cast<std::uint8_t>(value >> 16);
@@ -69,7 +73,8 @@ HRESULT PrepareFolder(const wchar_t* given, std::wstring* folder) {
     path.assign(full, length);
     while (path.size() > 3 && (path.back() == L'\\' || path.back() == L'/')) path.pop_back();
     const int made = ::SHCreateDirectoryExW(nullptr, path.c_str(), nullptr);
-    if (made != ERROR_SUCCESS && made != ERROR_ALREADY_EXISTS && made != ERROR_FILE_EXISTS) return HRESULT_FROM_WIN32(made);
+    if (made != ERROR_SUCCESS && made != ERROR_ALREADY_EXISTS && made != ERROR_FILE_EXISTS)
+        return HRESULT_FROM_WIN32(made);
     const DWORD attributes = ::GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
         return HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
@@ -77,7 +82,9 @@ HRESULT PrepareFolder(const wchar_t* given, std::wstring* folder) {
     return S_OK;
 }
 
-bool IsError(const JsonValue& answer) { return answer.Find("error") != nullptr; }
+bool IsError(const JsonValue& answer) {
+    return answer.Find("error") != nullptr;
+}
 
 }  // namespace
 
@@ -164,8 +171,8 @@ void BrowserEnvironment::OnState(bool joined, const std::string&) {
     });
 }
 
-void BrowserEnvironment::OnEvent(const std::string& method, const JsonValue& params, const std::string& sessionId,
-                                 const std::shared_ptr<const Frame>& image) {
+void BrowserEnvironment::OnEvent(const std::string& method, const JsonValue& params,
+                                 const std::string& sessionId, const std::shared_ptr<const Frame>& image) {
     if (!sessionId.empty()) {
         auto it = sessions_.find(sessionId);
         if (it == sessions_.end()) return;
@@ -204,11 +211,14 @@ void BrowserEnvironment::CloseStrangers() {
     strangers_.clear();
 }
 
-void BrowserEnvironment::AddSession(const std::string& sessionId, const std::weak_ptr<BrowserController>& controller) {
+void BrowserEnvironment::AddSession(const std::string& sessionId,
+                                    const std::weak_ptr<BrowserController>& controller) {
     sessions_[sessionId] = controller;
 }
 
-void BrowserEnvironment::RemoveSession(const std::string& sessionId) { sessions_.erase(sessionId); }
+void BrowserEnvironment::RemoveSession(const std::string& sessionId) {
+    sessions_.erase(sessionId);
+}
 
 HRESULT BrowserEnvironment::CreateController(HWND parent, ControllerCreatedHandler handler, void* context) {
     if (!handler) return E_POINTER;

@@ -17,7 +17,7 @@ namespace dj::webview::browser {
 class BrowserController;
 
 class BrowserEnvironment : public Environment, public std::enable_shared_from_this<BrowserEnvironment> {
-public:
+  public:
     BrowserEnvironment() = default;
     ~BrowserEnvironment() override;
 
@@ -36,7 +36,7 @@ public:
     void BeginTargetCreation() { ++creatingTargets_; }
     void EndTargetCreation(const std::string& targetId);
 
-private:
+  private:
     void OnEvent(const std::string& method, const JsonValue& params, const std::string& sessionId,
                  const std::shared_ptr<const Frame>& image);
     void OnState(bool joined, const std::string& why);
@@ -70,7 +70,7 @@ struct Session {
 };
 
 class BrowserWebView : public WebViewCore {
-public:
+  public:
     BrowserWebView(std::shared_ptr<UiQueue> queue, std::shared_ptr<Session> session);
     void SetSelf(const std::shared_ptr<BrowserWebView>& self) { self_ = self; }
 
@@ -86,7 +86,7 @@ public:
     void OnEvent(const std::string& method, const JsonValue& params);
     void Reload();
 
-private:
+  private:
     struct IncomingMessage {
         WebMessageReceivedArgs args;
         bool ready = true;  // false while its objects are being looked up
@@ -110,15 +110,18 @@ private:
 };
 
 class BrowserController : public ControllerCore {
-public:
-    BrowserController(std::shared_ptr<UiQueue> queue, HWND parent, std::shared_ptr<BrowserEnvironment> environment);
+  public:
+    BrowserController(std::shared_ptr<UiQueue> queue, HWND parent,
+                      std::shared_ptr<BrowserEnvironment> environment);
     ~BrowserController() override;
 
     // Makes the page target, joins its session and sets it up; the handler gets the outcome.
-    void Start(const std::shared_ptr<BrowserController>& self, ControllerCreatedHandler handler, void* context);
-    void OnEvent(const std::string& method, const JsonValue& params, const std::shared_ptr<const Frame>& image);
+    void Start(const std::shared_ptr<BrowserController>& self, ControllerCreatedHandler handler,
+               void* context);
+    void OnEvent(const std::string& method, const JsonValue& params,
+                 const std::shared_ptr<const Frame>& image);
 
-private:
+  private:
     void Configure(ControllerCreatedHandler handler, void* context);
     void Fail(ControllerCreatedHandler handler, void* context, HRESULT result);
     void ApplyGeometry() override;

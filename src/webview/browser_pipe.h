@@ -10,7 +10,7 @@
 namespace dj::webview {
 
 class BrowserPipe {
-public:
+  public:
     virtual ~BrowserPipe() = default;  // ends the browser if it still runs
     // The next bytes from the browser, blocking; 0 once the browser's end is closed (it ended).
     virtual size_t Read(char* buffer, size_t capacity) = 0;

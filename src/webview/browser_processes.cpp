@@ -59,7 +59,8 @@ std::vector<BrowserProcess> ListBrowserProcesses(const std::wstring& userDataFol
         const std::wstring name = found.cFileName;
         if (name.empty() || name.find_first_not_of(L"0123456789") != std::wstring::npos) continue;
         const std::wstring folder = *proc + L"\\" + name;
-        // "pid (name) state ppid pgrp ...": the name may hold blanks and parentheses, so read from the last ')'.
+        // "pid (name) state ppid pgrp ...": the name may hold blanks and parentheses, so read from the last
+        // ')'.
         const std::string stat = ReadSmallFile(folder + L"\\stat");
         const size_t open = stat.find('('), close = stat.rfind(')');
         if (open == std::string::npos || close == std::string::npos || close + 2 >= stat.size()) continue;
@@ -70,7 +71,8 @@ std::vector<BrowserProcess> ListBrowserProcesses(const std::wstring& userDataFol
         char* cursor = nullptr;
         std::strtol(stat.c_str() + close + 3, &cursor, 10);  // parent
         entry.processGroup = static_cast<int>(std::strtol(cursor, nullptr, 10));
-        const std::string environment = std::string(1, '\0') + ReadSmallFile(folder + L"\\environ");
+        std::string environment(1, '\0');  // so that the first entry, too, starts after a NUL
+        environment += ReadSmallFile(folder + L"\\environ");
         entry.marked = environment.find(marker) != std::string::npos;
         entries[entry.pid] = entry;
     } while (::FindNextFileW(search, &found));
@@ -88,7 +90,8 @@ std::vector<BrowserProcess> ListBrowserProcesses(const std::wstring& userDataFol
         process.pid = pid;
         process.name = entry.name;
         if (withMemory) {
-            const std::string rollup = ReadSmallFile(*proc + L"\\" + std::to_wstring(pid) + L"\\smaps_rollup");
+            const std::string rollup =
+                ReadSmallFile(*proc + L"\\" + std::to_wstring(pid) + L"\\smaps_rollup");
             process.residentKiB = KiBField(rollup, "\nRss:");
             process.proportionalKiB = KiBField(rollup, "\nPss:");
         }

@@ -8,22 +8,35 @@ namespace dj::webview::browser {
 
 namespace {
 
-bool IsError(const JsonValue& answer) { return answer.Find("error") != nullptr; }
-JsonValue Object() { return JsonValue::Object(); }
-JsonValue Text(std::string_view text) { return JsonValue::String(std::string(text)); }
+bool IsError(const JsonValue& answer) {
+    return answer.Find("error") != nullptr;
+}
+JsonValue Object() {
+    return JsonValue::Object();
+}
+JsonValue Text(std::string_view text) {
+    return JsonValue::String(std::string(text));
+}
 
 WebResourceContext ContextOf(const std::string& type) {
     static const struct {
         const char* name;
         WebResourceContext context;
     } kTypes[] = {
-        {"Document", WebResourceContext::Document},   {"Stylesheet", WebResourceContext::Stylesheet},
-        {"Image", WebResourceContext::Image},         {"Media", WebResourceContext::Media},
-        {"Font", WebResourceContext::Font},           {"Script", WebResourceContext::Script},
-        {"TextTrack", WebResourceContext::TextTrack}, {"XHR", WebResourceContext::XmlHttpRequest},
-        {"Fetch", WebResourceContext::Fetch},         {"EventSource", WebResourceContext::EventSource},
-        {"WebSocket", WebResourceContext::WebSocket}, {"Manifest", WebResourceContext::Manifest},
-        {"SignedExchange", WebResourceContext::SignedExchange}, {"Ping", WebResourceContext::Ping},
+        {"Document", WebResourceContext::Document},
+        {"Stylesheet", WebResourceContext::Stylesheet},
+        {"Image", WebResourceContext::Image},
+        {"Media", WebResourceContext::Media},
+        {"Font", WebResourceContext::Font},
+        {"Script", WebResourceContext::Script},
+        {"TextTrack", WebResourceContext::TextTrack},
+        {"XHR", WebResourceContext::XmlHttpRequest},
+        {"Fetch", WebResourceContext::Fetch},
+        {"EventSource", WebResourceContext::EventSource},
+        {"WebSocket", WebResourceContext::WebSocket},
+        {"Manifest", WebResourceContext::Manifest},
+        {"SignedExchange", WebResourceContext::SignedExchange},
+        {"Ping", WebResourceContext::Ping},
         {"CSPViolationReport", WebResourceContext::CspViolationReport},
     };
     for (const auto& entry : kTypes)
@@ -167,7 +180,8 @@ void BrowserWebView::OnEvent(const std::string& method, const JsonValue& params)
         if (!pendingNavigation_) pendingNavigation_ = NextNavigationId();  // the page navigated by itself
         navigated_ = true;
     } else if (method == "Page.navigatedWithinDocument") {
-        if (params.Get("frameId").AsString() == session_->targetId) SetSource(ToWide(params.Get("url").AsString()));
+        if (params.Get("frameId").AsString() == session_->targetId)
+            SetSource(ToWide(params.Get("url").AsString()));
     } else if (method == "Page.loadEventFired") {
         OnLoad();
     } else if (method == "Page.javascriptDialogOpening") {
@@ -279,43 +293,46 @@ void BrowserWebView::LookUpObjects(std::uint64_t slot, long long sequence) {
         JsonValue properties = Object();
         properties.Set("objectId", Text(arrayId));
         properties.Set("ownProperties", JsonValue::Bool(true));
-        self->session_->Send("Runtime.getProperties", std::move(properties), [weak, finish](const JsonValue& list, auto&) {
-            auto again = weak.lock();
-            if (!again) return;
-            // Array elements, in index order.
-            std::vector<std::pair<long long, JsonValue>> elements;
-            for (const JsonValue& property : list.Get("result").Get("result").Items()) {
-                const std::string& name = property.Get("name").AsString();
-                if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
-                elements.emplace_back(std::stoll(name), property.Get("value"));
-            }
-            std::sort(elements.begin(), elements.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-            auto objects = std::make_shared<std::vector<WebMessageObject>>(elements.size());
-            auto remaining = std::make_shared<size_t>(elements.size());
-            if (elements.empty()) {
-                finish({});
-                return;
-            }
-            for (size_t i = 0; i < elements.size(); ++i) {
-                const JsonValue& value = elements[i].second;
-                if (value.Get("className").AsString() != "File") {
-                    if (--*remaining == 0) finish(std::move(*objects));
-                    continue;
+        self->session_->Send(
+            "Runtime.getProperties", std::move(properties), [weak, finish](const JsonValue& list, auto&) {
+                auto again = weak.lock();
+                if (!again) return;
+                // Array elements, in index order.
+                std::vector<std::pair<long long, JsonValue>> elements;
+                for (const JsonValue& property : list.Get("result").Get("result").Items()) {
+                    const std::string& name = property.Get("name").AsString();
+                    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+                    elements.emplace_back(std::stoll(name), property.Get("value"));
                 }
-                JsonValue info = Object();
-                info.Set("objectId", value.Get("objectId"));
-                again->session_->Send("DOM.getFileInfo", std::move(info),
-                    [objects, remaining, i, finish](const JsonValue& file, auto&) {
-                        const std::string& path = file.Get("result").Get("path").AsString();
-                        if (!path.empty()) {
-                            (*objects)[i].isFile = true;
-                            const auto windows = RunningUnderWine() ? WindowsPathOf(path) : std::nullopt;
-                            (*objects)[i].path = windows ? *windows : ToWide(path);
-                        }
+                std::sort(elements.begin(), elements.end(),
+                          [](const auto& a, const auto& b) { return a.first < b.first; });
+                auto objects = std::make_shared<std::vector<WebMessageObject>>(elements.size());
+                auto remaining = std::make_shared<size_t>(elements.size());
+                if (elements.empty()) {
+                    finish({});
+                    return;
+                }
+                for (size_t i = 0; i < elements.size(); ++i) {
+                    const JsonValue& value = elements[i].second;
+                    if (value.Get("className").AsString() != "File") {
                         if (--*remaining == 0) finish(std::move(*objects));
-                    });
-            }
-        });
+                        continue;
+                    }
+                    JsonValue info = Object();
+                    info.Set("objectId", value.Get("objectId"));
+                    again->session_->Send(
+                        "DOM.getFileInfo", std::move(info),
+                        [objects, remaining, i, finish](const JsonValue& file, auto&) {
+                            const std::string& path = file.Get("result").Get("path").AsString();
+                            if (!path.empty()) {
+                                (*objects)[i].isFile = true;
+                                const auto windows = RunningUnderWine() ? WindowsPathOf(path) : std::nullopt;
+                                (*objects)[i].path = windows ? *windows : ToWide(path);
+                            }
+                            if (--*remaining == 0) finish(std::move(*objects));
+                        });
+                }
+            });
     });
 }
 

@@ -8,7 +8,7 @@ namespace dj::webview {
 
 template <typename T>
 class ComRef {
-public:
+  public:
     ComRef() = default;
     // Takes a new reference to an object the caller keeps its own reference to.
     static ComRef Share(T* object) {
@@ -48,7 +48,7 @@ public:
         return &object_;
     }
 
-private:
+  private:
     explicit ComRef(T* object) : object_(object) {}
     T* object_ = nullptr;
 };

@@ -8,14 +8,20 @@ namespace dj::webview {
 
 namespace {
 
-bool IsKeyDown(UINT message) { return message == WM_KEYDOWN || message == WM_SYSKEYDOWN; }
+bool IsKeyDown(UINT message) {
+    return message == WM_KEYDOWN || message == WM_SYSKEYDOWN;
+}
 
 KeyEventKind KindOf(UINT message) {
     switch (message) {
-    case WM_KEYDOWN: return KeyEventKind::KeyDown;
-    case WM_KEYUP: return KeyEventKind::KeyUp;
-    case WM_SYSKEYDOWN: return KeyEventKind::SystemKeyDown;
-    default: return KeyEventKind::SystemKeyUp;
+        case WM_KEYDOWN:
+            return KeyEventKind::KeyDown;
+        case WM_KEYUP:
+            return KeyEventKind::KeyUp;
+        case WM_SYSKEYDOWN:
+            return KeyEventKind::SystemKeyDown;
+        default:
+            return KeyEventKind::SystemKeyUp;
     }
 }
 
@@ -27,12 +33,16 @@ bool IsAcceleratorKey(UINT virtualKey, int modifiers) {
 
 }  // namespace
 
-COLORREF ToColorRef(Color color) { return RGB(color.r, color.g, color.b); }
+COLORREF ToColorRef(Color color) {
+    return RGB(color.r, color.g, color.b);
+}
 
 ControllerCore::ControllerCore(std::shared_ptr<UiQueue> queue, HWND parent, Color background)
     : background_(background), queue_(std::move(queue)), parent_(parent) {}
 
-ControllerCore::~ControllerCore() { view_.reset(); }
+ControllerCore::~ControllerCore() {
+    view_.reset();
+}
 
 bool ControllerCore::CreateView() {
     if (parent_ && ::IsWindow(parent_)) ::GetClientRect(parent_, &bounds_);
@@ -49,7 +59,8 @@ HRESULT ControllerCore::SetBounds(const RECT& bounds) {
     if (closed_) return kClosedResult;
     bounds_ = bounds;
     if (view_) {
-        ::SetWindowPos(view_->Handle(), nullptr, bounds.left, bounds.top, std::max<LONG>(0, bounds.right - bounds.left),
+        ::SetWindowPos(view_->Handle(), nullptr, bounds.left, bounds.top,
+                       std::max<LONG>(0, bounds.right - bounds.left),
                        std::max<LONG>(0, bounds.bottom - bounds.top), SWP_NOZORDER | SWP_NOACTIVATE);
     }
     ApplyGeometry();
@@ -160,10 +171,20 @@ bool ControllerCore::HandleBrowserKey(const KeyInput& key) {
     const bool ctrl = modifiers == kModifierCtrl || modifiers == (kModifierCtrl | kModifierShift);
     if (ctrl && webview_ && webview_->GetSettings().isZoomControlEnabled) {
         switch (key.virtualKey) {
-        case VK_OEM_PLUS: case VK_ADD: ChangeZoom(StepZoomFactor(zoom_, 1)); return true;
-        case VK_OEM_MINUS: case VK_SUBTRACT: ChangeZoom(StepZoomFactor(zoom_, -1)); return true;
-        case '0': case VK_NUMPAD0: ChangeZoom(1.0); return true;
-        default: break;
+            case VK_OEM_PLUS:
+            case VK_ADD:
+                ChangeZoom(StepZoomFactor(zoom_, 1));
+                return true;
+            case VK_OEM_MINUS:
+            case VK_SUBTRACT:
+                ChangeZoom(StepZoomFactor(zoom_, -1));
+                return true;
+            case '0':
+            case VK_NUMPAD0:
+                ChangeZoom(1.0);
+                return true;
+            default:
+                break;
         }
     }
     if ((key.virtualKey == VK_F5 && (modifiers & ~kModifierCtrl) == 0) || (ctrl && key.virtualKey == 'R')) {

@@ -13,7 +13,7 @@
 namespace dj::webview {
 
 class ControllerCore : public Controller, protected ViewWindowOwner {
-public:
+  public:
     ControllerCore(std::shared_ptr<UiQueue> queue, HWND parent, Color background);
     ~ControllerCore() override;
 
@@ -35,7 +35,7 @@ public:
     HRESULT Close() override;
     ViewWindow* ChildView() const { return view_.get(); }
 
-protected:
+  protected:
     // Creates the child window over the parent's client area; false when it cannot be created.
     bool CreateView();
     void SetWebView(std::shared_ptr<WebViewCore> webview) { webview_ = std::move(webview); }
@@ -65,7 +65,7 @@ protected:
     double zoom_ = 1.0;
     Color background_;
 
-private:
+  private:
     void OnMouseInput(const MouseInput& input) override;
     bool OnKeyMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     void OnCompositionInput(const CompositionInput& input) override;

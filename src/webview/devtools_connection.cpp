@@ -61,7 +61,8 @@ struct DevToolsConnection::Link {
 
 namespace {
 
-std::string CommandText(std::uint64_t id, const char* method, JsonValue params, const std::string& sessionId) {
+std::string CommandText(std::uint64_t id, const char* method, JsonValue params,
+                        const std::string& sessionId) {
     JsonValue message = JsonValue::Object();
     message.Set("id", JsonValue::Number(static_cast<double>(id)));
     message.Set("method", JsonValue::String(method));
@@ -93,8 +94,10 @@ DWORD WINAPI DevToolsConnection::WriterMain(void* parameter) {
 // browser sends the next change while the UI paints this one.
 void DevToolsConnection::HandleText(Link& link, FrameDecoder& decoder, const std::string& text) {
     auto message = std::make_shared<JsonValue>();
-    if (auto parsed = ParseJson(text)) *message = std::move(*parsed);
-    else return;
+    if (auto parsed = ParseJson(text))
+        *message = std::move(*parsed);
+    else
+        return;
     std::shared_ptr<const Frame> image;
     const std::string& method = message->Get("method").AsString();
     JsonValue* params = message->Find("params");
@@ -126,8 +129,8 @@ DWORD WINAPI DevToolsConnection::ReaderMain(void* parameter) {
     auto& link = **holder;
     const HRESULT com = ::CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     {
-        LaunchResult launch =
-            LaunchBrowser(link.plan.browser, link.plan.userDataFolder, link.plan.extraArguments, link.plan.timeoutMs);
+        LaunchResult launch = LaunchBrowser(link.plan.browser, link.plan.userDataFolder,
+                                            link.plan.extraArguments, link.plan.timeoutMs);
         if (!launch.pipe) {
             link.Post([why = launch.error](DevToolsConnection& c) { c.OnState(false, why); });
         } else {
@@ -185,7 +188,9 @@ std::shared_ptr<DevToolsConnection> DevToolsConnection::Start(LaunchPlan plan, E
     return connection;
 }
 
-DevToolsConnection::~DevToolsConnection() { Close(); }
+DevToolsConnection::~DevToolsConnection() {
+    Close();
+}
 
 void DevToolsConnection::Send(const char* method, JsonValue params, const std::string& sessionId,
                               AnswerHandler answer, bool imageAnswer) {
@@ -193,7 +198,8 @@ void DevToolsConnection::Send(const char* method, JsonValue params, const std::s
         if (answer) {
             queue_->Post([answer = std::move(answer)] {
                 JsonValue error = JsonValue::Object();
-                error.Set("error", JsonValue::Object()).Set("message", JsonValue::String("the browser has ended"));
+                error.Set("error", JsonValue::Object())
+                    .Set("message", JsonValue::String("the browser has ended"));
                 answer(error, nullptr);
             });
         }
@@ -218,7 +224,8 @@ void DevToolsConnection::Dispatch(const JsonValue& message, const std::shared_pt
         return;
     }
     if (onEvent_ && !closed_)
-        onEvent_(message.Get("method").AsString(), message.Get("params"), message.Get("sessionId").AsString(), image);
+        onEvent_(message.Get("method").AsString(), message.Get("params"), message.Get("sessionId").AsString(),
+                 image);
 }
 
 void DevToolsConnection::FailPendingAnswers() {
@@ -267,7 +274,8 @@ void DevToolsConnection::Close() {
         // the user data folder next must not meet FIFOs there.
         if (link_->plan.browser.underWine) {
             const std::wstring folder = link_->plan.userDataFolder + L"\\DevToolsPipe";
-            for (int i = 0; i < 100 && ::GetFileAttributesW(folder.c_str()) != INVALID_FILE_ATTRIBUTES; ++i) ::Sleep(10);
+            for (int i = 0; i < 100 && ::GetFileAttributesW(folder.c_str()) != INVALID_FILE_ATTRIBUTES; ++i)
+                ::Sleep(10);
         }
     }
     ended_ = true;

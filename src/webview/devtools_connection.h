@@ -27,16 +27,19 @@ struct LaunchPlan {
 };
 
 class DevToolsConnection : public std::enable_shared_from_this<DevToolsConnection> {
-public:
+  public:
     // message: the whole answer ("result" or "error"); image: the decoded picture of an image answer.
-    using AnswerHandler = std::function<void(const JsonValue& message, const std::shared_ptr<const Frame>& image)>;
-    using EventHandler = std::function<void(const std::string& method, const JsonValue& params,
-                                            const std::string& sessionId, const std::shared_ptr<const Frame>& image)>;
+    using AnswerHandler =
+        std::function<void(const JsonValue& message, const std::shared_ptr<const Frame>& image)>;
+    using EventHandler =
+        std::function<void(const std::string& method, const JsonValue& params, const std::string& sessionId,
+                           const std::shared_ptr<const Frame>& image)>;
     // joined: true once the pipe works; false once the connection ended (never joined, or the browser ended).
     using StateHandler = std::function<void(bool joined, const std::string& why)>;
 
     // Starts the browser on the reader thread. Handlers run on the calling (UI) thread.
-    static std::shared_ptr<DevToolsConnection> Start(LaunchPlan plan, EventHandler onEvent, StateHandler onState);
+    static std::shared_ptr<DevToolsConnection> Start(LaunchPlan plan, EventHandler onEvent,
+                                                     StateHandler onState);
     ~DevToolsConnection();
     DevToolsConnection(const DevToolsConnection&) = delete;
     DevToolsConnection& operator=(const DevToolsConnection&) = delete;
@@ -44,15 +47,15 @@ public:
     // Sends a command (for a session when sessionId is not empty). The answer handler, if any, runs once:
     // with the answer, or with an error answer when the connection ends first. imageAnswer: the answer's
     // result.data is a picture to decode on the reader thread.
-    void Send(const char* method, JsonValue params, const std::string& sessionId = {}, AnswerHandler answer = {},
-              bool imageAnswer = false);
+    void Send(const char* method, JsonValue params, const std::string& sessionId = {},
+              AnswerHandler answer = {}, bool imageAnswer = false);
     bool Joined() const { return joined_ && !ended_; }
     // Asks the browser to close, then makes sure it ends, and waits for the threads (a few seconds at most).
     void Close();
 
     struct Link;  // what the UI thread and the connection's threads share
 
-private:
+  private:
     DevToolsConnection() = default;
     static DWORD WINAPI ReaderMain(void* parameter);
     static DWORD WINAPI WriterMain(void* parameter);

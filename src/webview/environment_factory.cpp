@@ -12,7 +12,8 @@ HRESULT CreateEnvironment(const wchar_t* browserFolder, const wchar_t* userDataF
     if (length >= 32) return E_INVALIDARG;
     if (length == 0 || ::lstrcmpiW(backend, L"browser") == 0)
         return browser::CreateEnvironment(browserFolder, userDataFolder, handler, context);
-    if (::lstrcmpiW(backend, L"scripted") == 0) return scripted::CreateEnvironment(userDataFolder, handler, context);
+    if (::lstrcmpiW(backend, L"scripted") == 0)
+        return scripted::CreateEnvironment(userDataFolder, handler, context);
     return E_INVALIDARG;
 }
 

@@ -14,7 +14,7 @@ inline EventToken NextEventToken() {
 
 template <typename Handler>
 class EventList {
-public:
+  public:
     EventToken Add(Handler handler, void* context) {
         if (!handler) return 0;
         const EventToken token = NextEventToken();
@@ -40,7 +40,7 @@ public:
             if (Contains(entry.token)) entry.handler(entry.context, args...);
     }
 
-private:
+  private:
     struct Entry {
         EventToken token;
         Handler handler;

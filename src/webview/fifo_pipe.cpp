@@ -31,7 +31,7 @@ UniqueFile OpenWhenReady(const std::wstring& path, DWORD access, ULONGLONG deadl
 }
 
 class FifoPipe : public BrowserPipe {
-public:
+  public:
     FifoPipe(UniqueFile in, UniqueFile out, UniqueFile life, ULONGLONG startDeadline)
         : in_(std::move(in)), out_(std::move(out)), life_(std::move(life)), startDeadline_(startDeadline) {}
     ~FifoPipe() override { EndBrowser(); }
@@ -74,7 +74,7 @@ public:
         life_.Reset();
     }
 
-private:
+  private:
     UniqueFile in_, out_;
     UniqueFile life_;
     std::mutex lifeMutex_;
@@ -101,9 +101,11 @@ LaunchResult LaunchWithFifos(const BrowserLocation& browser, const std::wstring&
         return result;
     }
 
-    std::vector<std::string> line = {"/bin/sh", "-c", std::string(FifoLaunchScript()), "deskjotter-browser",
-                                     *unixFolder, browser.unixPath};
-    for (std::string& argument : BrowserArguments(*unixUserData, extraArguments)) line.push_back(std::move(argument));
+    std::vector<std::string> line = {
+        "/bin/sh",       "-c", std::string(FifoLaunchScript()), "deskjotter-browser", *unixFolder,
+        browser.unixPath};
+    for (std::string& argument : BrowserArguments(*unixUserData, extraArguments))
+        line.push_back(std::move(argument));
     std::wstring commandLine = ToWide(JoinWindowsCommandLine(line));
 
     // A stale folder from an earlier run must not be mistaken for this start's FIFOs.
@@ -136,7 +138,8 @@ LaunchResult LaunchWithFifos(const BrowserLocation& browser, const std::wstring&
         result.error = "the browser's shell did not open its FIFOs";
         return result;  // whatever we opened closes; the shell, seeing no writer on "life", ends itself
     }
-    result.pipe = std::make_unique<FifoPipe>(std::move(inFile), std::move(outFile), std::move(lifeFile), deadline);
+    result.pipe =
+        std::make_unique<FifoPipe>(std::move(inFile), std::move(outFile), std::move(lifeFile), deadline);
     return result;
 }
 

@@ -1,6 +1,7 @@
 #include "webview/frame_decoder.h"
 
 #include <windows.h>
+
 #include <wincodec.h>
 
 #include <cstdint>
@@ -15,7 +16,8 @@ struct FrameDecoder::Factory {
 };
 
 FrameDecoder::FrameDecoder() : factory_(std::make_unique<Factory>()) {
-    ::CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(factory_->wic.Put()));
+    ::CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
+                       IID_PPV_ARGS(factory_->wic.Put()));
 }
 
 FrameDecoder::~FrameDecoder() = default;
@@ -29,12 +31,14 @@ std::shared_ptr<const Frame> FrameDecoder::Decode(const std::string& bytes) {
                                             static_cast<DWORD>(bytes.size()))))
         return nullptr;
     ComRef<IWICBitmapDecoder> decoder;
-    if (FAILED(wic->CreateDecoderFromStream(stream.Get(), nullptr, WICDecodeMetadataCacheOnDemand, decoder.Put())))
+    if (FAILED(wic->CreateDecoderFromStream(stream.Get(), nullptr, WICDecodeMetadataCacheOnDemand,
+                                            decoder.Put())))
         return nullptr;
     ComRef<IWICBitmapFrameDecode> source;
     if (FAILED(decoder->GetFrame(0, source.Put()))) return nullptr;
     UINT width = 0, height = 0;
-    if (FAILED(source->GetSize(&width, &height)) || width == 0 || height == 0 || width > 16384 || height > 16384)
+    if (FAILED(source->GetSize(&width, &height)) || width == 0 || height == 0 || width > 16384 ||
+        height > 16384)
         return nullptr;
     auto frame = std::make_shared<Frame>();
     frame->width = static_cast<int>(width);
@@ -58,7 +62,8 @@ std::shared_ptr<const Frame> FrameDecoder::Decode(const std::string& bytes) {
     if (format == GUID_WICPixelFormat24bppRGB || format == GUID_WICPixelFormat24bppBGR) {
         const UINT stride = (width * 3 + 3) & ~3u;
         std::vector<BYTE> rows(static_cast<size_t>(stride) * height);
-        if (FAILED(source->CopyPixels(nullptr, stride, static_cast<UINT>(rows.size()), rows.data()))) return nullptr;
+        if (FAILED(source->CopyPixels(nullptr, stride, static_cast<UINT>(rows.size()), rows.data())))
+            return nullptr;
         const bool rgb = format == GUID_WICPixelFormat24bppRGB;
         for (UINT y = 0; y < height; ++y) {
             const BYTE* in = rows.data() + static_cast<size_t>(y) * stride;
@@ -71,7 +76,8 @@ std::shared_ptr<const Frame> FrameDecoder::Decode(const std::string& bytes) {
         return frame;
     }
     ComRef<IWICBitmapSource> converted;
-    if (FAILED(::WICConvertBitmapSource(GUID_WICPixelFormat32bppBGRA, source.Get(), converted.Put()))) return nullptr;
+    if (FAILED(::WICConvertBitmapSource(GUID_WICPixelFormat32bppBGRA, source.Get(), converted.Put())))
+        return nullptr;
     if (FAILED(converted->CopyPixels(nullptr, width * 4, targetBytes, target))) return nullptr;
     return frame;
 }

@@ -9,7 +9,7 @@
 namespace dj::webview {
 
 class FrameDecoder {
-public:
+  public:
     FrameDecoder();  // the calling thread must have COM initialised
     ~FrameDecoder();
     FrameDecoder(const FrameDecoder&) = delete;
@@ -18,7 +18,7 @@ public:
     // Null when the bytes are no picture it can read.
     std::shared_ptr<const Frame> Decode(const std::string& bytes);
 
-private:
+  private:
     struct Factory;
     std::unique_ptr<Factory> factory_;
 };

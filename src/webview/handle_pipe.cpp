@@ -17,9 +17,11 @@ namespace dj::webview {
 namespace {
 
 class HandlePipe : public BrowserPipe {
-public:
+  public:
     HandlePipe(UniqueFile toBrowser, UniqueFile fromBrowser, UniqueHandle job, UniqueHandle process)
-        : toBrowser_(std::move(toBrowser)), fromBrowser_(std::move(fromBrowser)), job_(std::move(job)),
+        : toBrowser_(std::move(toBrowser)),
+          fromBrowser_(std::move(fromBrowser)),
+          job_(std::move(job)),
           process_(std::move(process)) {}
     ~HandlePipe() override { EndBrowser(); }
 
@@ -42,7 +44,7 @@ public:
         if (job_) ::TerminateJobObject(job_.Get(), 0);
     }
 
-private:
+  private:
     UniqueFile toBrowser_, fromBrowser_;
     UniqueHandle job_, process_;
 };
@@ -70,10 +72,10 @@ LaunchResult LaunchWithInheritedHandles(const BrowserLocation& browser, const st
     ::SetHandleInformation(fromBrowser.Get(), HANDLE_FLAG_INHERIT, 0);
 
     std::vector<std::string> arguments = BrowserArguments(ToUtf8(userDataFolder), extraArguments);
-    arguments.insert(arguments.begin() + 2,
-                     "--remote-debugging-io-pipes=" +
-                         std::to_string(reinterpret_cast<std::uintptr_t>(childRead.Get())) + "," +
-                         std::to_string(reinterpret_cast<std::uintptr_t>(childWrite.Get())));
+    arguments.insert(
+        arguments.begin() + 2,
+        "--remote-debugging-io-pipes=" + std::to_string(reinterpret_cast<std::uintptr_t>(childRead.Get())) +
+            "," + std::to_string(reinterpret_cast<std::uintptr_t>(childWrite.Get())));
     arguments.insert(arguments.begin(), ToUtf8(browser.windowsPath));
     std::wstring commandLine = ToWide(JoinWindowsCommandLine(arguments));
 
@@ -92,7 +94,8 @@ LaunchResult LaunchWithInheritedHandles(const BrowserLocation& browser, const st
     UniqueHandle job(::CreateJobObjectW(nullptr, nullptr));
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
     limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-    if (!job || !::SetInformationJobObject(job.Get(), JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
+    if (!job ||
+        !::SetInformationJobObject(job.Get(), JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
         ::DeleteProcThreadAttributeList(attributes);
         result.error = "no job object";
         return result;
@@ -103,9 +106,10 @@ LaunchResult LaunchWithInheritedHandles(const BrowserLocation& browser, const st
     startup.lpAttributeList = attributes;
     PROCESS_INFORMATION process{};
     // Suspended until it is in the job, so that nothing it starts escapes the job.
-    const BOOL started = ::CreateProcessW(browser.windowsPath.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                                          EXTENDED_STARTUPINFO_PRESENT | CREATE_SUSPENDED | CREATE_NO_WINDOW, nullptr,
-                                          nullptr, &startup.StartupInfo, &process);
+    const BOOL started =
+        ::CreateProcessW(browser.windowsPath.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                         EXTENDED_STARTUPINFO_PRESENT | CREATE_SUSPENDED | CREATE_NO_WINDOW, nullptr, nullptr,
+                         &startup.StartupInfo, &process);
     ::DeleteProcThreadAttributeList(attributes);
     if (!started) {
         result.error = "the browser could not be started (error " + std::to_string(::GetLastError()) + ")";

@@ -33,7 +33,7 @@ void AppendUtf8(std::string& out, std::uint32_t code) {
 }
 
 class Parser {
-public:
+  public:
     explicit Parser(std::string_view text) : text_(text) {}
 
     std::optional<JsonValue> ParseDocument() {
@@ -45,7 +45,7 @@ public:
         return value;
     }
 
-private:
+  private:
     void SkipBlanks() {
         while (pos_ < text_.size() &&
                (text_[pos_] == ' ' || text_[pos_] == '\t' || text_[pos_] == '\n' || text_[pos_] == '\r'))
@@ -67,18 +67,27 @@ private:
     bool ParseValue(JsonValue& out, int depth) {
         if (depth > kMaxDepth || pos_ >= text_.size()) return false;
         switch (text_[pos_]) {
-        case '{': return ParseObject(out, depth);
-        case '[': return ParseArray(out, depth);
-        case '"': {
-            std::string s;
-            if (!ParseString(s)) return false;
-            out = JsonValue::String(std::move(s));
-            return true;
-        }
-        case 't': out = JsonValue::Bool(true); return EatWord("true");
-        case 'f': out = JsonValue::Bool(false); return EatWord("false");
-        case 'n': out = JsonValue(); return EatWord("null");
-        default: return ParseNumber(out);
+            case '{':
+                return ParseObject(out, depth);
+            case '[':
+                return ParseArray(out, depth);
+            case '"': {
+                std::string s;
+                if (!ParseString(s)) return false;
+                out = JsonValue::String(std::move(s));
+                return true;
+            }
+            case 't':
+                out = JsonValue::Bool(true);
+                return EatWord("true");
+            case 'f':
+                out = JsonValue::Bool(false);
+                return EatWord("false");
+            case 'n':
+                out = JsonValue();
+                return EatWord("null");
+            default:
+                return ParseNumber(out);
         }
     }
 
@@ -126,10 +135,14 @@ private:
         for (int i = 0; i < 4; ++i) {
             const char c = text_[pos_++];
             unit <<= 4;
-            if (c >= '0' && c <= '9') unit |= static_cast<std::uint32_t>(c - '0');
-            else if (c >= 'a' && c <= 'f') unit |= static_cast<std::uint32_t>(c - 'a' + 10);
-            else if (c >= 'A' && c <= 'F') unit |= static_cast<std::uint32_t>(c - 'A' + 10);
-            else return false;
+            if (c >= '0' && c <= '9')
+                unit |= static_cast<std::uint32_t>(c - '0');
+            else if (c >= 'a' && c <= 'f')
+                unit |= static_cast<std::uint32_t>(c - 'a' + 10);
+            else if (c >= 'A' && c <= 'F')
+                unit |= static_cast<std::uint32_t>(c - 'A' + 10);
+            else
+                return false;
         }
         return true;
     }
@@ -148,31 +161,48 @@ private:
             if (pos_ >= text_.size()) return false;
             const char e = text_[pos_++];
             switch (e) {
-            case '"': out += '"'; break;
-            case '\\': out += '\\'; break;
-            case '/': out += '/'; break;
-            case 'b': out += '\b'; break;
-            case 'f': out += '\f'; break;
-            case 'n': out += '\n'; break;
-            case 'r': out += '\r'; break;
-            case 't': out += '\t'; break;
-            case 'u': {
-                std::uint32_t unit = 0;
-                if (!ParseHex4(unit)) return false;
-                if (unit >= 0xD800 && unit < 0xDC00 && text_.substr(pos_, 2) == "\\u") {
-                    const size_t save = pos_;
-                    pos_ += 2;
-                    std::uint32_t low = 0;
-                    if (ParseHex4(low) && low >= 0xDC00 && low < 0xE000) {
-                        AppendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
-                        break;
+                case '"':
+                    out += '"';
+                    break;
+                case '\\':
+                    out += '\\';
+                    break;
+                case '/':
+                    out += '/';
+                    break;
+                case 'b':
+                    out += '\b';
+                    break;
+                case 'f':
+                    out += '\f';
+                    break;
+                case 'n':
+                    out += '\n';
+                    break;
+                case 'r':
+                    out += '\r';
+                    break;
+                case 't':
+                    out += '\t';
+                    break;
+                case 'u': {
+                    std::uint32_t unit = 0;
+                    if (!ParseHex4(unit)) return false;
+                    if (unit >= 0xD800 && unit < 0xDC00 && text_.substr(pos_, 2) == "\\u") {
+                        const size_t save = pos_;
+                        pos_ += 2;
+                        std::uint32_t low = 0;
+                        if (ParseHex4(low) && low >= 0xDC00 && low < 0xE000) {
+                            AppendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+                            break;
+                        }
+                        pos_ = save;
                     }
-                    pos_ = save;
+                    AppendUtf8(out, unit);  // a lone surrogate keeps its 3-byte form
+                    break;
                 }
-                AppendUtf8(out, unit);  // a lone surrogate keeps its 3-byte form
-                break;
-            }
-            default: return false;
+                default:
+                    return false;
             }
         }
     }
@@ -224,34 +254,42 @@ void AppendNumber(std::string& out, double value) {
 
 void AppendValue(std::string& out, const JsonValue& value) {
     switch (value.GetType()) {
-    case JsonValue::Type::Null: out += "null"; break;
-    case JsonValue::Type::Bool: out += value.AsBool() ? "true" : "false"; break;
-    case JsonValue::Type::Number: AppendNumber(out, value.AsNumber()); break;
-    case JsonValue::Type::String: AppendJsonString(out, value.AsString()); break;
-    case JsonValue::Type::Array: {
-        out += '[';
-        bool first = true;
-        for (const JsonValue& item : value.Items()) {
-            if (!first) out += ',';
-            first = false;
-            AppendValue(out, item);
+        case JsonValue::Type::Null:
+            out += "null";
+            break;
+        case JsonValue::Type::Bool:
+            out += value.AsBool() ? "true" : "false";
+            break;
+        case JsonValue::Type::Number:
+            AppendNumber(out, value.AsNumber());
+            break;
+        case JsonValue::Type::String:
+            AppendJsonString(out, value.AsString());
+            break;
+        case JsonValue::Type::Array: {
+            out += '[';
+            bool first = true;
+            for (const JsonValue& item : value.Items()) {
+                if (!first) out += ',';
+                first = false;
+                AppendValue(out, item);
+            }
+            out += ']';
+            break;
         }
-        out += ']';
-        break;
-    }
-    case JsonValue::Type::Object: {
-        out += '{';
-        bool first = true;
-        for (const auto& [key, member] : value.Members()) {
-            if (!first) out += ',';
-            first = false;
-            AppendJsonString(out, key);
-            out += ':';
-            AppendValue(out, member);
+        case JsonValue::Type::Object: {
+            out += '{';
+            bool first = true;
+            for (const auto& [key, member] : value.Members()) {
+                if (!first) out += ',';
+                first = false;
+                AppendJsonString(out, key);
+                out += ':';
+                AppendValue(out, member);
+            }
+            out += '}';
+            break;
         }
-        out += '}';
-        break;
-    }
     }
 }
 
@@ -342,7 +380,9 @@ JsonValue& JsonValue::Push(JsonValue value) {
     return items.back();
 }
 
-std::optional<JsonValue> ParseJson(std::string_view text) { return Parser(text).ParseDocument(); }
+std::optional<JsonValue> ParseJson(std::string_view text) {
+    return Parser(text).ParseDocument();
+}
 
 std::string SerializeJson(const JsonValue& value) {
     std::string out;
@@ -356,31 +396,47 @@ void AppendJsonString(std::string& out, std::string_view utf8) {
     for (size_t i = 0; i < utf8.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(utf8[i]);
         switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        default:
-            if (c < 0x20) {
-                out += "\\u00";
-                out += kHex[c >> 4];
-                out += kHex[c & 15];
-            } else if (c == 0xED && i + 2 < utf8.size() && (static_cast<unsigned char>(utf8[i + 1]) & 0xE0) == 0xA0) {
-                // A lone surrogate in its 3-byte form: written as an escape, which every reader accepts.
-                const std::uint32_t unit = 0xD000 | ((static_cast<unsigned char>(utf8[i + 1]) & 0x3F) << 6) |
-                                           (static_cast<unsigned char>(utf8[i + 2]) & 0x3F);
-                out += "\\u";
-                out += kHex[(unit >> 12) & 15];
-                out += kHex[(unit >> 8) & 15];
-                out += kHex[(unit >> 4) & 15];
-                out += kHex[unit & 15];
-                i += 2;
-            } else {
-                out += static_cast<char>(c);
-            }
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
+            default:
+                if (c < 0x20) {
+                    out += "\\u00";
+                    out += kHex[c >> 4];
+                    out += kHex[c & 15];
+                } else if (c == 0xED && i + 2 < utf8.size() &&
+                           (static_cast<unsigned char>(utf8[i + 1]) & 0xE0) == 0xA0) {
+                    // A lone surrogate in its 3-byte form: written as an escape, which every reader accepts.
+                    const std::uint32_t unit = 0xD000 |
+                                               ((static_cast<unsigned char>(utf8[i + 1]) & 0x3F) << 6) |
+                                               (static_cast<unsigned char>(utf8[i + 2]) & 0x3F);
+                    out += "\\u";
+                    out += kHex[(unit >> 12) & 15];
+                    out += kHex[(unit >> 8) & 15];
+                    out += kHex[(unit >> 4) & 15];
+                    out += kHex[unit & 15];
+                    i += 2;
+                } else {
+                    out += static_cast<char>(c);
+                }
         }
     }
     out += '"';

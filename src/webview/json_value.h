@@ -13,7 +13,7 @@
 namespace dj::webview {
 
 class JsonValue {
-public:
+  public:
     enum class Type { Null, Bool, Number, String, Array, Object };
     using Member = std::pair<std::string, JsonValue>;
 
@@ -47,8 +47,9 @@ public:
     const std::vector<JsonValue>& Items() const;
     JsonValue& Push(JsonValue value);
 
-private:
-    std::variant<std::monostate, bool, double, std::string, std::vector<JsonValue>, std::vector<Member>> data_;
+  private:
+    std::variant<std::monostate, bool, double, std::string, std::vector<JsonValue>, std::vector<Member>>
+        data_;
 };
 
 // Strict RFC 8259 text; nesting deeper than 200 levels is refused.

@@ -55,7 +55,8 @@ std::string DeliverMessageExpression(std::string_view valueExpression) {
 }
 
 std::string PostedObjectsExpression(long long sequence) {
-    return "window.chrome.webview[Symbol.for('deskjotter.webview.objects')](" + std::to_string(sequence) + ")";
+    return "window.chrome.webview[Symbol.for('deskjotter.webview.objects')](" + std::to_string(sequence) +
+           ")";
 }
 
 }  // namespace dj::webview

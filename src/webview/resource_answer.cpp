@@ -23,13 +23,15 @@ ResourceAnswer Status(int status, const char* reason, const char* body, HostReso
     answer.body = body;
     answer.headers.emplace_back("Content-Type", "text/plain");
     answer.headers.emplace_back("Content-Length", std::to_string(answer.body.size()));
-    if (access == HostResourceAccessKind::Allow) answer.headers.emplace_back("Access-Control-Allow-Origin", "*");
+    if (access == HostResourceAccessKind::Allow)
+        answer.headers.emplace_back("Access-Control-Allow-Origin", "*");
     return answer;
 }
 
 bool ReadFilePart(const std::wstring& path, std::uint64_t offset, std::uint64_t count, std::string* bytes) {
-    UniqueFile file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                  nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    UniqueFile file(::CreateFileW(path.c_str(), GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!file) return false;
     LARGE_INTEGER position;
     position.QuadPart = static_cast<LONGLONG>(offset);
@@ -79,8 +81,8 @@ ResourceAnswer AnswerWithDocument(const std::string& html) {
     return answer;
 }
 
-ResourceAnswer AnswerFromFolder(const std::wstring& folder, const std::string& urlPath, const std::string* rangeHeader,
-                                HostResourceAccessKind access) {
+ResourceAnswer AnswerFromFolder(const std::wstring& folder, const std::string& urlPath,
+                                const std::string* rangeHeader, HostResourceAccessKind access) {
     const auto relative = SafeRelativePath(urlPath);
     if (!relative || folder.empty()) return Status(404, "Not Found", "not found", access);
     std::wstring path = folder;
@@ -91,7 +93,8 @@ ResourceAnswer AnswerFromFolder(const std::wstring& folder, const std::string& u
     if (!::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &attributes) ||
         (attributes.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
         return Status(404, "Not Found", "not found", access);
-    const std::uint64_t size = (static_cast<std::uint64_t>(attributes.nFileSizeHigh) << 32) | attributes.nFileSizeLow;
+    const std::uint64_t size =
+        (static_cast<std::uint64_t>(attributes.nFileSizeHigh) << 32) | attributes.nFileSizeLow;
     const std::string type(ContentTypeForPath(*relative));
 
     ByteRange range;
@@ -103,20 +106,24 @@ ResourceAnswer AnswerFromFolder(const std::wstring& folder, const std::string& u
         answer.headers.emplace_back("Content-Range", "bytes */" + std::to_string(size));
         return answer;
     }
-    if (outcome == RangeOutcome::Whole && size > kMaxBodyBytes) return Status(500, "Internal Server Error", "", access);
+    if (outcome == RangeOutcome::Whole && size > kMaxBodyBytes)
+        return Status(500, "Internal Server Error", "", access);
     const std::uint64_t offset = outcome == RangeOutcome::Partial ? range.first : 0;
     const std::uint64_t count = outcome == RangeOutcome::Partial ? range.last - range.first + 1 : size;
-    if (!ReadFilePart(path, offset, count, &answer.body)) return Status(500, "Internal Server Error", "", access);
+    if (!ReadFilePart(path, offset, count, &answer.body))
+        return Status(500, "Internal Server Error", "", access);
     answer.status = outcome == RangeOutcome::Partial ? 206 : 200;
     answer.reason = outcome == RangeOutcome::Partial ? "Partial Content" : "OK";
     answer.headers.emplace_back("Content-Type", type);
     answer.headers.emplace_back("Content-Length", std::to_string(count));
     if (outcome == RangeOutcome::Partial)
         answer.headers.emplace_back("Content-Range", "bytes " + std::to_string(range.first) + "-" +
-                                                         std::to_string(range.last) + "/" + std::to_string(size));
+                                                         std::to_string(range.last) + "/" +
+                                                         std::to_string(size));
     answer.headers.emplace_back("Accept-Ranges", "bytes");
     answer.headers.emplace_back("Cache-Control", "no-cache");
-    if (access == HostResourceAccessKind::Allow) answer.headers.emplace_back("Access-Control-Allow-Origin", "*");
+    if (access == HostResourceAccessKind::Allow)
+        answer.headers.emplace_back("Access-Control-Allow-Origin", "*");
     return answer;
 }
 

@@ -8,7 +8,9 @@ namespace dj::webview {
 
 namespace {
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char Lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 std::string LowerAscii(std::string_view s) {
     std::string out(s);
     for (char& c : out) c = Lower(c);
@@ -26,24 +28,18 @@ struct TypeEntry {
     std::string_view type;
 };
 constexpr TypeEntry kTypes[] = {
-    {"html", "text/html"},        {"htm", "text/html"},
-    {"js", "text/javascript"},    {"mjs", "text/javascript"},
-    {"css", "text/css"},          {"json", "application/json"},
-    {"txt", "text/plain"},        {"xml", "text/xml"},
-    {"svg", "image/svg+xml"},     {"png", "image/png"},
-    {"jpg", "image/jpeg"},        {"jpeg", "image/jpeg"},
-    {"gif", "image/gif"},         {"webp", "image/webp"},
-    {"bmp", "image/bmp"},         {"ico", "image/x-icon"},
-    {"avif", "image/avif"},       {"woff", "font/woff"},
-    {"woff2", "font/woff2"},      {"ttf", "font/ttf"},
-    {"otf", "font/otf"},          {"wasm", "application/wasm"},
-    {"pdf", "application/pdf"},   {"mp3", "audio/mpeg"},
-    {"wav", "audio/wav"},         {"ogg", "audio/ogg"},
-    {"oga", "audio/ogg"},         {"flac", "audio/flac"},
-    {"m4a", "audio/mp4"},         {"aac", "audio/aac"},
-    {"opus", "audio/ogg"},        {"mp4", "video/mp4"},
-    {"m4v", "video/mp4"},         {"webm", "video/webm"},
-    {"ogv", "video/ogg"},         {"mov", "video/quicktime"},
+    {"html", "text/html"},        {"htm", "text/html"},       {"js", "text/javascript"},
+    {"mjs", "text/javascript"},   {"css", "text/css"},        {"json", "application/json"},
+    {"txt", "text/plain"},        {"xml", "text/xml"},        {"svg", "image/svg+xml"},
+    {"png", "image/png"},         {"jpg", "image/jpeg"},      {"jpeg", "image/jpeg"},
+    {"gif", "image/gif"},         {"webp", "image/webp"},     {"bmp", "image/bmp"},
+    {"ico", "image/x-icon"},      {"avif", "image/avif"},     {"woff", "font/woff"},
+    {"woff2", "font/woff2"},      {"ttf", "font/ttf"},        {"otf", "font/otf"},
+    {"wasm", "application/wasm"}, {"pdf", "application/pdf"}, {"mp3", "audio/mpeg"},
+    {"wav", "audio/wav"},         {"ogg", "audio/ogg"},       {"oga", "audio/ogg"},
+    {"flac", "audio/flac"},       {"m4a", "audio/mp4"},       {"aac", "audio/aac"},
+    {"opus", "audio/ogg"},        {"mp4", "video/mp4"},       {"m4v", "video/mp4"},
+    {"webm", "video/webm"},       {"ogv", "video/ogg"},       {"mov", "video/quicktime"},
     {"vtt", "text/vtt"},
 };
 
@@ -72,7 +68,8 @@ std::optional<HttpUrl> SplitHttpUrl(std::string_view url) {
     rest = authorityEnd == std::string_view::npos ? std::string_view() : rest.substr(authorityEnd);
     if (authority.find('@') != std::string_view::npos) return std::nullopt;  // no user info
     const size_t port = authority.rfind(':');
-    if (port != std::string_view::npos && authority.find(']') == std::string_view::npos) authority = authority.substr(0, port);
+    if (port != std::string_view::npos && authority.find(']') == std::string_view::npos)
+        authority = authority.substr(0, port);
     if (authority.empty()) return std::nullopt;
     result.host = LowerAscii(authority);
     const size_t pathEnd = rest.find_first_of("?#");
@@ -127,10 +124,12 @@ std::string_view ContentTypeForPath(std::string_view path) {
     return "application/octet-stream";
 }
 
-RangeOutcome ResolveRange(const std::string* header, std::uint64_t size, std::uint64_t maxCount, ByteRange* range) {
+RangeOutcome ResolveRange(const std::string* header, std::uint64_t size, std::uint64_t maxCount,
+                          ByteRange* range) {
     if (!header) return RangeOutcome::Whole;
     std::string_view value(*header);
-    if (value.size() < 6 || !EqualsIgnoringAsciiCase(value.substr(0, 6), "bytes=")) return RangeOutcome::Whole;
+    if (value.size() < 6 || !EqualsIgnoringAsciiCase(value.substr(0, 6), "bytes="))
+        return RangeOutcome::Whole;
     value.remove_prefix(6);
     value = value.substr(0, value.find(','));
     while (!value.empty() && value.front() == ' ') value.remove_prefix(1);

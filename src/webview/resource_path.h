@@ -34,6 +34,7 @@ enum class RangeOutcome { Whole, Partial, Unsatisfiable };
 // The first range of a "bytes=" header against a file of the given size; a suffix range ("-n") gives
 // the last n bytes. A missing or malformed header means the whole file. A partial range is cut to at
 // most maxCount bytes (the rest is asked for again by the reader, as media elements do).
-RangeOutcome ResolveRange(const std::string* header, std::uint64_t size, std::uint64_t maxCount, ByteRange* range);
+RangeOutcome ResolveRange(const std::string* header, std::uint64_t size, std::uint64_t maxCount,
+                          ByteRange* range);
 
 }  // namespace dj::webview

@@ -10,19 +10,21 @@ namespace dj::webview::scripted {
 namespace {
 
 std::wstring Describe(const MouseInput& input) {
-    static const wchar_t* const kActions[] = {L"mousemove", L"mousedown", L"mouseup", L"wheel", L"mouseleave"};
+    static const wchar_t* const kActions[] = {L"mousemove", L"mousedown", L"mouseup", L"wheel",
+                                              L"mouseleave"};
     static const wchar_t* const kButtons[] = {L"none", L"left", L"middle", L"right", L"back", L"forward"};
     std::wstring line = kActions[static_cast<int>(input.action)];
     line += L" " + std::to_wstring(input.x) + L"," + std::to_wstring(input.y);
     if (input.action == MouseAction::Wheel)
         line += L" " + std::to_wstring(input.wheelDeltaX) + L"," + std::to_wstring(input.wheelDeltaY);
     if (input.action == MouseAction::Down || input.action == MouseAction::Up)
-        line += std::wstring(L" ") + kButtons[static_cast<int>(input.button)] + L" " + std::to_wstring(input.clickCount);
+        line += std::wstring(L" ") + kButtons[static_cast<int>(input.button)] + L" " +
+                std::to_wstring(input.clickCount);
     return line;
 }
 
 class ScriptedWebView : public WebViewCore, public Page {
-public:
+  public:
     explicit ScriptedWebView(std::shared_ptr<UiQueue> queue) : WebViewCore(std::move(queue)) {}
 
     void SetSelf(const std::shared_ptr<ScriptedWebView>& self) { self_ = self; }
@@ -61,7 +63,8 @@ public:
         if (!script) return E_INVALIDARG;
         executed_.push_back(script);
         if (handler)
-            queue_->Post([handler, context, result = scriptResult_] { handler(context, S_OK, result.c_str()); });
+            queue_->Post(
+                [handler, context, result = scriptResult_] { handler(context, S_OK, result.c_str()); });
         return S_OK;
     }
     HRESULT PostWebMessageAsJson(const wchar_t* json) override {
@@ -124,12 +127,13 @@ public:
         reply.answered = answer.answered;
         reply.status = answer.status;
         reply.reason = ToWide(answer.reason);
-        for (const auto& [name, value] : answer.headers) reply.headers.push_back({ToWide(name), ToWide(value)});
+        for (const auto& [name, value] : answer.headers)
+            reply.headers.push_back({ToWide(name), ToWide(value)});
         reply.body = answer.body;
         return reply;
     }
 
-private:
+  private:
     void Deliver(WebMessageReceivedArgs args) {
         queue_->Post([weak = self_, args = std::move(args)] {
             if (auto self = weak.lock()) self->RaiseWebMessageReceived(args);
@@ -148,7 +152,7 @@ private:
 };
 
 class ScriptedController : public ControllerCore {
-public:
+  public:
     ScriptedController(std::shared_ptr<UiQueue> queue, HWND parent)
         : ControllerCore(queue, parent, Color{}), webview_(std::make_shared<ScriptedWebView>(queue)) {
         webview_->SetSelf(webview_);
@@ -161,20 +165,32 @@ public:
         return CreateView();
     }
 
-private:
+  private:
     void ForwardMouse(const MouseInput& input) override { webview_->Log(Describe(input)); }
     void ForwardKey(const KeyInput& key) override {
         switch (key.action) {
-        case KeyAction::RawKeyDown: webview_->Log(L"keydown " + std::to_wstring(key.virtualKey)); break;
-        case KeyAction::KeyUp: webview_->Log(L"keyup " + std::to_wstring(key.virtualKey)); break;
-        case KeyAction::Char: webview_->Log(L"char " + key.text); break;
+            case KeyAction::RawKeyDown:
+                webview_->Log(L"keydown " + std::to_wstring(key.virtualKey));
+                break;
+            case KeyAction::KeyUp:
+                webview_->Log(L"keyup " + std::to_wstring(key.virtualKey));
+                break;
+            case KeyAction::Char:
+                webview_->Log(L"char " + key.text);
+                break;
         }
     }
     void ForwardComposition(const CompositionInput& input) override {
         switch (input.action) {
-        case CompositionAction::Update: webview_->Log(L"compose " + input.text + L" " + std::to_wstring(input.cursor)); break;
-        case CompositionAction::Commit: webview_->Log(L"commit " + input.text); break;
-        case CompositionAction::Cancel: webview_->Log(L"cancel"); break;
+            case CompositionAction::Update:
+                webview_->Log(L"compose " + input.text + L" " + std::to_wstring(input.cursor));
+                break;
+            case CompositionAction::Commit:
+                webview_->Log(L"commit " + input.text);
+                break;
+            case CompositionAction::Cancel:
+                webview_->Log(L"cancel");
+                break;
         }
     }
     void ForwardFiles(const std::vector<std::wstring>& paths, POINT point) override {
@@ -183,7 +199,9 @@ private:
         webview_->Log(line + L" " + std::to_wstring(point.x) + L"," + std::to_wstring(point.y));
     }
     void ForwardClipboardKey(ClipboardCommand command, const KeyInput&) override {
-        webview_->Log(command == ClipboardCommand::Copy ? L"copy" : command == ClipboardCommand::Cut ? L"cut" : L"paste");
+        webview_->Log(command == ClipboardCommand::Copy  ? L"copy"
+                      : command == ClipboardCommand::Cut ? L"cut"
+                                                         : L"paste");
     }
     void Reload() override { webview_->Log(L"reload"); }
 
@@ -191,7 +209,7 @@ private:
 };
 
 class ScriptedEnvironment : public Environment, public std::enable_shared_from_this<ScriptedEnvironment> {
-public:
+  public:
     explicit ScriptedEnvironment(std::shared_ptr<UiQueue> queue) : queue_(std::move(queue)) {}
 
     HRESULT CreateController(HWND parent, ControllerCreatedHandler handler, void* context) override {
@@ -201,21 +219,25 @@ public:
         const HRESULT result = controller->Start(controller) ? S_OK : E_FAIL;
         queue_->Post([handler, context, controller, result]() mutable {
             std::shared_ptr<Controller> given;
-            if (SUCCEEDED(result)) given = controller;
-            else controller.reset();
+            if (SUCCEEDED(result))
+                given = controller;
+            else
+                controller.reset();
             handler(context, FAILED(result) ? result : S_OK, given);
         });
         return S_OK;
     }
     std::wstring BrowserVersion() const override { return L"scripted"; }
 
-private:
+  private:
     std::shared_ptr<UiQueue> queue_;
 };
 
 }  // namespace
 
-Page* PageOf(WebView& webview) { return dynamic_cast<Page*>(&webview); }
+Page* PageOf(WebView& webview) {
+    return dynamic_cast<Page*>(&webview);
+}
 
 HRESULT CreateEnvironment(const wchar_t*, EnvironmentCreatedHandler handler, void* context) {
     if (!handler) return E_POINTER;

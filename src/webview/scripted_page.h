@@ -23,7 +23,7 @@ struct ResourceReply {
 };
 
 class Page {
-public:
+  public:
     virtual ~Page() = default;
     virtual std::vector<std::wstring> DocumentScripts() const = 0;  // installed now, in order
     virtual std::vector<std::wstring> Navigations() const = 0;      // URLs, a string document's included

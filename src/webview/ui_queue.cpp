@@ -26,7 +26,8 @@ std::shared_ptr<UiQueue> UiQueue::ForCurrentThread() {
     if (registered) {
         queue->window_ = ::CreateWindowExW(0, kClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                                            ::GetModuleHandleW(nullptr), nullptr);
-        if (queue->window_) ::SetWindowLongPtrW(queue->window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(queue.get()));
+        if (queue->window_)
+            ::SetWindowLongPtrW(queue->window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(queue.get()));
     }
     tlsQueue = queue;
     return queue;

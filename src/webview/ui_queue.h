@@ -13,7 +13,7 @@
 namespace dj::webview {
 
 class UiQueue {
-public:
+  public:
     // The queue of the calling thread, created on first use.
     static std::shared_ptr<UiQueue> ForCurrentThread();
     ~UiQueue();
@@ -26,7 +26,7 @@ public:
     void PostDelayed(unsigned delayMs, std::function<void()> task);
     bool OnUiThread() const { return ::GetCurrentThreadId() == threadId_; }
 
-private:
+  private:
     UiQueue() = default;
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     void RunPending();

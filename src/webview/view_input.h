@@ -7,7 +7,13 @@
 namespace dj::webview {
 
 enum Modifier : int { kModifierAlt = 1, kModifierCtrl = 2, kModifierMeta = 4, kModifierShift = 8 };
-enum MouseButtonBit : int { kButtonLeft = 1, kButtonRight = 2, kButtonMiddle = 4, kButtonBack = 8, kButtonForward = 16 };
+enum MouseButtonBit : int {
+    kButtonLeft = 1,
+    kButtonRight = 2,
+    kButtonMiddle = 4,
+    kButtonBack = 8,
+    kButtonForward = 16
+};
 
 enum class MouseAction { Move, Down, Up, Wheel, Leave };
 enum class MouseButton { None, Left, Middle, Right, Back, Forward };

@@ -1,9 +1,9 @@
 #include "webview/view_window.h"
 
 #include <imm.h>
-#include <algorithm>
 #include <shellapi.h>
 #include <windowsx.h>
+#include <algorithm>
 
 namespace dj::webview {
 
@@ -65,9 +65,10 @@ std::unique_ptr<ViewWindow> ViewWindow::Create(HWND parent, const RECT& bounds, 
     if (!registered) return nullptr;
     std::unique_ptr<ViewWindow> view(new ViewWindow(owner));
     view->background_ = background;
-    const HWND window = ::CreateWindowExW(
-        0, kClassName, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, bounds.left, bounds.top,
-        bounds.right - bounds.left, bounds.bottom - bounds.top, parent, nullptr, ::GetModuleHandleW(nullptr), view.get());
+    const HWND window =
+        ::CreateWindowExW(0, kClassName, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, bounds.left,
+                          bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top, parent, nullptr,
+                          ::GetModuleHandleW(nullptr), view.get());
     if (!window) return nullptr;
     ::DragAcceptFiles(window, TRUE);
     return view;
@@ -111,15 +112,17 @@ void ViewWindow::Paint(HDC dc, const RECT& area) const {
         info.bmiHeader.biPlanes = 1;
         info.bmiHeader.biBitCount = 32;
         info.bmiHeader.biCompression = BI_RGB;
-        ::SetDIBitsToDevice(dc, 0, 0, static_cast<DWORD>(frameWidth), static_cast<DWORD>(frameHeight), 0, 0, 0,
-                            static_cast<UINT>(frameHeight), frame_->pixels.data(), &info, DIB_RGB_COLORS);
+        ::SetDIBitsToDevice(dc, 0, 0, static_cast<DWORD>(frameWidth), static_cast<DWORD>(frameHeight), 0, 0,
+                            0, static_cast<UINT>(frameHeight), frame_->pixels.data(), &info, DIB_RGB_COLORS);
     }
     const HGDIOBJ oldBrush = ::SelectObject(dc, ::GetStockObject(DC_BRUSH));
     const COLORREF oldColor = ::SetDCBrushColor(dc, background_);
     const RECT right{frameWidth, area.top, std::max<LONG>(area.right, frameWidth), area.bottom};
-    const RECT below{area.left, frameHeight, std::min<LONG>(area.right, frameWidth), std::max<LONG>(area.bottom, frameHeight)};
+    const RECT below{area.left, frameHeight, std::min<LONG>(area.right, frameWidth),
+                     std::max<LONG>(area.bottom, frameHeight)};
     for (const RECT& r : {right, below})
-        if (r.right > r.left && r.bottom > r.top) ::PatBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, PATCOPY);
+        if (r.right > r.left && r.bottom > r.top)
+            ::PatBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, PATCOPY);
     ::SetDCBrushColor(dc, oldColor);
     ::SelectObject(dc, oldBrush);
 }
@@ -146,38 +149,66 @@ void ViewWindow::OnMouse(UINT message, WPARAM wParam, LPARAM lParam) {
     input.buttons = ButtonsFrom(GET_KEYSTATE_WPARAM(wParam));
     input.modifiers = ModifiersFrom(GET_KEYSTATE_WPARAM(wParam));
     switch (message) {
-    case WM_MOUSEMOVE:
-        input.action = MouseAction::Move;
-        if (!trackingLeave_) {
-            TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, window_, 0};
-            trackingLeave_ = ::TrackMouseEvent(&track) != FALSE;
-        }
-        break;
-    case WM_LBUTTONDOWN: case WM_LBUTTONDBLCLK: input.button = MouseButton::Left; break;
-    case WM_RBUTTONDOWN: case WM_RBUTTONDBLCLK: input.button = MouseButton::Right; break;
-    case WM_MBUTTONDOWN: case WM_MBUTTONDBLCLK: input.button = MouseButton::Middle; break;
-    case WM_LBUTTONUP: input.button = MouseButton::Left; break;
-    case WM_RBUTTONUP: input.button = MouseButton::Right; break;
-    case WM_MBUTTONUP: input.button = MouseButton::Middle; break;
-    case WM_XBUTTONDOWN: case WM_XBUTTONDBLCLK: case WM_XBUTTONUP:
-        input.button = GET_XBUTTON_WPARAM(wParam) == XBUTTON1 ? MouseButton::Back : MouseButton::Forward;
-        break;
-    default: break;
+        case WM_MOUSEMOVE:
+            input.action = MouseAction::Move;
+            if (!trackingLeave_) {
+                TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, window_, 0};
+                trackingLeave_ = ::TrackMouseEvent(&track) != FALSE;
+            }
+            break;
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONDBLCLK:
+            input.button = MouseButton::Left;
+            break;
+        case WM_RBUTTONDOWN:
+        case WM_RBUTTONDBLCLK:
+            input.button = MouseButton::Right;
+            break;
+        case WM_MBUTTONDOWN:
+        case WM_MBUTTONDBLCLK:
+            input.button = MouseButton::Middle;
+            break;
+        case WM_LBUTTONUP:
+            input.button = MouseButton::Left;
+            break;
+        case WM_RBUTTONUP:
+            input.button = MouseButton::Right;
+            break;
+        case WM_MBUTTONUP:
+            input.button = MouseButton::Middle;
+            break;
+        case WM_XBUTTONDOWN:
+        case WM_XBUTTONDBLCLK:
+        case WM_XBUTTONUP:
+            input.button = GET_XBUTTON_WPARAM(wParam) == XBUTTON1 ? MouseButton::Back : MouseButton::Forward;
+            break;
+        default:
+            break;
     }
     switch (message) {
-    case WM_LBUTTONDOWN: case WM_RBUTTONDOWN: case WM_MBUTTONDOWN: case WM_XBUTTONDOWN:
-        input.action = MouseAction::Down;
-        input.clickCount = 1;
-        break;
-    case WM_LBUTTONDBLCLK: case WM_RBUTTONDBLCLK: case WM_MBUTTONDBLCLK: case WM_XBUTTONDBLCLK:
-        input.action = MouseAction::Down;
-        input.clickCount = 2;
-        break;
-    case WM_LBUTTONUP: case WM_RBUTTONUP: case WM_MBUTTONUP: case WM_XBUTTONUP:
-        input.action = MouseAction::Up;
-        input.clickCount = 1;
-        break;
-    default: break;
+        case WM_LBUTTONDOWN:
+        case WM_RBUTTONDOWN:
+        case WM_MBUTTONDOWN:
+        case WM_XBUTTONDOWN:
+            input.action = MouseAction::Down;
+            input.clickCount = 1;
+            break;
+        case WM_LBUTTONDBLCLK:
+        case WM_RBUTTONDBLCLK:
+        case WM_MBUTTONDBLCLK:
+        case WM_XBUTTONDBLCLK:
+            input.action = MouseAction::Down;
+            input.clickCount = 2;
+            break;
+        case WM_LBUTTONUP:
+        case WM_RBUTTONUP:
+        case WM_MBUTTONUP:
+        case WM_XBUTTONUP:
+            input.action = MouseAction::Up;
+            input.clickCount = 1;
+            break;
+        default:
+            break;
     }
     if (input.action == MouseAction::Down) {
         // A press gives the page the keyboard and keeps the mouse until the last button is released.
@@ -199,8 +230,10 @@ void ViewWindow::OnWheel(UINT message, WPARAM wParam, LPARAM lParam) {
     input.buttons = ButtonsFrom(GET_KEYSTATE_WPARAM(wParam));
     input.modifiers = ModifiersFrom(GET_KEYSTATE_WPARAM(wParam));
     const int delta = GET_WHEEL_DELTA_WPARAM(wParam);
-    if (message == WM_MOUSEWHEEL) input.wheelDeltaY = -delta;  // wheel away from the user scrolls up
-    else input.wheelDeltaX = delta;
+    if (message == WM_MOUSEWHEEL)
+        input.wheelDeltaY = -delta;  // wheel away from the user scrolls up
+    else
+        input.wheelDeltaX = delta;
     owner_->OnMouseInput(input);
 }
 
@@ -225,8 +258,9 @@ LRESULT ViewWindow::OnImeComposition(WPARAM, LPARAM lParam) {
             }
         } else {
             input.action = CompositionAction::Update;
-            input.cursor = (lParam & GCS_CURSORPOS) ? ::ImmGetCompositionStringW(context, GCS_CURSORPOS, nullptr, 0)
-                                                    : static_cast<int>(input.text.size());
+            input.cursor = (lParam & GCS_CURSORPOS)
+                               ? ::ImmGetCompositionStringW(context, GCS_CURSORPOS, nullptr, 0)
+                               : static_cast<int>(input.text.size());
             composing_ = true;
             owner_->OnCompositionInput(input);
         }
@@ -253,55 +287,75 @@ void ViewWindow::OnDropFiles(HDROP drop) {
 
 LRESULT ViewWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case WM_PAINT: return OnPaint();
-    case WM_PRINTCLIENT: {
-        RECT client;
-        ::GetClientRect(window_, &client);
-        Paint(reinterpret_cast<HDC>(wParam), client);
-        return 0;
-    }
-    case WM_ERASEBKGND: return 1;
-    case WM_MOUSEMOVE:
-    case WM_LBUTTONDOWN: case WM_LBUTTONUP: case WM_LBUTTONDBLCLK:
-    case WM_RBUTTONDOWN: case WM_RBUTTONUP: case WM_RBUTTONDBLCLK:
-    case WM_MBUTTONDOWN: case WM_MBUTTONUP: case WM_MBUTTONDBLCLK:
-        OnMouse(message, wParam, lParam);
-        return 0;
-    case WM_XBUTTONDOWN: case WM_XBUTTONUP: case WM_XBUTTONDBLCLK:
-        OnMouse(message, wParam, lParam);
-        return TRUE;
-    case WM_MOUSEWHEEL: case WM_MOUSEHWHEEL:
-        OnWheel(message, wParam, lParam);
-        return 0;
-    case WM_MOUSELEAVE: {
-        trackingLeave_ = false;
-        MouseInput input;
-        input.action = MouseAction::Leave;
-        owner_->OnMouseInput(input);
-        return 0;
-    }
-    case WM_KEYDOWN: case WM_KEYUP: case WM_CHAR:
-    case WM_SYSKEYDOWN: case WM_SYSKEYUP: case WM_SYSCHAR:
-        if (owner_->OnKeyMessage(message, wParam, lParam)) return 0;
-        break;
-    case WM_GETDLGCODE: return DLGC_WANTALLKEYS | DLGC_WANTCHARS | DLGC_WANTARROWS | DLGC_WANTTAB;
-    case WM_IME_SETCONTEXT:
-        // The page shows the composition itself, inline; the system's own composition window stays away.
-        return ::DefWindowProcW(window_, message, wParam, lParam & ~static_cast<LPARAM>(ISC_SHOWUICOMPOSITIONWINDOW));
-    case WM_IME_STARTCOMPOSITION: return 0;
-    case WM_IME_COMPOSITION: return OnImeComposition(wParam, lParam);
-    case WM_IME_ENDCOMPOSITION:
-        if (composing_) {
-            composing_ = false;
-            CompositionInput input;
-            input.action = CompositionAction::Cancel;
-            owner_->OnCompositionInput(input);
+        case WM_PAINT:
+            return OnPaint();
+        case WM_PRINTCLIENT: {
+            RECT client;
+            ::GetClientRect(window_, &client);
+            Paint(reinterpret_cast<HDC>(wParam), client);
+            return 0;
         }
-        return 0;
-    case WM_DROPFILES:
-        OnDropFiles(reinterpret_cast<HDROP>(wParam));
-        return 0;
-    default: break;
+        case WM_ERASEBKGND:
+            return 1;
+        case WM_MOUSEMOVE:
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONUP:
+        case WM_LBUTTONDBLCLK:
+        case WM_RBUTTONDOWN:
+        case WM_RBUTTONUP:
+        case WM_RBUTTONDBLCLK:
+        case WM_MBUTTONDOWN:
+        case WM_MBUTTONUP:
+        case WM_MBUTTONDBLCLK:
+            OnMouse(message, wParam, lParam);
+            return 0;
+        case WM_XBUTTONDOWN:
+        case WM_XBUTTONUP:
+        case WM_XBUTTONDBLCLK:
+            OnMouse(message, wParam, lParam);
+            return TRUE;
+        case WM_MOUSEWHEEL:
+        case WM_MOUSEHWHEEL:
+            OnWheel(message, wParam, lParam);
+            return 0;
+        case WM_MOUSELEAVE: {
+            trackingLeave_ = false;
+            MouseInput input;
+            input.action = MouseAction::Leave;
+            owner_->OnMouseInput(input);
+            return 0;
+        }
+        case WM_KEYDOWN:
+        case WM_KEYUP:
+        case WM_CHAR:
+        case WM_SYSKEYDOWN:
+        case WM_SYSKEYUP:
+        case WM_SYSCHAR:
+            if (owner_->OnKeyMessage(message, wParam, lParam)) return 0;
+            break;
+        case WM_GETDLGCODE:
+            return DLGC_WANTALLKEYS | DLGC_WANTCHARS | DLGC_WANTARROWS | DLGC_WANTTAB;
+        case WM_IME_SETCONTEXT:
+            // The page shows the composition itself, inline; the system's own composition window stays away.
+            return ::DefWindowProcW(window_, message, wParam,
+                                    lParam & ~static_cast<LPARAM>(ISC_SHOWUICOMPOSITIONWINDOW));
+        case WM_IME_STARTCOMPOSITION:
+            return 0;
+        case WM_IME_COMPOSITION:
+            return OnImeComposition(wParam, lParam);
+        case WM_IME_ENDCOMPOSITION:
+            if (composing_) {
+                composing_ = false;
+                CompositionInput input;
+                input.action = CompositionAction::Cancel;
+                owner_->OnCompositionInput(input);
+            }
+            return 0;
+        case WM_DROPFILES:
+            OnDropFiles(reinterpret_cast<HDROP>(wParam));
+            return 0;
+        default:
+            break;
     }
     return ::DefWindowProcW(window_, message, wParam, lParam);
 }

@@ -2,6 +2,7 @@
 // The controller's child window: shows the latest frame of the page (the rest in the background colour)
 // and turns the window's mouse, keyboard, IME and file-drop messages into page input for its owner.
 #include <windows.h>
+
 #include <shellapi.h>
 
 #include <cstdint>
@@ -15,19 +16,19 @@
 namespace dj::webview {
 
 class ViewWindowOwner {
-public:
+  public:
     virtual void OnMouseInput(const MouseInput& input) = 0;
     // Key messages (WM_KEYDOWN ... WM_SYSCHAR) as they come; true when consumed (no default processing).
     virtual bool OnKeyMessage(UINT message, WPARAM wParam, LPARAM lParam) = 0;
     virtual void OnCompositionInput(const CompositionInput& input) = 0;
     virtual void OnFilesDropped(const std::vector<std::wstring>& paths, POINT point) = 0;
 
-protected:
+  protected:
     ~ViewWindowOwner() = default;
 };
 
 class ViewWindow {
-public:
+  public:
     // A visible child of parent at the given rectangle; null when the window cannot be created.
     static std::unique_ptr<ViewWindow> Create(HWND parent, const RECT& bounds, COLORREF background,
                                               ViewWindowOwner* owner);
@@ -44,7 +45,7 @@ public:
     // The frame at the top left, the background colour beside and below it.
     void Paint(HDC dc, const RECT& area) const;
 
-private:
+  private:
     explicit ViewWindow(ViewWindowOwner* owner) : owner_(owner) {}
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);

@@ -8,6 +8,7 @@
 // called there, later, from its message loop: never from inside the call that caused it. Handlers are a
 // function pointer with a context value.
 #include <windows.h>
+
 #include <objidl.h>
 
 #include <cstdint>
@@ -61,8 +62,23 @@ struct WebMessageReceivedArgs {
 HRESULT TryGetWebMessageAsString(const WebMessageReceivedArgs& args, std::wstring* text);
 
 enum class WebResourceContext {
-    All, Document, Stylesheet, Image, Media, Font, Script, XmlHttpRequest, Fetch, TextTrack, EventSource,
-    WebSocket, Manifest, SignedExchange, Ping, CspViolationReport, Other
+    All,
+    Document,
+    Stylesheet,
+    Image,
+    Media,
+    Font,
+    Script,
+    XmlHttpRequest,
+    Fetch,
+    TextTrack,
+    EventSource,
+    WebSocket,
+    Manifest,
+    SignedExchange,
+    Ping,
+    CspViolationReport,
+    Other
 };
 
 struct HttpHeader {
@@ -111,8 +127,10 @@ using ControllerCreatedHandler = void (*)(void* context, HRESULT result,
 using ZoomFactorChangedHandler = void (*)(void* context, Controller& controller);
 using AcceleratorKeyPressedHandler = void (*)(void* context, Controller& controller,
                                               AcceleratorKeyPressedArgs& args);
-using NavigationCompletedHandler = void (*)(void* context, WebView& webview, const NavigationCompletedArgs& args);
-using WebMessageReceivedHandler = void (*)(void* context, WebView& webview, const WebMessageReceivedArgs& args);
+using NavigationCompletedHandler = void (*)(void* context, WebView& webview,
+                                            const NavigationCompletedArgs& args);
+using WebMessageReceivedHandler = void (*)(void* context, WebView& webview,
+                                           const WebMessageReceivedArgs& args);
 using WebResourceRequestedHandler = void (*)(void* context, WebView& webview, WebResourceRequestedArgs& args);
 using ScriptAddedHandler = void (*)(void* context, HRESULT result, const wchar_t* id);
 using ExecuteScriptHandler = void (*)(void* context, HRESULT result, const wchar_t* resultJson);
@@ -126,7 +144,7 @@ HRESULT CreateEnvironment(const wchar_t* browserFolder, const wchar_t* userDataF
                           EnvironmentCreatedHandler handler, void* context);
 
 class Environment {
-public:
+  public:
     virtual ~Environment() = default;
     // A controller whose window is a child of parent; the handler runs later with it or a failure.
     virtual HRESULT CreateController(HWND parent, ControllerCreatedHandler handler, void* context) = 0;
@@ -137,7 +155,7 @@ public:
 };
 
 class Controller {
-public:
+  public:
     virtual ~Controller() = default;
     virtual HRESULT SetBounds(const RECT& bounds) = 0;  // in the parent's client coordinates
     virtual HRESULT GetBounds(RECT* bounds) const = 0;
@@ -160,7 +178,7 @@ public:
 };
 
 class WebView {
-public:
+  public:
     virtual ~WebView() = default;
     virtual Settings& GetSettings() = 0;
     // Runs the script in every new document before its own scripts, in the order added.

@@ -94,7 +94,8 @@ HRESULT WebViewCore::SetVirtualHostNameToFolderMapping(const wchar_t* hostName, 
     if (host.find_first_of("/:\\?#@ ") != std::string::npos) return E_INVALIDARG;
     wchar_t full[MAX_PATH * 4];
     const DWORD length = ::GetFullPathNameW(folder, static_cast<DWORD>(std::size(full)), full, nullptr);
-    std::wstring path = (length > 0 && length < std::size(full)) ? std::wstring(full, length) : std::wstring(folder);
+    std::wstring path =
+        (length > 0 && length < std::size(full)) ? std::wstring(full, length) : std::wstring(folder);
     folders_[host] = {std::move(path), accessKind};
     return S_OK;
 }
@@ -124,7 +125,8 @@ bool WebViewCore::FilterMatches(const std::string& uri, WebResourceContext conte
     return false;
 }
 
-ResourceAnswer WebViewCore::AnswerResourceRequest(const WebResourceRequest& request, WebResourceContext context) {
+ResourceAnswer WebViewCore::AnswerResourceRequest(const WebResourceRequest& request,
+                                                  WebResourceContext context) {
     if (closed_) return {};
     const std::string uri = ToUtf8(request.uri);
     const auto url = SplitHttpUrl(uri);
@@ -154,7 +156,8 @@ ResourceAnswer WebViewCore::AnswerResourceRequest(const WebResourceRequest& requ
                     }
                 return false;
             }();
-            return AnswerFromFolder(it->second.folder, url->path, hasRange ? &range : nullptr, it->second.access);
+            return AnswerFromFolder(it->second.folder, url->path, hasRange ? &range : nullptr,
+                                    it->second.access);
         }
     }
     return {};

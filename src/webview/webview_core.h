@@ -20,7 +20,7 @@ constexpr HRESULT kClosedResult = HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
 constexpr char kDocumentOrigin[] = "https://document.webview.invalid";
 
 class WebViewCore : public WebView {
-public:
+  public:
     explicit WebViewCore(std::shared_ptr<UiQueue> queue) : queue_(std::move(queue)) {}
 
     Settings& GetSettings() override { return settings_; }
@@ -48,11 +48,11 @@ public:
     virtual void MarkClosed();
     const std::shared_ptr<UiQueue>& Queue() const { return queue_; }
 
-protected:
+  protected:
     std::shared_ptr<UiQueue> queue_;
     Settings settings_;
 
-private:
+  private:
     struct Filter {
         std::string pattern;
         WebResourceContext context;
@@ -67,7 +67,7 @@ private:
     EventList<WebMessageReceivedHandler> webMessageReceived_;
     EventList<WebResourceRequestedHandler> webResourceRequested_;
     std::vector<Filter> filters_;
-    std::map<std::string, FolderMapping> folders_;  // by lower-case host name
+    std::map<std::string, FolderMapping> folders_;    // by lower-case host name
     std::map<std::uint64_t, std::string> documents_;  // string documents by number, oldest first
     std::wstring source_;
     std::uint64_t navigationCounter_ = 0;

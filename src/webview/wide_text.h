@@ -17,6 +17,8 @@ inline std::wstring ToWide(std::string_view text) {
     const std::u16string units = Utf8ToUtf16(text);
     return std::wstring(reinterpret_cast<const wchar_t*>(units.data()), units.size());
 }
-inline std::wstring ToWideOrEmpty(const wchar_t* text) { return text ? std::wstring(text) : std::wstring(); }
+inline std::wstring ToWideOrEmpty(const wchar_t* text) {
+    return text ? std::wstring(text) : std::wstring();
+}
 
 }  // namespace dj::webview

@@ -17,8 +17,10 @@ const WineFunctions& Functions() {
     static const WineFunctions functions = [] {
         WineFunctions f;
         if (const HMODULE kernel = ::GetModuleHandleW(L"kernel32.dll")) {
-            f.unixName = reinterpret_cast<UnixNameFn>(reinterpret_cast<void*>(::GetProcAddress(kernel, "wine_get_unix_file_name")));
-            f.dosName = reinterpret_cast<DosNameFn>(reinterpret_cast<void*>(::GetProcAddress(kernel, "wine_get_dos_file_name")));
+            f.unixName = reinterpret_cast<UnixNameFn>(
+                reinterpret_cast<void*>(::GetProcAddress(kernel, "wine_get_unix_file_name")));
+            f.dosName = reinterpret_cast<DosNameFn>(
+                reinterpret_cast<void*>(::GetProcAddress(kernel, "wine_get_dos_file_name")));
         }
         return f;
     }();
@@ -26,7 +28,9 @@ const WineFunctions& Functions() {
 }
 }  // namespace
 
-bool RunningUnderWine() { return Functions().unixName != nullptr; }
+bool RunningUnderWine() {
+    return Functions().unixName != nullptr;
+}
 
 std::optional<std::string> UnixPathOf(const std::wstring& windowsPath) {
     if (!Functions().unixName || windowsPath.empty()) return std::nullopt;

@@ -55,23 +55,27 @@ void BrowserFixture::LoadTestPage() {
     const std::string page = dj::test::ReadFileBytes(dj::test::SourcePath(L"tests/webview/pages/index.html"));
     ASSERT_FALSE(page.empty());
     ASSERT_TRUE(dj::test::WriteFileBytes(web_ + L"\\index.html", page));
-    ASSERT_EQ(webview_->SetVirtualHostNameToFolderMapping(L"app.local", web_.c_str(), HostResourceAccessKind::Allow), S_OK);
+    ASSERT_EQ(webview_->SetVirtualHostNameToFolderMapping(L"app.local", web_.c_str(),
+                                                          HostResourceAccessKind::Allow),
+              S_OK);
     ASSERT_EQ(webview_->Navigate(L"https://app.local/index.html"), S_OK);
     ASSERT_FALSE(WaitForString(L"loaded").empty());
 }
 
 std::wstring BrowserFixture::WaitForString(const std::wstring& prefix, DWORD timeoutMs) {
     std::wstring found;
-    PumpUntil([&] {
-        for (size_t i = 0; i < messages_.size(); ++i) {
-            if (messages_[i].isString && messages_[i].text.rfind(prefix, 0) == 0) {
-                found = messages_[i].text;
-                messages_.erase(messages_.begin() + static_cast<long>(i));
-                return true;
+    PumpUntil(
+        [&] {
+            for (size_t i = 0; i < messages_.size(); ++i) {
+                if (messages_[i].isString && messages_[i].text.rfind(prefix, 0) == 0) {
+                    found = messages_[i].text;
+                    messages_.erase(messages_.begin() + static_cast<long>(i));
+                    return true;
+                }
             }
-        }
-        return false;
-    }, timeoutMs);
+            return false;
+        },
+        timeoutMs);
     return found;
 }
 

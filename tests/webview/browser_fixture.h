@@ -1,7 +1,8 @@
 #pragma once
 // A browser-backed web view on a test window, with what the host's handlers saw.
-#include <gtest/gtest.h>
 #include <windows.h>
+
+#include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
@@ -20,7 +21,7 @@ struct SeenMessage {
 };
 
 class BrowserFixture : public ::testing::Test {
-protected:
+  protected:
     // The window's client size; the page fills it unless a test sets other bounds.
     static constexpr int kWidth = 400;
     static constexpr int kHeight = 300;

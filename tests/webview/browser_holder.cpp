@@ -20,7 +20,8 @@ int wmain(int argc, wchar_t** argv) {
     if (!env.environment) return 3;
     auto made = test::CreateControllerAndWait(*env.environment, host.Handle(), 30000);
     if (!made.controller) return 4;
-    const HANDLE ready = ::CreateFileW((folder + L"\\ready").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    const HANDLE ready =
+        ::CreateFileW((folder + L"\\ready").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     if (ready != INVALID_HANDLE_VALUE) ::CloseHandle(ready);
     if (mode == L"exit") ::ExitProcess(0);
     test::PumpFor(120000);

@@ -1,8 +1,9 @@
 // Real input on the child window reaches the page: clicks at the right place, double clicks, typed text
 // and CJK text through the IME, the accelerator-key event first (a handled F5 never reaches the page),
 // Ctrl+wheel zoom, the system clipboard for copy, cut and paste, and files dropped on the window.
-#include <gtest/gtest.h>
 #include <windows.h>
+
+#include <gtest/gtest.h>
 #include <imm.h>
 #include <shlobj.h>
 
@@ -14,7 +15,9 @@
 namespace dj::webview::test {
 namespace {
 
-void Send(INPUT input) { ::SendInput(1, &input, sizeof input); }
+void Send(INPUT input) {
+    ::SendInput(1, &input, sizeof input);
+}
 
 void Key(WORD vk, bool up) {
     INPUT input{};
@@ -63,7 +66,7 @@ void Click(HWND window, int x, int y) {
 }
 
 class WebViewBrowserInput : public BrowserFixture {
-protected:
+  protected:
     WebViewBrowserInput() {
         showHost_ = true;
         hostAt_ = POINT{760, 600};
@@ -83,7 +86,9 @@ protected:
         if (args.kind == KeyEventKind::KeyDown) self->accelerators_.push_back(args.virtualKey);
         if (args.virtualKey == VK_F5) args.handled = true;
     }
-    static void OnZoom(void* context, Controller&) { ++static_cast<WebViewBrowserInput*>(context)->zoomEvents_; }
+    static void OnZoom(void* context, Controller&) {
+        ++static_cast<WebViewBrowserInput*>(context)->zoomEvents_;
+    }
     // Clicks into the page's text field (CSS 20..260 x 120..144) and waits until the page saw it.
     void FocusField() {
         Click(child_, 30, 130);
@@ -123,17 +128,23 @@ TEST_F(WebViewBrowserInput, TypedTextAndChineseThroughTheImeArrive) {
     const HIMC context = ::ImmGetContext(child_);
     ASSERT_NE(context, nullptr);
     ::ImmSetOpenStatus(context, TRUE);
-    ASSERT_TRUE(::ImmSetCompositionStringW(context, SCS_SETSTR, const_cast<wchar_t*>(L"zhong"), 10, nullptr, 0));
+    ASSERT_TRUE(
+        ::ImmSetCompositionStringW(context, SCS_SETSTR, const_cast<wchar_t*>(L"zhong"), 10, nullptr, 0));
     EXPECT_EQ(WaitForString(L"input:Hiézhong"), L"input:Hiézhong");
     // Its candidate list is placed under the field the page is composing in.
     CANDIDATEFORM candidates{};
-    EXPECT_TRUE(PumpUntil([&] {
-        return ::ImmGetCandidateWindow(context, 0, &candidates) && candidates.dwStyle == CFS_CANDIDATEPOS;
-    }, 5000));
-    const std::wstring corner = EvalInPage(L"(r => Math.trunc(r.left) + ',' + Math.trunc(r.bottom))"
-                                           L"(document.getElementById('field').getBoundingClientRect())");
-    EXPECT_EQ(std::to_wstring(candidates.ptCurrentPos.x) + L"," + std::to_wstring(candidates.ptCurrentPos.y), corner);
-    ASSERT_TRUE(::ImmSetCompositionStringW(context, SCS_SETSTR, const_cast<wchar_t*>(L"中文"), 4, nullptr, 0));
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            return ::ImmGetCandidateWindow(context, 0, &candidates) && candidates.dwStyle == CFS_CANDIDATEPOS;
+        },
+        5000));
+    const std::wstring corner = EvalInPage(
+        L"(r => Math.trunc(r.left) + ',' + Math.trunc(r.bottom))"
+        L"(document.getElementById('field').getBoundingClientRect())");
+    EXPECT_EQ(std::to_wstring(candidates.ptCurrentPos.x) + L"," + std::to_wstring(candidates.ptCurrentPos.y),
+              corner);
+    ASSERT_TRUE(
+        ::ImmSetCompositionStringW(context, SCS_SETSTR, const_cast<wchar_t*>(L"中文"), 4, nullptr, 0));
     ASSERT_TRUE(::ImmNotifyIME(context, NI_COMPOSITIONSTR, CPS_COMPLETE, 0));
     ::ImmReleaseContext(child_, context);
     EXPECT_EQ(WaitForString(L"input:Hié中文"), L"input:Hié中文");
@@ -156,7 +167,9 @@ TEST_F(WebViewBrowserInput, EditingKeysWorkAsInAnyBrowser) {
     TypeUnicode(L"x");
     Tap(VK_RETURN);
     TypeUnicode(L"y");
-    ASSERT_TRUE(PumpUntil([&] { return EvalInPage(L"JSON.stringify(document.getElementById('area').value)") == L"\"x\\ny\""; }));
+    ASSERT_TRUE(PumpUntil([&] {
+        return EvalInPage(L"JSON.stringify(document.getElementById('area').value)") == L"\"x\\ny\"";
+    }));
 }
 
 TEST_F(WebViewBrowserInput, HandledAcceleratorKeyNeverReachesThePage) {
@@ -222,12 +235,14 @@ TEST_F(WebViewBrowserInput, FilesDroppedOnTheWindowReachTheHostAsPaths) {
     const std::wstring file = folder_.Child(L"dropped note.txt");
     ASSERT_TRUE(dj::test::WriteFileBytes(file, "note"));
     const std::wstring list = file + L'\0' + L'\0';
-    HGLOBAL memory = ::GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(DROPFILES) + list.size() * sizeof(wchar_t));
+    HGLOBAL memory =
+        ::GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(DROPFILES) + list.size() * sizeof(wchar_t));
     auto* drop = static_cast<DROPFILES*>(::GlobalLock(memory));
     drop->pFiles = sizeof(DROPFILES);
     drop->pt = POINT{100, 100};
     drop->fWide = TRUE;
-    std::memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), list.data(), list.size() * sizeof(wchar_t));
+    std::memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), list.data(),
+                list.size() * sizeof(wchar_t));
     ::GlobalUnlock(memory);
     ASSERT_TRUE(::PostMessageW(child_, WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0));
     ASSERT_TRUE(PumpUntil([&] {

@@ -1,7 +1,8 @@
 // The browser's start and end: a clear failure without a browser or when it does not start, and no
 // browser process left once the environment is released, the program ends, or the program is killed.
-#include <gtest/gtest.h>
 #include <windows.h>
+
+#include <gtest/gtest.h>
 
 #include <string>
 
@@ -14,8 +15,10 @@ namespace dj::webview::test {
 namespace {
 
 class BrowserVariable {
-public:
-    explicit BrowserVariable(const wchar_t* value) { ::SetEnvironmentVariableW(L"DESKJOTTER_BROWSER", value); }
+  public:
+    explicit BrowserVariable(const wchar_t* value) {
+        ::SetEnvironmentVariableW(L"DESKJOTTER_BROWSER", value);
+    }
     ~BrowserVariable() { ::SetEnvironmentVariableW(L"DESKJOTTER_BROWSER", nullptr); }
 };
 
@@ -63,13 +66,14 @@ TEST(WebViewBrowserLifecycle, ReleasingTheEnvironmentEndsTheBrowser) {
 
 // Runs the holder program in the given mode and waits until it has its page.
 class Holder {
-public:
+  public:
     Holder(const std::wstring& folder, const wchar_t* mode) {
-        std::wstring line = L"\"" + dj::test::BinaryPath(L"tests/webview/webview_browser_holder.exe") + L"\" \"" +
-                            folder + L"\" " + mode;
+        std::wstring line = L"\"" + dj::test::BinaryPath(L"tests/webview/webview_browser_holder.exe") +
+                            L"\" \"" + folder + L"\" " + mode;
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
-        if (::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process_))
+        if (::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                             &process_))
             ::CloseHandle(process_.hThread);
     }
     ~Holder() {
@@ -80,11 +84,13 @@ public:
     }
     HANDLE Process() const { return process_.hProcess; }
 
-private:
+  private:
     PROCESS_INFORMATION process_{};
 };
 
-bool Exists(const std::wstring& path) { return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+bool Exists(const std::wstring& path) {
+    return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
 
 TEST(WebViewBrowserLifecycle, KilledProgramLeavesNoBrowser) {
     dj::test::TempFolder folder(L"djwv");

@@ -15,7 +15,8 @@ TEST_F(WebViewBrowserPage, DocumentScriptsRunInOrderBeforeThePage) {
         if (SUCCEEDED(result) && id) static_cast<std::vector<std::wstring>*>(context)->push_back(id);
     };
     ASSERT_EQ(webview_->AddScriptToExecuteOnDocumentCreated(L"window.order = ['first'];", added, &ids), S_OK);
-    ASSERT_EQ(webview_->AddScriptToExecuteOnDocumentCreated(L"window.order.push('second');", added, &ids), S_OK);
+    ASSERT_EQ(webview_->AddScriptToExecuteOnDocumentCreated(L"window.order.push('second');", added, &ids),
+              S_OK);
     LoadTestPage();
     EXPECT_EQ(WaitForString(L"order:"), L"order:first,second,page");
     EXPECT_EQ(ids.size(), 2u);
@@ -57,7 +58,8 @@ TEST_F(WebViewBrowserPage, RemovedListenerGetsNoMoreMessages) {
               L"added");
     webview_->PostWebMessageAsString(L"one");
     EXPECT_EQ(WaitForString(L"echo-string:one"), L"echo-string:one");
-    EXPECT_EQ(EvalInPage(L"chrome.webview.removeEventListener('message', window.counter), 'removed'"), L"removed");
+    EXPECT_EQ(EvalInPage(L"chrome.webview.removeEventListener('message', window.counter), 'removed'"),
+              L"removed");
     webview_->PostWebMessageAsString(L"two");
     EXPECT_EQ(WaitForString(L"echo-string:two"), L"echo-string:two");
     // Counted: "one" and the message that removed it; not "two" nor this one.
@@ -68,7 +70,8 @@ TEST_F(WebViewBrowserPage, RemovedListenerGetsNoMoreMessages) {
 }
 
 TEST_F(WebViewBrowserPage, StringDocumentRunsDocumentScriptsAndCompletes) {
-    ASSERT_EQ(webview_->AddScriptToExecuteOnDocumentCreated(L"window.mark = 'script';", nullptr, nullptr), S_OK);
+    ASSERT_EQ(webview_->AddScriptToExecuteOnDocumentCreated(L"window.mark = 'script';", nullptr, nullptr),
+              S_OK);
     ASSERT_EQ(webview_->NavigateToString(
                   L"<html><body>文字<script>chrome.webview.postMessage('string-doc:' + window.mark + ':' + "
                   L"document.body.firstChild.textContent)</script></body></html>"),

@@ -12,7 +12,7 @@ constexpr COLORREF kRed = RGB(0xFF, 0x00, 0x00);
 constexpr COLORREF kGreen = RGB(0x00, 0xC0, 0x00);
 
 class WebViewBrowserRendering : public BrowserFixture {
-protected:
+  protected:
     WebViewBrowserRendering() {
         showHost_ = true;
         hostAt_ = POINT{760, 600};  // away from where other suites put their windows
@@ -34,7 +34,8 @@ TEST_F(WebViewBrowserRendering, CaptureShowsThePageAndItsNextFrame) {
     // The 6-pixel margin around the child is the host window's own (black) background.
     EXPECT_EQ(ScreenPixel(host_->Handle(), 2, 2), RGB(0, 0, 0));
 
-    EXPECT_EQ(EvalInPage(L"document.getElementById('red').style.background = '#0000ff', 'changed'"), L"changed");
+    EXPECT_EQ(EvalInPage(L"document.getElementById('red').style.background = '#0000ff', 'changed'"),
+              L"changed");
     EXPECT_TRUE(PixelBecomes(50, 40, RGB(0, 0, 0xFF))) << std::hex << ScreenPixel(child, 50, 40);
     EXPECT_EQ(ScreenPixel(child, 200, 40), kGreen);
 }
@@ -49,7 +50,8 @@ TEST_F(WebViewBrowserRendering, BoundsAndZoomSetTheViewportAndSharpFrames) {
     EXPECT_EQ(EvalInPage(L"innerWidth + 'x' + innerHeight + '@' + devicePixelRatio"), L"150x100@2");
     // At zoom 2 the red box (CSS 20..120 x 20..80) covers 40..240 x 40..160 of the window; the green one
     // starts at 300, outside it. The frame has device pixels: a one-pixel stripe stays exact.
-    EXPECT_TRUE(PixelBecomes(230, 150, kRed)) << std::hex << ScreenPixel(controller_->ChildWindow(), 230, 150);
+    EXPECT_TRUE(PixelBecomes(230, 150, kRed))
+        << std::hex << ScreenPixel(controller_->ChildWindow(), 230, 150);
     EXPECT_EQ(ScreenPixel(controller_->ChildWindow(), 239, 100), kRed);
     EXPECT_EQ(ScreenPixel(controller_->ChildWindow(), 241, 100), kPageBlue);
     double zoom = 0;
@@ -62,7 +64,8 @@ TEST_F(WebViewBrowserRendering, DefaultBackgroundShowsWhereThePageHasNone) {
     // Before any frame the child window paints the colour itself.
     EXPECT_TRUE(PixelBecomes(20, 20, RGB(0x14, 0x15, 0x18)));
     ASSERT_EQ(webview_->NavigateToString(L"<html><body><div style='margin:40px;width:50px;height:50px;"
-                                         L"background:#ff0000'></div></body></html>"), S_OK);
+                                         L"background:#ff0000'></div></body></html>"),
+              S_OK);
     ASSERT_TRUE(PixelBecomes(60, 60, kRed));
     EXPECT_EQ(ScreenPixel(controller_->ChildWindow(), 200, 200), RGB(0x14, 0x15, 0x18));
     ASSERT_EQ(controller_->SetDefaultBackgroundColor(Color{255, 0xF3, 0xF5, 0xF9}), S_OK);

@@ -18,19 +18,31 @@ namespace {
 std::string ToneWave(int seconds) {
     const std::uint32_t rate = 8000, samples = rate * static_cast<std::uint32_t>(seconds);
     std::string wave = "RIFF";
-    auto put32 = [&](std::uint32_t v) { for (int i = 0; i < 4; ++i) wave += static_cast<char>((v >> (8 * i)) & 0xFF); };
-    auto put16 = [&](std::uint16_t v) { wave += static_cast<char>(v & 0xFF); wave += static_cast<char>(v >> 8); };
+    auto put32 = [&](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) wave += static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    auto put16 = [&](std::uint16_t v) {
+        wave += static_cast<char>(v & 0xFF);
+        wave += static_cast<char>(v >> 8);
+    };
     put32(36 + samples * 2);
     wave += "WAVEfmt ";
-    put32(16); put16(1); put16(1); put32(rate); put32(rate * 2); put16(2); put16(16);
+    put32(16);
+    put16(1);
+    put16(1);
+    put32(rate);
+    put32(rate * 2);
+    put16(2);
+    put16(16);
     wave += "data";
     put32(samples * 2);
-    for (std::uint32_t i = 0; i < samples; ++i) put16(static_cast<std::uint16_t>(static_cast<std::int16_t>(6000 * std::sin(i * 0.12))));
+    for (std::uint32_t i = 0; i < samples; ++i)
+        put16(static_cast<std::uint16_t>(static_cast<std::int16_t>(6000 * std::sin(i * 0.12))));
     return wave;
 }
 
 class WebViewBrowserResources : public BrowserFixture {
-protected:
+  protected:
     void SetUp() override {
         BrowserFixture::SetUp();
         if (HasFatalFailure()) return;
@@ -56,7 +68,8 @@ protected:
         if (args.request.uri.rfind(prefix, 0) == 0)
             bytes = dj::test::ReadFileBytes(self->media_ + L"\\" + args.request.uri.substr(prefix.size()));
         const bool wav = args.request.uri.find(L".wav") != std::wstring::npos;
-        std::wstring headers = std::wstring(L"Content-Type: ") + (wav ? L"audio/wav" : L"application/octet-stream") +
+        std::wstring headers = std::wstring(L"Content-Type: ") +
+                               (wav ? L"audio/wav" : L"application/octet-stream") +
                                L"\r\nAccept-Ranges: bytes\r\nAccess-Control-Allow-Origin: *\r\n";
         int status = 200;
         std::string body = bytes;
@@ -69,14 +82,15 @@ protected:
             last = std::min<unsigned long long>({last, bytes.size() - 1, first + 8191});
             body = bytes.substr(first, last - first + 1);
             status = 206;
-            headers += L"Content-Range: bytes " + std::to_wstring(first) + L"-" + std::to_wstring(last) + L"/" +
-                       std::to_wstring(bytes.size()) + L"\r\n";
+            headers += L"Content-Range: bytes " + std::to_wstring(first) + L"-" + std::to_wstring(last) +
+                       L"/" + std::to_wstring(bytes.size()) + L"\r\n";
         }
         headers += L"Content-Length: " + std::to_wstring(body.size());
-        IStream* stream = ::SHCreateMemStream(reinterpret_cast<const BYTE*>(body.data()), static_cast<UINT>(body.size()));
+        IStream* stream =
+            ::SHCreateMemStream(reinterpret_cast<const BYTE*>(body.data()), static_cast<UINT>(body.size()));
         std::shared_ptr<WebResourceResponse> response;
-        self->environment_->CreateWebResourceResponse(stream, status, status == 206 ? L"Partial Content" : L"OK",
-                                                      headers.c_str(), &response);
+        self->environment_->CreateWebResourceResponse(
+            stream, status, status == 206 ? L"Partial Content" : L"OK", headers.c_str(), &response);
         if (stream) stream->Release();
         args.response = response;
     }
@@ -93,8 +107,10 @@ TEST_F(WebViewBrowserResources, FetchWithRangeReachesTheHandlerAndReadsItsBytes)
     ASSERT_FALSE(ranges_.empty());
     EXPECT_EQ(ranges_.back(), L"bytes=2-5");
     EXPECT_EQ(uris_.back(), L"https://media.local/1/data.bin");
-    EXPECT_EQ(EvalInPage(L"fetch('https://media.local/1/none.bin').then(async (r) => r.status + ':' + await r.text())"),
-              L"404:not found");
+    EXPECT_EQ(
+        EvalInPage(
+            L"fetch('https://media.local/1/none.bin').then(async (r) => r.status + ':' + await r.text())"),
+        L"404:not found");
 }
 
 TEST_F(WebViewBrowserResources, AudioElementSeeksWithRangeRequests) {
@@ -105,7 +121,8 @@ TEST_F(WebViewBrowserResources, AudioElementSeeksWithRangeRequests) {
         L"  a.onloadedmetadata = () => { a.currentTime = 3; };"
         L"  a.onseeked = () => resolve('seeked ' + a.duration.toFixed(1) + ' ' + a.currentTime.toFixed(1));"
         L"  a.src = 'https://media.local/1/clip.wav';"
-        L"})", 30000);
+        L"})",
+        30000);
     EXPECT_EQ(result, L"seeked 4.0 3.0");
     // The element asked for ranges itself; seeking 3 s into a 16000-byte-a-second file reads beyond 40000.
     bool farRange = false;
@@ -119,21 +136,25 @@ TEST_F(WebViewBrowserResources, AudioElementSeeksWithRangeRequests) {
 }
 
 TEST_F(WebViewBrowserResources, VirtualHostServesItsFolderAndNothingBeyond) {
-    EXPECT_EQ(EvalInPage(L"fetch('https://app.local/index.html').then((r) => r.status + ':' + r.headers.get('content-type'))"),
+    EXPECT_EQ(EvalInPage(L"fetch('https://app.local/index.html').then((r) => r.status + ':' + "
+                         L"r.headers.get('content-type'))"),
               L"200:text/html");
     // The browser resolves plain dot segments itself; escaped separators reach the layer and are refused.
     for (const wchar_t* path : {L"/..%2fsecret.txt", L"/sub/..%2f..%2fsecret.txt", L"/..%5csecret.txt",
                                 L"/C:%5csecret.txt", L"/missing.html"}) {
-        EXPECT_EQ(EvalInPage(std::wstring(L"fetch('https://app.local") + path + L"').then(async (r) => r.status + ':' + await r.text())"),
+        EXPECT_EQ(EvalInPage(std::wstring(L"fetch('https://app.local") + path +
+                             L"').then(async (r) => r.status + ':' + await r.text())"),
                   L"404:not found")
             << path;
     }
 }
 
 TEST_F(WebViewBrowserResources, RequestsToAnyOtherAddressFail) {
-    for (const wchar_t* url : {L"https://example.com/", L"http://127.0.0.1:9/", L"https://app.localhost/index.html",
-                               L"http://app.local.example/x"}) {
-        EXPECT_EQ(EvalInPage(std::wstring(L"fetch('") + url + L"').then(() => 'reached', () => 'failed')"), L"failed") << url;
+    for (const wchar_t* url : {L"https://example.com/", L"http://127.0.0.1:9/",
+                               L"https://app.localhost/index.html", L"http://app.local.example/x"}) {
+        EXPECT_EQ(EvalInPage(std::wstring(L"fetch('") + url + L"').then(() => 'reached', () => 'failed')"),
+                  L"failed")
+            << url;
     }
     for (const std::wstring& uri : uris_) EXPECT_EQ(uri.rfind(L"https://media.local/", 0), 0u) << uri;
 }

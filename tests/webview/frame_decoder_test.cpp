@@ -1,6 +1,7 @@
 // Pictures in the pixel formats a PNG comes in (RGB, RGBA, BGRA) decode to the same BGRA frame.
-#include <gtest/gtest.h>
 #include <windows.h>
+
+#include <gtest/gtest.h>
 #include <shlwapi.h>
 #include <wincodec.h>
 
@@ -39,8 +40,8 @@ std::string EncodePng(const WICPixelFormatGUID& format, int bytesPerPixel, bool 
         p[2] = blueFirst ? r : b;
         if (bytesPerPixel == 4) p[3] = 0xFF;
     }
-    if (FAILED(frame->WritePixels(2, stride, static_cast<UINT>(rows.size()), rows.data())) || FAILED(frame->Commit()) ||
-        FAILED(encoder->Commit()))
+    if (FAILED(frame->WritePixels(2, stride, static_cast<UINT>(rows.size()), rows.data())) ||
+        FAILED(frame->Commit()) || FAILED(encoder->Commit()))
         return {};
     STATSTG stat{};
     stream->Stat(&stat, STATFLAG_NONAME);
@@ -75,7 +76,8 @@ TEST(WebViewFrameDecoder, EveryPngPixelFormatGivesTheSameFrame) {
             ASSERT_TRUE(frame) << c.name;
             ASSERT_EQ(frame->width, 3) << c.name;
             ASSERT_EQ(frame->height, 2) << c.name;
-            for (int i = 0; i < 6; ++i) EXPECT_EQ(frame->pixels[i] | 0xFF000000u, kExpected[i]) << c.name << " pixel " << i;
+            for (int i = 0; i < 6; ++i)
+                EXPECT_EQ(frame->pixels[i] | 0xFF000000u, kExpected[i]) << c.name << " pixel " << i;
         }
         EXPECT_GE(encoded, 2);
         EXPECT_EQ(decoder.Decode("not a picture"), nullptr);

@@ -1,7 +1,8 @@
 // The scripted backend played as a page: the host's calls arrive at the page, the page's messages and
 // requests arrive at the host's handlers, on the UI thread; and the controller's keyboard and zoom rules.
-#include <gtest/gtest.h>
 #include <windows.h>
+
+#include <gtest/gtest.h>
 #include <shlobj.h>
 
 #include <cstring>
@@ -88,7 +89,7 @@ void OnResource(void* context, WebView&, WebResourceRequestedArgs& args) {
 }
 
 class WebViewScriptedPage : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         test::SelectBackend(L"scripted");
         auto env = test::CreateEnvironmentAndWait(folder_.Child(L"profile"));
@@ -152,7 +153,8 @@ TEST_F(WebViewScriptedPage, HostSetupReachesThePageAndThePageReachesTheHost) {
     webview_->AddWebMessageReceived(OnMessage, &log_);
     webview_->AddNavigationCompleted(OnNavigation, &log_);
     ASSERT_EQ(webview_->SetVirtualHostNameToFolderMapping(L"app.local", folder_.Child(L"web").c_str(),
-                                                          HostResourceAccessKind::Allow), S_OK);
+                                                          HostResourceAccessKind::Allow),
+              S_OK);
     ASSERT_EQ(webview_->Navigate(L"https://app.local/index.html"), S_OK);
 
     // Handlers never run inside the call that caused them.
@@ -196,11 +198,14 @@ TEST_F(WebViewScriptedPage, HostSetupReachesThePageAndThePageReachesTheHost) {
 
     page_->SetScriptResult(L"42");
     webview_->ExecuteScript(L"window.__toolPrepareClose&&window.__toolPrepareClose()", nullptr, nullptr);
-    webview_->ExecuteScript(L"6*7", [](void* context, HRESULT, const wchar_t* json) {
-        auto* log = static_cast<HostLog*>(context);
-        log->scriptResult = json;
-        log->scriptDone = true;
-    }, &log_);
+    webview_->ExecuteScript(
+        L"6*7",
+        [](void* context, HRESULT, const wchar_t* json) {
+            auto* log = static_cast<HostLog*>(context);
+            log->scriptResult = json;
+            log->scriptDone = true;
+        },
+        &log_);
     ASSERT_TRUE(PumpUntil([&] { return log_.scriptDone; }));
     EXPECT_EQ(log_.scriptResult, L"42");
     EXPECT_EQ(page_->ExecutedScripts().size(), 2u);
@@ -212,9 +217,11 @@ TEST_F(WebViewScriptedPage, RequestsGoToTheHandlerTheFolderOrNowhere) {
     ASSERT_TRUE(dj::test::WriteFileBytes(folder_.Child(L"secret.txt"), "secret"));
     webview_->AddWebResourceRequestedFilter(L"https://media.local/*", WebResourceContext::All);
     webview_->AddWebResourceRequested(OnResource, &log_);
-    webview_->SetVirtualHostNameToFolderMapping(L"App.Local", folder_.Child(L"web").c_str(), HostResourceAccessKind::Allow);
+    webview_->SetVirtualHostNameToFolderMapping(L"App.Local", folder_.Child(L"web").c_str(),
+                                                HostResourceAccessKind::Allow);
 
-    auto media = page_->Request(L"https://media.local/1/clip.wav", {{L"Range", L"bytes=2-5"}}, WebResourceContext::Media);
+    auto media = page_->Request(L"https://media.local/1/clip.wav", {{L"Range", L"bytes=2-5"}},
+                                WebResourceContext::Media);
     EXPECT_TRUE(media.answered);
     EXPECT_EQ(media.status, 206);
     EXPECT_EQ(media.reason, L"Partial Content");
@@ -227,16 +234,18 @@ TEST_F(WebViewScriptedPage, RequestsGoToTheHandlerTheFolderOrNowhere) {
     EXPECT_EQ(script.status, 200);
     EXPECT_EQ(script.body, "let x = 1;");
     bool typed = false;
-    for (const HttpHeader& h : script.headers) typed = typed || (h.name == L"Content-Type" && h.value == L"text/javascript");
+    for (const HttpHeader& h : script.headers)
+        typed = typed || (h.name == L"Content-Type" && h.value == L"text/javascript");
     EXPECT_TRUE(typed);
 
     auto part = page_->Request(L"https://app.local/app.js", {{L"Range", L"bytes=4-"}});
     EXPECT_EQ(part.status, 206);
     EXPECT_EQ(part.body, "x = 1;");
 
-    for (const wchar_t* escape : {L"https://app.local/../secret.txt", L"https://app.local/%2e%2e/secret.txt",
-                                  L"https://app.local/a/..%5C..%5Csecret.txt", L"https://app.local/C:/secret.txt",
-                                  L"https://app.local/missing.js", L"https://app.local/"}) {
+    for (const wchar_t* escape :
+         {L"https://app.local/../secret.txt", L"https://app.local/%2e%2e/secret.txt",
+          L"https://app.local/a/..%5C..%5Csecret.txt", L"https://app.local/C:/secret.txt",
+          L"https://app.local/missing.js", L"https://app.local/"}) {
         auto refused = page_->Request(escape);
         EXPECT_TRUE(refused.answered) << escape;
         EXPECT_EQ(refused.status, 404) << escape;
@@ -272,7 +281,8 @@ void OnAccelerator(void* context, Controller&, AcceleratorKeyPressedArgs& args) 
     log->Note();
     if (args.kind == KeyEventKind::KeyDown || args.kind == KeyEventKind::SystemKeyDown) {
         log->acceleratorKeys.push_back(args.virtualKey);
-        if (args.virtualKey == VK_F5 || (args.virtualKey == 'R' && ::GetKeyState(VK_CONTROL) < 0)) args.handled = true;
+        if (args.virtualKey == VK_F5 || (args.virtualKey == 'R' && ::GetKeyState(VK_CONTROL) < 0))
+            args.handled = true;
     }
 }
 
@@ -355,7 +365,8 @@ TEST_F(WebViewScriptedPage, AcceleratorKeyComesFirstAndAHandledKeyStaysAway) {
 
     EXPECT_EQ(log_.acceleratorKeys, (std::vector<UINT>{VK_F5, VK_F6, 'R'}));
     const auto input = page_->InputLog();
-    const std::vector<std::wstring> expected{L"keyup 116", L"keydown 117", L"keyup 117", L"keydown 65", L"char a"};
+    const std::vector<std::wstring> expected{L"keyup 116", L"keydown 117", L"keyup 117", L"keydown 65",
+                                             L"char a"};
     EXPECT_EQ(input, expected);
 }
 
@@ -410,7 +421,8 @@ TEST_F(WebViewScriptedPage, FilesDroppedOnTheChildWindowReachThePage) {
     drop->pFiles = sizeof(DROPFILES);
     drop->pt = POINT{30, 40};
     drop->fWide = TRUE;
-    std::memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), paths.data(), paths.size() * sizeof(wchar_t));
+    std::memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), paths.data(),
+                paths.size() * sizeof(wchar_t));
     ::GlobalUnlock(memory);
     ::PostMessageW(controller_->ChildWindow(), WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0);
     ASSERT_TRUE(PumpUntil([&] { return !page_->InputLog().empty(); }));

@@ -50,8 +50,11 @@ TEST(WebViewJsonValue, StringEscapesRoundTrip) {
 }
 
 TEST(WebViewJsonValue, Utf16ConversionKeepsNulAndLoneSurrogates) {
-    const std::u16string text = u"a\0b\u4e2d\U0001F600" + std::u16string(1, char16_t(0xDC00)) + u"!";
-    const std::u16string withNul(text.data(), text.size());
+    using namespace std::string_literals;
+    std::u16string withNul = u"a\0b\u4e2d\U0001F600"s;
+    withNul.push_back(char16_t(0xDC00));
+    withNul.push_back(u'!');
+    ASSERT_EQ(withNul.size(), 8u);
     EXPECT_EQ(Utf8ToUtf16(Utf16ToUtf8(withNul)), withNul);
     EXPECT_EQ(Utf8ToUtf16("\xC3\xA9\xE2\x82"), u"\u00e9\uFFFD");  // truncated sequence at the end
     EXPECT_EQ(Utf8ToUtf16("\xC0\xAF"), u"\uFFFD\uFFFD");          // overlong form refused
@@ -60,7 +63,8 @@ TEST(WebViewJsonValue, Utf16ConversionKeepsNulAndLoneSurrogates) {
 TEST(WebViewBase64, EncodesAndDecodes) {
     using namespace std::string_literals;
     const std::pair<std::string, std::string> cases[] = {
-        {""s, ""s}, {"f"s, "Zg=="s}, {"fo"s, "Zm8="s}, {"foo"s, "Zm9v"s}, {"foob"s, "Zm9vYg=="s}, {"\xff\xfe\x00"s, "//4A"s}};
+        {""s, ""s},        {"f"s, "Zg=="s},        {"fo"s, "Zm8="s},
+        {"foo"s, "Zm9v"s}, {"foob"s, "Zm9vYg=="s}, {"\xff\xfe\x00"s, "//4A"s}};
     for (const auto& [plain, encoded] : cases) {
         EXPECT_EQ(EncodeBase64(plain), encoded);
         EXPECT_EQ(DecodeBase64(encoded), plain);
@@ -83,7 +87,10 @@ TEST(WebViewResourcePath, SplitsHttpUrls) {
 }
 
 TEST(WebViewResourcePath, RefusesEscapesFromTheFolder) {
-    const struct { const char* path; const char* expected; } cases[] = {
+    const struct {
+        const char* path;
+        const char* expected;
+    } cases[] = {
         {"/index.html", "index.html"},
         {"/dir/a%20b.html", "dir/a b.html"},
         {"/%E4%BD%A0.txt", "\xE4\xBD\xA0.txt"},
@@ -166,7 +173,8 @@ TEST(WebViewUriFilter, MatchesWildcards) {
 }
 
 TEST(WebViewHeaderText, ParsesAndFindsHeaders) {
-    const auto headers = ParseHeaderLines("Content-Type: audio/wav\r\nContent-Length:  12 \r\nbroken line\r\n: x\r\nX-A: b: c");
+    const auto headers = ParseHeaderLines(
+        "Content-Type: audio/wav\r\nContent-Length:  12 \r\nbroken line\r\n: x\r\nX-A: b: c");
     ASSERT_EQ(headers.size(), 3u);
     EXPECT_EQ(headers[1].second, "12");
     EXPECT_EQ(headers[2].second, "b: c");

@@ -35,8 +35,8 @@ bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs) {
     while (!done()) {
         const ULONGLONG now = ::GetTickCount64();
         if (now >= end) return done();
-        ::MsgWaitForMultipleObjectsEx(0, nullptr, static_cast<DWORD>(std::min<ULONGLONG>(end - now, 20)), QS_ALLINPUT,
-                                      MWMO_INPUTAVAILABLE);
+        ::MsgWaitForMultipleObjectsEx(0, nullptr, static_cast<DWORD>(std::min<ULONGLONG>(end - now, 20)),
+                                      QS_ALLINPUT, MWMO_INPUTAVAILABLE);
         MSG msg;
         while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
             ::TranslateMessage(&msg);
@@ -64,10 +64,10 @@ HostWindow::HostWindow(int x, int y, int width, int height, bool shown) {
     (void)registered;
     RECT rect{0, 0, width, height};
     ::AdjustWindowRectEx(&rect, WS_POPUP | WS_CLIPCHILDREN, FALSE, WS_EX_TOPMOST);
-    window_ = ::CreateWindowExW(WS_EX_TOPMOST, kHostClass, L"web view test",
-                                WS_POPUP | WS_CLIPCHILDREN | (shown ? WS_VISIBLE : 0),
-                                x, y, rect.right - rect.left, rect.bottom - rect.top, nullptr, nullptr,
-                                ::GetModuleHandleW(nullptr), nullptr);
+    window_ =
+        ::CreateWindowExW(WS_EX_TOPMOST, kHostClass, L"web view test",
+                          WS_POPUP | WS_CLIPCHILDREN | (shown ? WS_VISIBLE : 0), x, y, rect.right - rect.left,
+                          rect.bottom - rect.top, nullptr, nullptr, ::GetModuleHandleW(nullptr), nullptr);
 }
 
 HostWindow::~HostWindow() {
@@ -104,7 +104,9 @@ Created CreateControllerAndWait(Environment& environment, HWND parent, DWORD tim
     return TakeResult(*created);
 }
 
-void SelectBackend(const wchar_t* name) { ::SetEnvironmentVariableW(L"DESKJOTTER_WEBVIEW", name); }
+void SelectBackend(const wchar_t* name) {
+    ::SetEnvironmentVariableW(L"DESKJOTTER_WEBVIEW", name);
+}
 
 int CountBrowserProcesses(const std::wstring& userDataFolder) {
     return static_cast<int>(ListBrowserProcesses(userDataFolder).size());

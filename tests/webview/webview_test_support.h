@@ -19,14 +19,14 @@ void PumpFor(DWORD milliseconds);
 // A top-level window with the given client size, destroyed with the object. Only tests that look at the
 // screen or send real input show it: under Wine without a window manager, hiding a shown window waits 2 s.
 class HostWindow {
-public:
+  public:
     HostWindow(int x, int y, int width, int height, bool shown = false);
     ~HostWindow();
     HostWindow(const HostWindow&) = delete;
     HostWindow& operator=(const HostWindow&) = delete;
     HWND Handle() const { return window_; }
 
-private:
+  private:
     HWND window_ = nullptr;
 };
 

@@ -57,7 +57,8 @@ struct State {
 
 void OnFramePainted(void* context, const Frame& frame) {
     auto* state = static_cast<State*>(context);
-    state->lastCentre = frame.pixels[static_cast<size_t>(frame.height / 2) * frame.width + frame.width / 2] & 0xFFFFFF;
+    state->lastCentre =
+        frame.pixels[static_cast<size_t>(frame.height / 2) * frame.width + frame.width / 2] & 0xFFFFFF;
     state->lastPaintMs = NowMs();
     ++state->framesPainted;
 }
@@ -88,12 +89,14 @@ struct Delays {
 Delays MeasureChanges(State& state, WebView& webview, int count, unsigned seed) {
     Delays delays;
     for (int i = 0; i < count; ++i) {
-        const unsigned colour = ((seed + i * 7) & 0xFF) << 16 | ((40 + i * 3) & 0xFF) << 8 | ((200 - i) & 0xFF);
+        const unsigned colour =
+            ((seed + i * 7) & 0xFF) << 16 | ((40 + i * 3) & 0xFF) << 8 | ((200 - i) & 0xFF);
         const std::wstring script = L"document.body.style.background='#" + Hex(colour) + L"'";
         Pump([] { return false; }, 30);  // let the previous frame settle
         const double start = NowMs();
         webview.ExecuteScript(script.c_str(), nullptr, nullptr);
-        if (Pump([&] { return state.lastCentre == colour; }, 5000)) delays.values.push_back(state.lastPaintMs - start);
+        if (Pump([&] { return state.lastCentre == colour; }, 5000))
+            delays.values.push_back(state.lastPaintMs - start);
     }
     return delays;
 }
@@ -104,7 +107,8 @@ int wmain() {
     ::SetEnvironmentVariableW(L"DESKJOTTER_WEBVIEW", L"browser");
     wchar_t temp[MAX_PATH];
     ::GetTempPathW(MAX_PATH, temp);
-    const std::wstring folder = std::wstring(temp) + L"webview-bench-" + std::to_wstring(::GetCurrentProcessId());
+    const std::wstring folder =
+        std::wstring(temp) + L"webview-bench-" + std::to_wstring(::GetCurrentProcessId());
 
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;
@@ -113,29 +117,34 @@ int wmain() {
     wc.lpszClassName = L"WebViewBenchHost";
     ::RegisterClassExW(&wc);
     const int width = 880, height = 660;
-    const HWND host = ::CreateWindowExW(0, wc.lpszClassName, L"web view benchmark", WS_POPUP | WS_VISIBLE, 40, 40, width,
-                                        height, nullptr, nullptr, wc.hInstance, nullptr);
+    const HWND host = ::CreateWindowExW(0, wc.lpszClassName, L"web view benchmark", WS_POPUP | WS_VISIBLE, 40,
+                                        40, width, height, nullptr, nullptr, wc.hInstance, nullptr);
 
     State state;
     const double created = NowMs();
-    HRESULT call = CreateEnvironment(nullptr, folder.c_str(), [](void* context, HRESULT result,
-                                                                  const std::shared_ptr<Environment>& environment) {
-        auto* s = static_cast<State*>(context);
-        s->environmentResult = result;
-        s->environment = environment;
-    }, &state);
-    if (FAILED(call) || !Pump([&] { return state.environmentResult != E_PENDING; }, 60000) || !state.environment) {
+    HRESULT call = CreateEnvironment(
+        nullptr, folder.c_str(),
+        [](void* context, HRESULT result, const std::shared_ptr<Environment>& environment) {
+            auto* s = static_cast<State*>(context);
+            s->environmentResult = result;
+            s->environment = environment;
+        },
+        &state);
+    if (FAILED(call) || !Pump([&] { return state.environmentResult != E_PENDING; }, 60000) ||
+        !state.environment) {
         std::printf("no browser environment (0x%08lx / 0x%08lx)\n", static_cast<unsigned long>(call),
                     static_cast<unsigned long>(state.environmentResult));
         return 1;
     }
     const double environmentReady = NowMs();
-    state.environment->CreateController(host, [](void* context, HRESULT result,
-                                                 const std::shared_ptr<Controller>& controller) {
-        auto* s = static_cast<State*>(context);
-        s->controllerResult = result;
-        s->controller = controller;
-    }, &state);
+    state.environment->CreateController(
+        host,
+        [](void* context, HRESULT result, const std::shared_ptr<Controller>& controller) {
+            auto* s = static_cast<State*>(context);
+            s->controllerResult = result;
+            s->controller = controller;
+        },
+        &state);
     if (!Pump([&] { return state.controllerResult != E_PENDING; }, 30000) || !state.controller) {
         std::printf("no controller\n");
         return 1;
@@ -144,10 +153,11 @@ int wmain() {
     SetFramePaintedHandler(*state.controller, OnFramePainted, &state);
     std::shared_ptr<WebView> webview = state.controller->CoreWebView();
     const unsigned pageColour = 0x102030;
-    webview->NavigateToString((L"<!doctype html><html><head><style>html,body{margin:0;height:100%;background:#" +
-                               Hex(pageColour) +
-                               L"}p{color:#fff;font:16px sans-serif;padding:20px}</style></head>"
-                               L"<body><p>Deskjotter web view benchmark</p></body></html>").c_str());
+    webview->NavigateToString(
+        (L"<!doctype html><html><head><style>html,body{margin:0;height:100%;background:#" + Hex(pageColour) +
+         L"}p{color:#fff;font:16px sans-serif;padding:20px}</style></head>"
+         L"<body><p>Deskjotter web view benchmark</p></body></html>")
+            .c_str());
     if (!Pump([&] { return state.lastCentre == pageColour; }, 30000)) {
         std::printf("the page was never painted\n");
         return 1;
@@ -167,18 +177,23 @@ int wmain() {
         proportionalKiB += process.proportionalKiB;
     }
 
-    std::printf("web view benchmark (browser %ls, window %dx%d)\n", state.environment->BrowserVersion().c_str(), width,
-                height);
+    std::printf("web view benchmark (browser %ls, window %dx%d)\n",
+                state.environment->BrowserVersion().c_str(), width, height);
     std::printf("  environment created:                 %7.0f ms\n", environmentReady - created);
-    std::printf("  controller created:                  %7.0f ms after that\n", controllerReady - environmentReady);
-    std::printf("  first painted frame:                 %7.0f ms from environment creation\n", firstFrame - created);
-    std::printf("  page change -> painted frame, zoom 1:   median %5.1f ms, 90%% %5.1f ms (%zu of 41 changes)\n",
-                atOne.Median(), atOne.Percentile90(), atOne.values.size());
-    std::printf("  page change -> painted frame, zoom 1.5: median %5.1f ms, 90%% %5.1f ms (%zu of 21 changes)\n",
-                atZoom.Median(), atZoom.Percentile90(), atZoom.values.size());
+    std::printf("  controller created:                  %7.0f ms after that\n",
+                controllerReady - environmentReady);
+    std::printf("  first painted frame:                 %7.0f ms from environment creation\n",
+                firstFrame - created);
+    std::printf(
+        "  page change -> painted frame, zoom 1:   median %5.1f ms, 90%% %5.1f ms (%zu of 41 changes)\n",
+        atOne.Median(), atOne.Percentile90(), atOne.values.size());
+    std::printf(
+        "  page change -> painted frame, zoom 1.5: median %5.1f ms, 90%% %5.1f ms (%zu of 21 changes)\n",
+        atZoom.Median(), atZoom.Percentile90(), atZoom.values.size());
     if (!processes.empty()) {
-        std::printf("  browser memory: %zu processes, proportional set %.1f MiB (resident sets added up: %.1f MiB)\n",
-                    processes.size(), proportionalKiB / 1024.0, residentKiB / 1024.0);
+        std::printf(
+            "  browser memory: %zu processes, proportional set %.1f MiB (resident sets added up: %.1f MiB)\n",
+            processes.size(), proportionalKiB / 1024.0, residentKiB / 1024.0);
     } else {
         std::printf("  browser memory: not measurable here (needs Wine and /proc)\n");
     }
