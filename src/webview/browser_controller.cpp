@@ -2,6 +2,7 @@
 
 #include <imm.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "webview/browser_objects.h"
@@ -158,12 +159,7 @@ void BrowserController::Configure(ControllerCreatedHandler handler, void* contex
     JsonValue shim = Object();
     shim.Set("source", Text(PageShimScript()));
     session_->Send("Page.addScriptToEvaluateOnNewDocument", std::move(shim), note);
-    JsonValue fetch = Object();
-    JsonValue& patterns = fetch.Set("patterns", JsonValue::Array());
-    JsonValue& all = patterns.Push(Object());
-    all.Set("urlPattern", Text("*"));
-    all.Set("requestStage", Text("Request"));
-    session_->Send("Fetch.enable", std::move(fetch), note);
+    Intercept(session_->id);
     JsonValue focus = Object();
     focus.Set("enabled", JsonValue::Bool(true));
     session_->Send("Emulation.setFocusEmulationEnabled", std::move(focus), note);
@@ -190,13 +186,57 @@ void BrowserController::Configure(ControllerCreatedHandler handler, void* contex
 }
 
 void BrowserController::OnEvent(const std::string& method, const JsonValue& params,
-                                const std::shared_ptr<const Frame>& image) {
+                                const std::string& sessionId, const std::shared_ptr<const Frame>& image) {
     if (IsClosed()) return;
+    if (method == "Target.attachedToTarget") {
+        OnAttached(params);
+        return;
+    }
+    if (method == "Target.detachedFromTarget") {
+        const std::string& child = params.Get("sessionId").AsString();
+        environment_->RemoveSession(child);
+        childSessions_.erase(std::remove(childSessions_.begin(), childSessions_.end(), child),
+                             childSessions_.end());
+        return;
+    }
+    if (sessionId != session_->id) {
+        // A frame or worker of the page: only its requests matter here.
+        if (method == "Fetch.requestPaused") webview_->OnEvent(method, params, sessionId);
+        return;
+    }
     if (method == "Page.screencastFrame") {
         OnFrame(image);
         return;
     }
-    webview_->OnEvent(method, params);
+    webview_->OnEvent(method, params, sessionId);
+}
+
+// Every request of the page passes the layer: a frame in another process or a worker has a session of its
+// own, which is joined before it runs anything, and whose requests are answered by the same rules.
+void BrowserController::Intercept(const std::string& sessionId) {
+    auto send = [&](const char* method, JsonValue params) {
+        environment_->Connection().Send(method, std::move(params), sessionId);
+    };
+    JsonValue autoAttach = Object();
+    autoAttach.Set("autoAttach", JsonValue::Bool(true));
+    autoAttach.Set("waitForDebuggerOnStart", JsonValue::Bool(true));
+    autoAttach.Set("flatten", JsonValue::Bool(true));
+    send("Target.setAutoAttach", std::move(autoAttach));
+    JsonValue fetch = Object();
+    JsonValue& patterns = fetch.Set("patterns", JsonValue::Array());
+    JsonValue& all = patterns.Push(Object());
+    all.Set("urlPattern", Text("*"));
+    all.Set("requestStage", Text("Request"));
+    send("Fetch.enable", std::move(fetch));
+}
+
+void BrowserController::OnAttached(const JsonValue& params) {
+    const std::string& child = params.Get("sessionId").AsString();
+    if (child.empty()) return;
+    environment_->AddSession(child, Weak());
+    childSessions_.push_back(child);
+    Intercept(child);
+    environment_->Connection().Send("Runtime.runIfWaitingForDebugger", Object(), child);
 }
 
 bool BrowserController::NeedsSharpFrames() const {
@@ -489,6 +529,8 @@ void BrowserController::Reload() {
 
 void BrowserController::OnClose() {
     pendingInput_.clear();
+    for (const std::string& child : childSessions_) environment_->RemoveSession(child);
+    childSessions_.clear();
     if (!session_->id.empty()) environment_->RemoveSession(session_->id);
     if (!session_->targetId.empty() && environment_->Alive()) {
         JsonValue params = Object();

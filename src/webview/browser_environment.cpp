@@ -176,7 +176,7 @@ void BrowserEnvironment::OnEvent(const std::string& method, const JsonValue& par
     if (!sessionId.empty()) {
         auto it = sessions_.find(sessionId);
         if (it == sessions_.end()) return;
-        if (auto controller = it->second.lock()) controller->OnEvent(method, params, image);
+        if (auto controller = it->second.lock()) controller->OnEvent(method, params, sessionId, image);
         return;
     }
     if (method == "Target.targetCreated") {

@@ -83,7 +83,8 @@ class BrowserWebView : public WebViewCore {
     HRESULT PostWebMessageAsString(const wchar_t* text) override;
 
     // Events of the page's session (other than frames), on the UI thread.
-    void OnEvent(const std::string& method, const JsonValue& params);
+    // sessionId: the page's own session, or one of a frame or worker of the page (requests only).
+    void OnEvent(const std::string& method, const JsonValue& params, const std::string& sessionId);
     void Reload();
 
   private:
@@ -91,7 +92,7 @@ class BrowserWebView : public WebViewCore {
         WebMessageReceivedArgs args;
         bool ready = true;  // false while its objects are being looked up
     };
-    void OnRequestPaused(const JsonValue& params);
+    void OnRequestPaused(const JsonValue& params, const std::string& sessionId);
     void OnBindingCalled(const JsonValue& params);
     void LookUpObjects(std::uint64_t slot, long long sequence);
     void DeliverReadyMessages();
@@ -118,11 +119,13 @@ class BrowserController : public ControllerCore {
     // Makes the page target, joins its session and sets it up; the handler gets the outcome.
     void Start(const std::shared_ptr<BrowserController>& self, ControllerCreatedHandler handler,
                void* context);
-    void OnEvent(const std::string& method, const JsonValue& params,
+    void OnEvent(const std::string& method, const JsonValue& params, const std::string& sessionId,
                  const std::shared_ptr<const Frame>& image);
 
   private:
     void Configure(ControllerCreatedHandler handler, void* context);
+    void OnAttached(const JsonValue& params);
+    void Intercept(const std::string& sessionId);
     void Fail(ControllerCreatedHandler handler, void* context, HRESULT result);
     void ApplyGeometry() override;
     void ApplyVisibility() override;
@@ -157,6 +160,7 @@ class BrowserController : public ControllerCore {
     bool sharpFrameSettled_ = true;
     bool inputHeld_ = false;
     bool composing_ = false;
+    std::vector<std::string> childSessions_;  // frames in other processes and workers of the page
     std::deque<std::function<void()>> pendingInput_;
 };
 

@@ -156,10 +156,11 @@ HRESULT BrowserWebView::PostWebMessageAsString(const wchar_t* text) {
     return S_OK;
 }
 
-void BrowserWebView::OnEvent(const std::string& method, const JsonValue& params) {
+void BrowserWebView::OnEvent(const std::string& method, const JsonValue& params,
+                             const std::string& sessionId) {
     if (Closed()) return;
     if (method == "Fetch.requestPaused") {
-        OnRequestPaused(params);
+        OnRequestPaused(params, sessionId);
     } else if (method == "Runtime.bindingCalled") {
         OnBindingCalled(params);
     } else if (method == "Runtime.executionContextCreated") {
@@ -204,7 +205,7 @@ void BrowserWebView::OnLoad() {
     RaiseNavigationCompleted(args);
 }
 
-void BrowserWebView::OnRequestPaused(const JsonValue& params) {
+void BrowserWebView::OnRequestPaused(const JsonValue& params, const std::string& sessionId) {
     const JsonValue& request = params.Get("request");
     WebResourceRequest resource;
     resource.uri = ToWide(request.Get("url").AsString());
@@ -214,7 +215,8 @@ void BrowserWebView::OnRequestPaused(const JsonValue& params) {
     const std::string& type = params.Get("resourceType").AsString();
     const ResourceAnswer answer = AnswerResourceRequest(resource, ContextOf(type));
     if (Closed()) return;
-    if (type == "Document" && params.Get("frameId").AsString() == session_->targetId)
+    if (type == "Document" && sessionId == session_->id &&
+        params.Get("frameId").AsString() == session_->targetId)
         documentStatus_ = answer.answered ? answer.status : 0;
 
     JsonValue reply = Object();
@@ -222,7 +224,7 @@ void BrowserWebView::OnRequestPaused(const JsonValue& params) {
     if (!answer.answered) {
         // Nothing the layer does not answer leaves the browser.
         reply.Set("errorReason", Text("BlockedByClient"));
-        session_->Send("Fetch.failRequest", std::move(reply));
+        session_->environment->Connection().Send("Fetch.failRequest", std::move(reply), sessionId);
         return;
     }
     reply.Set("responseCode", JsonValue::Number(answer.status));
@@ -235,7 +237,7 @@ void BrowserWebView::OnRequestPaused(const JsonValue& params) {
         header.Set("value", Text(value));
     }
     reply.Set("body", Text(EncodeBase64(answer.body)));
-    session_->Send("Fetch.fulfillRequest", std::move(reply));
+    session_->environment->Connection().Send("Fetch.fulfillRequest", std::move(reply), sessionId);
 }
 
 void BrowserWebView::OnBindingCalled(const JsonValue& params) {

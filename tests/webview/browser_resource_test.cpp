@@ -68,8 +68,11 @@ class WebViewBrowserResources : public BrowserFixture {
         if (args.request.uri.rfind(prefix, 0) == 0)
             bytes = dj::test::ReadFileBytes(self->media_ + L"\\" + args.request.uri.substr(prefix.size()));
         const bool wav = args.request.uri.find(L".wav") != std::wstring::npos;
+        const bool html = args.request.uri.find(L".html") != std::wstring::npos;
         std::wstring headers = std::wstring(L"Content-Type: ") +
-                               (wav ? L"audio/wav" : L"application/octet-stream") +
+                               (wav    ? L"audio/wav"
+                                : html ? L"text/html"
+                                       : L"application/octet-stream") +
                                L"\r\nAccept-Ranges: bytes\r\nAccess-Control-Allow-Origin: *\r\n";
         int status = 200;
         std::string body = bytes;
@@ -147,6 +150,29 @@ TEST_F(WebViewBrowserResources, VirtualHostServesItsFolderAndNothingBeyond) {
                   L"404:not found")
             << path;
     }
+}
+
+TEST_F(WebViewBrowserResources, WorkersAndFramesOfOtherSitesPassTheLayerToo) {
+    // A worker runs in its own context; a frame of another site in its own process.
+    EXPECT_EQ(EvalInPage(L"new Promise((resolve) => {"
+                         L"  const code = \"fetch('https://media.local/1/data.bin').then((r) => r.text())"
+                         L".then((t) => postMessage('worker:' + t), () => postMessage('worker:failed'))\";"
+                         L"  const worker = new Worker(URL.createObjectURL(new Blob([code])));"
+                         L"  worker.onmessage = (e) => resolve(e.data);"
+                         L"})"),
+              L"worker:0123456789abcdef");
+    ASSERT_TRUE(
+        dj::test::WriteFileBytes(media_ + L"\\frame.html",
+                                 "<script>fetch('https://media.local/1/data.bin').then((r) => r.text())"
+                                 ".then((t) => parent.postMessage('frame:' + location.host + ':' + t, '*'),"
+                                 " () => parent.postMessage('frame:failed', '*'))</script>"));
+    EXPECT_EQ(EvalInPage(L"new Promise((resolve) => {"
+                         L"  window.addEventListener('message', (e) => resolve(e.data), { once: true });"
+                         L"  const frame = document.createElement('iframe');"
+                         L"  frame.src = 'https://media.local/1/frame.html';"
+                         L"  document.body.appendChild(frame);"
+                         L"})"),
+              L"frame:media.local:0123456789abcdef");
 }
 
 TEST_F(WebViewBrowserResources, RequestsToAnyOtherAddressFail) {
