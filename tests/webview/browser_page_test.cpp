@@ -107,5 +107,30 @@ TEST_F(WebViewBrowserPage, DialogsNeverBlockThePage) {
     EXPECT_EQ(EvalInPage(L"alert('x'), [confirm('y'), String(prompt('z', 'd'))].join('/')"), L"false/null");
 }
 
+// The two variables a host sets for the platform's runtime before it starts it.
+class WebViewBrowserRuntimeVariables : public BrowserFixture {
+  protected:
+    WebViewBrowserRuntimeVariables() {
+        ::SetEnvironmentVariableW(L"WEBVIEW2_DEFAULT_BACKGROUND_COLOR", L"FF141518");
+        ::SetEnvironmentVariableW(L"WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS",
+                                  L"--user-agent=\"Deskjotter Test\"");
+    }
+    ~WebViewBrowserRuntimeVariables() override {
+        ::SetEnvironmentVariableW(L"WEBVIEW2_DEFAULT_BACKGROUND_COLOR", nullptr);
+        ::SetEnvironmentVariableW(L"WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS", nullptr);
+    }
+};
+
+TEST_F(WebViewBrowserRuntimeVariables, BackgroundColourAndAdditionalArgumentsApply) {
+    Color color;
+    ASSERT_EQ(controller_->GetDefaultBackgroundColor(&color), S_OK);
+    EXPECT_EQ(color.a, 255);
+    EXPECT_EQ(color.r, 0x14);
+    EXPECT_EQ(color.g, 0x15);
+    EXPECT_EQ(color.b, 0x18);
+    LoadTestPage();
+    EXPECT_EQ(EvalInPage(L"navigator.userAgent"), L"Deskjotter Test");
+}
+
 }  // namespace
 }  // namespace dj::webview::test
