@@ -2,7 +2,7 @@
 # Configures and builds: "win" (Deskjotter.exe and the Wine test suites) and/or "native" (sanitizers, fuzzing).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-jobs=$(nproc)
+jobs=${DJ_JOBS:-$(nproc)}
 for kind in "$@"; do
     case "$kind" in
     win)

@@ -23,7 +23,7 @@ dj_start_display || exit 1
 rm -rf "$WINEPREFIX"
 wineboot -i >/dev/null 2>&1 || { echo "wineboot failed"; exit 1; }
 
-jobs=$(nproc)
+jobs=${DJ_JOBS:-$(nproc)}
 logs="$top/build/test-logs"
 mkdir -p "$logs"
 status=0
