@@ -7,26 +7,18 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
-#include <cstdio>
-
+#include "host/bridge_messages.h"
+#include "host/bridge_wide.h"
 #include "host/host_parts.h"
 #include "host/host_window.h"
+#include "host/page_text.h"
 #include "webview/webview.h"
 
 namespace dj {
 namespace {
 
-// Sends "__firstFrame" once the document has loaded and two animation frames have passed: the page has
-// really been painted then.
-constexpr wchar_t kFirstFrameScript[] =
-    L"(function(){function p(){try{if(window.chrome&&chrome.webview)chrome.webview.postMessage('__firstFrame');}"
-    L"catch(e){}}function w(){requestAnimationFrame(function(){requestAnimationFrame(function(){setTimeout(p,0);"
-    L"});});}if(document.readyState==='complete')w();else window.addEventListener('load',w);})();";
-
 std::wstring HexColor(COLORREF color) {
-    wchar_t text[8];
-    std::swprintf(text, 8, L"%02X%02X%02X", GetRValue(color), GetGValue(color), GetBValue(color));
-    return text;
+    return AsWide(ColorHex(color));
 }
 
 std::wstring PlaceholderPage(const ToolHost& host) {
@@ -47,21 +39,6 @@ std::wstring UserDataFolder(const ToolHost& host) {
     const std::wstring path = std::wstring(temp) + host.dataFolderName;
     ::SHCreateDirectoryExW(nullptr, path.c_str(), nullptr);
     return path;
-}
-
-std::wstring JsonText(const std::wstring& text) {
-    std::wstring out = L"\"";
-    for (wchar_t c : text) {
-        switch (c) {
-            case L'\t': out += L"\\t"; break;
-            case L'\n': out += L"\\n"; break;
-            case L'\r': out += L"\\r"; break;
-            case L'"': out += L"\\\""; break;
-            case L'\\': out += L"\\\\"; break;
-            default: out += c < 0x20 ? L' ' : c;
-        }
-    }
-    return out + L"\"";
 }
 
 void OnWebMessage(void* context, webview::WebView&, const webview::WebMessageReceivedArgs& args) {
@@ -113,7 +90,7 @@ void OnControllerCreated(void* context, HRESULT result, const std::shared_ptr<we
     if (const auto permille = ReadZoomPermille(host)) controller->SetZoomFactor(*permille / 1000.0);
     controller->AddZoomFactorChanged(&OnZoomChanged, &host);
     host.webview->AddNavigationCompleted(&OnNavigationCompleted, &host);
-    host.webview->AddScriptToExecuteOnDocumentCreated(kFirstFrameScript, nullptr, nullptr);
+    host.webview->AddScriptToExecuteOnDocumentCreated(AsWide(kFirstFrameScript).c_str(), nullptr, nullptr);
     host.webview->AddWebMessageReceived(&OnWebMessage, &host);
     host.webview->NavigateToString(PlaceholderPage(host).c_str());
 }
@@ -146,7 +123,7 @@ void ReportWebViewFailure(ToolHost& host) {
 void SendLaunchMessage(ToolHost& host, bool force) {
     if (!host.webview || (!force && host.launchSent)) return;
     host.launchSent = true;
-    DeliverToPage(host, L"{\"type\":\"launch\",\"args\":" + JsonText(host.launchArgs) + L"}");
+    DeliverToPage(host, AsWide(LaunchMessage(AsU16(host.launchArgs))));
 }
 
 void DeliverToPage(ToolHost& host, const std::wstring& json) {

@@ -1,99 +1,60 @@
 #include "host_fixture.h"
 
-#include <atomic>
+#include <algorithm>
 
-#include "engine/engine_host_link.h"
-#include "entry/window_mode.h"
 #include "host/tool_host_run.h"
 #include "webview/webview.h"
 
 namespace dj::test {
 
-void HostFixture::SetUp() {
-    ::SetEnvironmentVariableW(L"DESKJOTTER_WEBVIEW", L"scripted");
-    static std::atomic<int> counter{0};
-    settingsKey_ = L"Software\\Brindle\\DeskjotterHostTest." + std::to_wstring(::GetCurrentProcessId()) + L"." +
-                   std::to_wstring(++counter);
-    ::RegDeleteTreeW(HKEY_CURRENT_USER, settingsKey_.c_str());
-    config_ = MakeDeskjotterHostConfig(::GetModuleHandleW(nullptr), launchArgs_.c_str());
-    config_.nativeHook = nullptr;
+ToolHostConfig HostFixture::BaseConfig() {
+    ToolHostConfig config;
+    config.instance = ::GetModuleHandleW(nullptr);
+    config.windowClass = L"Dj.HostFixture";
+    config.appTitle = L"Benchkit 工具";
+    config.mediaHost = L"media.local";
+    config.pageResourceId = kBridgePageId;
+    config.pageIconResourceId = 2;
+    config.backgroundColor = 0x181514;
+    config.servePageFromFolder = true;
+    config.singleInstance = false;
+    config.revealTimeoutMs = 60000;  // the tests decide when the window shows
+    config.revealAfterNavigationMs = 60000;
+    return config;
+}
+
+bool HostFixture::Pump(const std::function<bool()>& done, DWORD timeoutMs) {
+    const ULONGLONG end = ::GetTickCount64() + timeoutMs;
+    for (;;) {
+        MSG msg;
+        while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) continue;
+            ::TranslateMessage(&msg);
+            ::DispatchMessageW(&msg);
+        }
+        if (done()) return true;
+        const ULONGLONG now = ::GetTickCount64();
+        if (now >= end) return false;
+        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(std::min<ULONGLONG>(end - now, 10)),
+                                    QS_ALLINPUT);
+    }
+}
+
+bool HostFixture::StartHost(const ToolHostConfig& config, const wchar_t* backend, DWORD timeoutMs) {
+    ::SetEnvironmentVariableW(L"DESKJOTTER_WEBVIEW", backend);
+    // Kept until the process ends, as the program keeps its host: late runner threads may still post to it.
+    host_ = new ToolHost(config);
+    if (!StartToolHost(*host_)) return false;
+    return Pump([this] { return host_->webview != nullptr || host_->webviewFailureReported; }, timeoutMs) &&
+           host_->webview != nullptr;
 }
 
 void HostFixture::TearDown() {
-    if (host_ && host_->mainWindow && ::IsWindow(host_->mainWindow)) {
-        SetEngineShutdownHook(nullptr);
-        ExitAndWait();
-    }
-    if (host_) TearDownToolHost(*host_);
-    ::RegDeleteTreeW(HKEY_CURRENT_USER, settingsKey_.c_str());
-    ::RegDeleteKeyW(HKEY_CURRENT_USER, settingsKey_.c_str());
-    // Leave no quit message behind for the next test's loop.
-    MSG message;
-    while (::PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
-    }
-}
-
-bool HostFixture::Start() {
-    host_ = new ToolHost(config_);
-    host_->settingsKey = settingsKey_;
-    return StartToolHost(*host_);
-}
-
-webview::scripted::Page* HostFixture::WaitForPage(DWORD timeoutMs) {
-    if (!PumpUntil([&] { return host_->webview != nullptr; }, timeoutMs)) return nullptr;
-    return webview::scripted::PageOf(*host_->webview);
-}
-
-bool HostFixture::RevealByFirstFrame() {
-    webview::scripted::Page* page = WaitForPage();
-    if (!page) return false;
-    page->PostString(L"__firstFrame");
-    return PumpUntil([&] { return host_->revealed; });
-}
-
-bool HostFixture::ExitAndWait(DWORD timeoutMs) {
-    HWND window = host_->mainWindow;
-    if (!window) return true;
-    ::PostMessageW(window, WM_HOST_EXIT, 0, 0);
-    return PumpUntil([&] { return !::IsWindow(window); }, timeoutMs);
-}
-
-bool HostFixture::PumpUntil(const std::function<bool()>& done, DWORD timeoutMs) {
-    const ULONGLONG end = ::GetTickCount64() + timeoutMs;
-    while (!done()) {
-        const ULONGLONG now = ::GetTickCount64();
-        if (now >= end) return done();
-        ::MsgWaitForMultipleObjectsEx(0, nullptr, static_cast<DWORD>(std::min<ULONGLONG>(end - now, 10)),
-                                      QS_ALLINPUT, MWMO_INPUTAVAILABLE);
-        MSG message;
-        while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            if (message.message == WM_QUIT) continue;  // the host's loop would end here; the test goes on
-            ::TranslateMessage(&message);
-            ::DispatchMessageW(&message);
-        }
-    }
-    return true;
-}
-
-void HostFixture::PumpFor(DWORD ms) {
-    PumpUntil([] { return false; }, ms);
-}
-
-void HostFixture::WriteSettings(std::initializer_list<SettingValue> values) {
-    ASSERT_TRUE(WriteSettingDwords(settingsKey_, values));
-}
-
-std::optional<DWORD> HostFixture::Setting(const wchar_t* name) {
-    return ReadSettingDword(settingsKey_, name);
-}
-
-COLORREF ScreenPixelOf(HWND window, int x, int y) {
-    POINT point{x, y};
-    ::ClientToScreen(window, &point);
-    const HDC screen = ::GetDC(nullptr);
-    const COLORREF color = ::GetPixel(screen, point.x, point.y);
-    ::ReleaseDC(nullptr, screen);
-    return color;
+    if (!host_) return;
+    if (host_->mainWindow) ::DestroyWindow(host_->mainWindow);
+    Pump([] { return false; }, 50);
+    TearDownToolHost(*host_);
+    if (host_->controller) host_->controller->Close();
 }
 
 }  // namespace dj::test

@@ -1,47 +1,33 @@
 #pragma once
-// A real host window in the test process, on the scripted web view backend: the test pumps the messages,
-// plays the page and looks at the window. Each test has its own settings key.
-#include <windows.h>
-
+// A whole web tool host in the test process, on the test's own message loop: the real main window, the
+// page from this test program's resources, the runner, and a web view of the chosen backend. The test
+// plays the page through the scripted backend, or drives the real page in the browser.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
 #include <functional>
-#include <initializer_list>
 #include <string>
 
-#include "host/host_settings.h"
 #include "host/tool_host_state.h"
-#include "webview/scripted_page.h"
 
 namespace dj::test {
 
+// The pages this test program carries (host_pages.rc).
+inline constexpr int kBridgePageId = 110;
+inline constexpr int kMissingPageId = 199;
+
 class HostFixture : public ::testing::Test {
   protected:
-    void SetUp() override;
     void TearDown() override;
+    // A config with this program's test page, no single instance, the given hook.
+    static ToolHostConfig BaseConfig();
+    // Starts the host and waits until its web view exists; false when it did not within the time.
+    bool StartHost(const ToolHostConfig& config, const wchar_t* backend = L"scripted", DWORD timeoutMs = 30000);
+    // Pumps the thread's messages until done() or the time is up.
+    static bool Pump(const std::function<bool()>& done, DWORD timeoutMs = 10000);
 
-    // Builds the host from config_ (tests may change it first) and starts it; false when the window failed.
-    bool Start();
-    // Waits for the web view; the page behind it, or null when none came.
-    webview::scripted::Page* WaitForPage(DWORD timeoutMs = 10000);
-    // The page reports its first frame; waits for the reveal.
-    bool RevealByFirstFrame();
-    // Posts the tray's exit and waits until the window is gone; false when it stayed.
-    bool ExitAndWait(DWORD timeoutMs = 10000);
-    // Runs the message loop until done() or the time is up.
-    bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 10000);
-    void PumpFor(DWORD ms);
-
-    void WriteSettings(std::initializer_list<SettingValue> values);
-    std::optional<DWORD> Setting(const wchar_t* name);
-
-    ToolHostConfig config_;
-    ToolHost* host_ = nullptr;  // never freed: a shutdown thread may still refer to it
-    std::wstring settingsKey_;
-    std::wstring launchArgs_ = L"--first \"quoted\"";
+    ToolHost* host_ = nullptr;
 };
-
-// The colour of a point of a window as the display shows it.
-COLORREF ScreenPixelOf(HWND window, int x, int y);
 
 }  // namespace dj::test
