@@ -18,13 +18,14 @@ namespace dj {
 namespace {
 
 std::wstring HexColor(COLORREF color) {
-    return AsWide(ColorHex(color));
+    return AsWide(ThemeColorHex(color));
 }
 
 std::wstring PlaceholderPage(const ToolHost& host) {
     return L"<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + host.windowTitle +
-           L"</title></head><body style=\"margin:0;background:#" + HexColor(host.themeColor) +
-           L"\"></body></html>";
+           L"</title></head><body style=\"margin:0;height:100vh;display:flex;align-items:center;"
+           L"justify-content:center;font:16px sans-serif;color:#8A93A6;background:#" +
+           HexColor(host.themeColor) + L"\">" + host.windowTitle + L"</body></html>";
 }
 
 std::wstring UserDataFolder(const ToolHost& host) {
