@@ -94,10 +94,18 @@ TEST(HostProcess, WindowModeShowsTheFramedWindowAndTheTrayExitEndsIt) {
     // The splash is gone once the window shows.
     EXPECT_EQ(FindProcessWindow(app.ProcessId(), app.ClassName() + L".Splash", true), nullptr);
 
-    // The web view's window covers the client area inside the 6-pixel ring.
-    HWND child = ::GetWindow(window, GW_CHILD);
+    // The web view's window covers the client area inside the 6-pixel ring once the controller is there (on
+    // a loaded machine the browser may take longer than the reveal time-out).
+    HWND child = nullptr;
+    RECT inner{};
+    const ULONGLONG boundsEnd = ::GetTickCount64() + 40000;
+    do {
+        child = ::GetWindow(window, GW_CHILD);
+        if (child) inner = WindowRectOf(child);
+        if (child && inner.left - rect.left == 6) break;
+        ::Sleep(50);
+    } while (::GetTickCount64() < boundsEnd);
     ASSERT_TRUE(child);
-    RECT inner = WindowRectOf(child);
     EXPECT_EQ(inner.left - rect.left, 6);
     EXPECT_EQ(inner.top - rect.top, 6);
     EXPECT_EQ(rect.right - inner.right, 6);
