@@ -337,6 +337,8 @@ describe('failures', () => {
         [{ code: 0, out: '' }, '操作失败'],
         [{ code: 0, out: '[1,2]' }, '[1,2]'],
         [{ code: 2, out: '{"ok":false,"message":"原生引擎无响应"}' }, '原生引擎无响应'],
+        // An answer cut at the host's output limit is no JSON; the line shows its beginning.
+        [{ code: 0, out: '{"ok":true,"app":"Deskjotter","notes":[' + 'x'.repeat(5000) }, '{"ok":true,"app":"Deskjotter","notes":[' + 'x'.repeat(261) + '…'],
       ];
       for (const [reply, text] of cases) {
         await page.evaluate((r) => { window.__host.overrides = [{ prefix: '--ui state', reply: r }]; }, reply);
