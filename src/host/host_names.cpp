@@ -37,25 +37,4 @@ std::wstring HostDataFolderName(std::wstring_view configured, std::wstring_view 
     return L"Benchweb\\" + std::wstring(toolName);
 }
 
-std::wstring ScriptLiteral(std::wstring_view text) {
-    static constexpr wchar_t kHex[] = L"0123456789abcdef";
-    std::wstring out;
-    out.reserve(text.size() + 2);
-    out += L'"';
-    for (wchar_t c : text) {
-        const unsigned unit = static_cast<unsigned>(c) & 0xFFFFu;
-        if (c == L'"' || c == L'\\') {
-            out += L'\\';
-            out += c;
-        } else if (unit < 0x20 || unit > 0x7E) {
-            out += L"\\u";
-            for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(unit >> shift) & 0xF];
-        } else {
-            out += c;
-        }
-    }
-    out += L'"';
-    return out;
-}
-
 }  // namespace dj

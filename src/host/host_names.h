@@ -21,8 +21,4 @@ std::wstring SingleInstanceMutexName(std::wstring_view toolName);  // "Local\Ben
 // The data folder name when given, else "Benchweb\" + tool name.
 std::wstring HostDataFolderName(std::wstring_view configured, std::wstring_view toolName);
 
-// A text as a JavaScript string literal: '"' and '\' escaped, every unit outside 0x20..0x7E as \uXXXX
-// (lower-case hex), so any text reaches a page script as plain ASCII.
-std::wstring ScriptLiteral(std::wstring_view text);
-
 }  // namespace dj

@@ -1,8 +1,9 @@
 #include "host/host_single_instance.h"
 
-#include "host/host_names.h"
+#include "host/bridge_wide.h"
 #include "host/host_parts.h"
 #include "host/host_window_handlers.h"
+#include "host/page_text.h"
 #include "host/tool_host_state.h"
 #include "webview/webview.h"
 
@@ -58,7 +59,7 @@ void ReceiveHandOver(ToolHost& host, const COPYDATASTRUCT* data) {
     if (!LaunchArgsFromCopyData(data, &args)) return;
     host.launchArgs = std::move(args);
     if (host.webview) {
-        const std::wstring script = L"window.__toolLaunchArgs=" + ScriptLiteral(host.launchArgs) + L";";
+        const std::wstring script = L"window.__toolLaunchArgs=" + AsWide(ScriptLiteral(AsU16(host.launchArgs))) + L";";
         host.webview->ExecuteScript(script.c_str(), nullptr, nullptr);
     }
     SendLaunchMessage(host, true);

@@ -41,23 +41,6 @@ TEST(HostNames, DerivedNames) {
     EXPECT_EQ(HostDataFolderName(L"Mine\\Data", L"Deskjotter"), L"Mine\\Data");
 }
 
-TEST(HostNames, ScriptLiteral) {
-    struct Case {
-        std::wstring text;
-        std::wstring literal;
-    } cases[] = {
-        {L"", L"\"\""},
-        {L"--gui note", L"\"--gui note\""},
-        {L"say \"hi\"", L"\"say \\\"hi\\\"\""},
-        {L"C:\\notes", L"\"C:\\\\notes\""},
-        {L"\u4fbf\u7b3a", L"\"\\u4fbf\\u7b3a\""},
-        {L"a\nb\t", L"\"a\\u000ab\\u0009\""},
-        {std::wstring(L"x\x7f~ "), L"\"x\\u007f~ \""},
-        {L"</script>", L"\"</script>\""},
-    };
-    for (const Case& c : cases) EXPECT_EQ(ScriptLiteral(c.text), c.literal);
-}
-
 constexpr HostSize kDefault{820, 560};
 constexpr HostSize kMinimum{720, 520};
 constexpr HostSize kScreen{1280, 1024};

@@ -10,13 +10,13 @@
 
 #include "engine/engine_host_link.h"
 #include "host/host_window.h"
-#include "host_fixture.h"
+#include "host_window_fixture.h"
 #include "webview/webview.h"
 
 namespace dj::test {
 namespace {
 
-using HostWindow = HostFixture;
+using HostWindow = HostWindowFixture;
 
 RECT WindowRectOf(HWND window) {
     RECT rect{};

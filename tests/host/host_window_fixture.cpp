@@ -1,4 +1,4 @@
-#include "host_fixture.h"
+#include "host_window_fixture.h"
 
 #include <atomic>
 
@@ -9,7 +9,7 @@
 
 namespace dj::test {
 
-void HostFixture::SetUp() {
+void HostWindowFixture::SetUp() {
     ::SetEnvironmentVariableW(L"DESKJOTTER_WEBVIEW", L"scripted");
     static std::atomic<int> counter{0};
     settingsKey_ = L"Software\\Brindle\\DeskjotterHostTest." + std::to_wstring(::GetCurrentProcessId()) + L"." +
@@ -19,7 +19,7 @@ void HostFixture::SetUp() {
     config_.nativeHook = nullptr;
 }
 
-void HostFixture::TearDown() {
+void HostWindowFixture::TearDown() {
     if (host_ && host_->mainWindow && ::IsWindow(host_->mainWindow)) {
         SetEngineShutdownHook(nullptr);
         ExitAndWait();
@@ -33,32 +33,32 @@ void HostFixture::TearDown() {
     }
 }
 
-bool HostFixture::Start() {
+bool HostWindowFixture::Start() {
     host_ = new ToolHost(config_);
     host_->settingsKey = settingsKey_;
     return StartToolHost(*host_);
 }
 
-webview::scripted::Page* HostFixture::WaitForPage(DWORD timeoutMs) {
+webview::scripted::Page* HostWindowFixture::WaitForPage(DWORD timeoutMs) {
     if (!PumpUntil([&] { return host_->webview != nullptr; }, timeoutMs)) return nullptr;
     return webview::scripted::PageOf(*host_->webview);
 }
 
-bool HostFixture::RevealByFirstFrame() {
+bool HostWindowFixture::RevealByFirstFrame() {
     webview::scripted::Page* page = WaitForPage();
     if (!page) return false;
     page->PostString(L"__firstFrame");
     return PumpUntil([&] { return host_->revealed; });
 }
 
-bool HostFixture::ExitAndWait(DWORD timeoutMs) {
+bool HostWindowFixture::ExitAndWait(DWORD timeoutMs) {
     HWND window = host_->mainWindow;
     if (!window) return true;
     ::PostMessageW(window, WM_HOST_EXIT, 0, 0);
     return PumpUntil([&] { return !::IsWindow(window); }, timeoutMs);
 }
 
-bool HostFixture::PumpUntil(const std::function<bool()>& done, DWORD timeoutMs) {
+bool HostWindowFixture::PumpUntil(const std::function<bool()>& done, DWORD timeoutMs) {
     const ULONGLONG end = ::GetTickCount64() + timeoutMs;
     while (!done()) {
         const ULONGLONG now = ::GetTickCount64();
@@ -75,15 +75,15 @@ bool HostFixture::PumpUntil(const std::function<bool()>& done, DWORD timeoutMs) 
     return true;
 }
 
-void HostFixture::PumpFor(DWORD ms) {
+void HostWindowFixture::PumpFor(DWORD ms) {
     PumpUntil([] { return false; }, ms);
 }
 
-void HostFixture::WriteSettings(std::initializer_list<SettingValue> values) {
+void HostWindowFixture::WriteSettings(std::initializer_list<SettingValue> values) {
     ASSERT_TRUE(WriteSettingDwords(settingsKey_, values));
 }
 
-std::optional<DWORD> HostFixture::Setting(const wchar_t* name) {
+std::optional<DWORD> HostWindowFixture::Setting(const wchar_t* name) {
     return ReadSettingDword(settingsKey_, name);
 }
 

@@ -15,7 +15,7 @@
 
 namespace dj::test {
 
-class HostFixture : public ::testing::Test {
+class HostWindowFixture : public ::testing::Test {
   protected:
     void SetUp() override;
     void TearDown() override;
