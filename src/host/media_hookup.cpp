@@ -1,12 +1,14 @@
 #include "host/media_hookup.h"
 
+#include "host/media/media_server.h"
+
 namespace dj {
 
-// Until media serving exists, every request below the media host is answered "not found".
+// The mapped folders are read as they are at this moment: a folder mapped by the page's last "mapFolder"
+// serves the very next request.
 void ServeMappedMedia(ToolHost& host, webview::WebResourceRequestedArgs& args) {
-    if (!host.environment) return;
-    host.environment->CreateWebResourceResponse(
-        nullptr, 404, L"Not Found", L"Content-Length: 0\r\nAccess-Control-Allow-Origin: *\r\n", &args.response);
+    media::ServeMediaRequest(host.mappedFolders, host.config.mediaHost ? host.config.mediaHost : L"",
+                             host.environment.get(), &args);
 }
 
 }  // namespace dj

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -192,6 +193,44 @@ TEST_F(BridgeBrowser, LargeStateAnswerReachesThePageWholeAndParses) {
     EXPECT_EQ(Eval(L"(function(){var d=window.__byId.big;var s=JSON.parse(d.out);return [d.code,s.notes.length,"
                    L"s.notes[4999].id,s.notes[4999].body.length,s.notes[0].body.slice(1000)];})()"),
               L"[0,5000,\"n4999\",1009,\"\\n\\\"q\\\"\\t0\"]");
+}
+
+void Key(WORD vk, bool up) {
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = vk;
+    input.ki.wScan = static_cast<WORD>(::MapVirtualKeyW(vk, MAPVK_VK_TO_VSC));
+    input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+    ::SendInput(1, &input, sizeof input);
+}
+
+void Tap(WORD vk, std::initializer_list<WORD> modifiers = {}) {
+    for (WORD m : modifiers) Key(m, false);
+    Key(vk, false);
+    Key(vk, true);
+    for (WORD m : modifiers) Key(m, true);
+}
+
+TEST_F(BridgeBrowser, RealReloadKeysDoNotReloadWhileOtherKeysReachThePage) {
+    Start(BaseConfig());
+    HWND child = host_->controller->ChildWindow();
+    ASSERT_NE(child, nullptr);
+    ::SetForegroundWindow(host_->mainWindow);
+    ::SetFocus(child);
+    EXPECT_EQ(Eval(L"window.__marker=42;document.getElementById('k').focus();window.__keys=[];1"), L"1");
+    Tap(VK_F5);
+    Tap('R', {VK_CONTROL});
+    Tap('R', {VK_CONTROL, VK_SHIFT});
+    Tap('B');
+    ASSERT_TRUE(Pump([&] { return Eval(L"window.__keys.indexOf('b')>=0") == L"true"; }, 10000))
+        << Narrow(Eval(L"window.__keys"));
+    Pump([] { return false; }, 1500);  // a reload would have replaced the document by now
+    EXPECT_EQ(Eval(L"window.__marker"), L"42");
+    EXPECT_EQ(Eval(L"document.getElementById('k').value"), L"\"b\"");
+    const std::wstring keys = Eval(L"window.__keys");
+    EXPECT_EQ(keys.find(L"F5"), std::wstring::npos) << Narrow(keys);
+    EXPECT_EQ(keys.find(L"\"r\""), std::wstring::npos) << Narrow(keys);
+    EXPECT_EQ(keys.find(L"\"R\""), std::wstring::npos) << Narrow(keys);
 }
 
 }  // namespace

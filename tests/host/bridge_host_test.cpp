@@ -193,6 +193,12 @@ TEST_F(BridgeHost, MapFolderKeysFollowTheFolderWhateverItsLetterCase) {
     EXPECT_EQ(map(folder.Child(L"pic.png"), L"c"), "{\"type\":\"result\",\"id\":\"c\",\"ok\":true,\"host\":\"media.local\",\"baseUrl\":\"https://media.local/1/\"}");
     EXPECT_EQ(map(other.Path(), L"d"), "{\"type\":\"result\",\"id\":\"d\",\"ok\":true,\"host\":\"media.local\",\"baseUrl\":\"https://media.local/2/\"}");
     EXPECT_EQ(host_->folderKeyCounter, 2);
+    // The page loads below the base URL at once; an unmapped key is not found.
+    const auto served = page_->Request(L"https://media.local/1/pic.png");
+    EXPECT_TRUE(served.answered);
+    EXPECT_EQ(served.status, 200);
+    EXPECT_EQ(served.body, "x");
+    EXPECT_EQ(page_->Request(L"https://media.local/3/pic.png").status, 404);
     ASSERT_EQ(host_->mappedFolders.size(), 2u);
     EXPECT_EQ(host_->mappedFolders[L"1"], folder.Path());  // the letter case the page first gave
     EXPECT_EQ(host_->mappedFolders[L"2"], other.Path());
