@@ -35,7 +35,7 @@ const wchar_t kPlaceholderPage[] =
     L"margin:0;height:100vh;display:flex;align-items:center;justify-content:center;font:16px sans-serif;"
     L"color:#8A93A6;background:#141518\">Benchkit 工具</body></html>";
 
-std::wstring Folder(const std::wstring& path) {
+std::wstring ParentOf(const std::wstring& path) {
     return path.substr(0, path.find_last_of(L"\\/"));
 }
 
@@ -187,7 +187,7 @@ int wmain(int argc, wchar_t** argv) {
     wchar_t self[MAX_PATH] = {};
     ::GetModuleFileNameW(nullptr, self, MAX_PATH);
     // tools/host_bench/host_bench.exe -> bin/Deskjotter.exe of the same build folder.
-    const std::wstring build = Folder(Folder(Folder(self)));
+    const std::wstring build = ParentOf(ParentOf(ParentOf(self)));
     const std::wstring app = build + L"\\bin\\Deskjotter.exe";
     wchar_t temp[MAX_PATH] = {};
     ::GetTempPathW(MAX_PATH, temp);
