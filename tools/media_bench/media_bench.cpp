@@ -57,7 +57,7 @@ Memory Now() {
     counters.cb = sizeof counters;
     ::GetProcessMemoryInfo(::GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
                            sizeof counters);
-    return {counters.PrivateUsage, counters.WorkingSetSize};
+    return {counters.PagefileUsage, counters.WorkingSetSize};
 }
 
 // Samples the process's memory every 2 ms on its own thread and keeps the highest values since Start.
@@ -148,7 +148,7 @@ struct Figure {
 
 void Print(const Figure& f) {
     std::printf(
-        "  %-52s file %6.1f MiB   peak growth: private %7.1f MiB, working set %7.1f MiB   %6.1f s   %ls\n",
+        "  %-52s file %6.1f MiB   peak growth: committed %7.1f MiB, working set %7.1f MiB   %6.1f s   %ls\n",
         f.what, f.fileMiB, f.privateMiB, f.workingSetMiB, f.seconds, f.outcome.c_str());
 }
 
