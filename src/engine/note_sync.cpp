@@ -76,6 +76,7 @@ class NoteSync final : public NoteStoreObserver {
         std::vector<NoteFileChange> changes;
         if (watch_.Watching() && watch_.Collect(events, kCollectWaitMs)) {
             Apply(events, changes);
+            index_.RefreshUnsettled(changes);
         } else {
             // Nothing vouches for the index: the watch overflowed, was lost or did not answer. A new watch
             // first, so that nothing after the listing is missed.

@@ -90,7 +90,13 @@ void NoteIndex::Drop(FolderEntries& folder, const std::wstring& fileName) {
     folder.entries.erase(found);
 }
 
-bool NoteIndex::ListFolder(NoteFolder which, FolderEntries& into) {
+namespace {
+// A read that failed although the file's size is within the limit: worth another look later.
+bool MayReadLater(const NoteFileStamp& stamp) { return stamp.size <= kMaxNoteFileBytes; }
+}  // namespace
+
+bool NoteIndex::ListFolder(NoteFolder which, FolderEntries& into,
+                           std::vector<std::pair<NoteFolder, std::wstring>>& unread) {
     const std::wstring& folder = FolderPath(which);
     WIN32_FIND_DATAW data;
     const std::wstring query = folder + L"\\*" + std::wstring(kNoteExtension);
@@ -111,7 +117,13 @@ bool NoteIndex::ListFolder(NoteFolder which, FolderEntries& into) {
         Entry entry;
         // The stamp as found before the read: a write after it makes the next look read the file again.
         entry.stamp = StampOf(data.nFileSizeHigh, data.nFileSizeLow, data.ftLastWriteTime, data.ftCreationTime);
-        ReadEntry(folder + L"\\" + name, name, entry);
+        if (!ReadEntry(folder + L"\\" + name, name, entry) && MayReadLater(entry.stamp)) {
+            // Held by another program for now: what we knew of it stands until it can be read.
+            const auto known = Of(which).entries.find(name);
+            if (known != Of(which).entries.end()) entry = known->second;
+            entry.stamp = {};
+            unread.emplace_back(which, name);
+        }
         Put(into, name, std::move(entry));
     } while (::FindNextFileW(find.Get(), &data));
     return ::GetLastError() == ERROR_NO_MORE_FILES;
@@ -152,7 +164,9 @@ void NoteIndex::Diff(NoteFolder folder, const FolderEntries& before, const Folde
 bool NoteIndex::Rebuild(std::vector<NoteFileChange>* changes) {
     FolderEntries notes, trash;
     orderKnown_ = true;
-    const bool whole = ListFolder(NoteFolder::Notes, notes) & ListFolder(NoteFolder::Trash, trash);
+    unsettled_.clear();
+    const bool whole =
+        ListFolder(NoteFolder::Notes, notes, unsettled_) & ListFolder(NoteFolder::Trash, trash, unsettled_);
     if (changes) {
         Diff(NoteFolder::Notes, notes_, notes, *changes);
         Diff(NoteFolder::Trash, trash_, trash, *changes);
@@ -180,8 +194,14 @@ bool NoteIndex::Refresh(NoteFolder which, const std::wstring& fileName, NoteFile
         Entry entry;
         entry.stamp = stamp;
         // A file we could not open (another program holds it without sharing) keeps no stamp, so that the
-        // next look reads it again.
-        if (!ReadEntry(path, fileName, entry) && !ReadNoteFileStamp(path, entry.stamp)) entry.stamp = {};
+        // next look reads it again, and it is looked at again before every answer until it reads.
+        if (!ReadEntry(path, fileName, entry) && MayReadLater(entry.stamp)) {
+            // What we knew of it stands until it can be read.
+            if (old) entry = *old;
+            entry.stamp = {};
+            const std::pair<NoteFolder, std::wstring> key(which, fileName);
+            if (std::find(unsettled_.begin(), unsettled_.end(), key) == unsettled_.end()) unsettled_.push_back(key);
+        }
         seen.listedAfter = entry.listed;
         if (entry.listed) seen.after = entry.record;
         Put(folder, fileName, std::move(entry));
@@ -192,6 +212,16 @@ bool NoteIndex::Refresh(NoteFolder which, const std::wstring& fileName, NoteFile
                          (seen.listedAfter && !(seen.before == seen.after));
     if (changed && change) *change = std::move(seen);
     return changed;
+}
+
+void NoteIndex::RefreshUnsettled(std::vector<NoteFileChange>& changes) {
+    if (unsettled_.empty()) return;
+    std::vector<std::pair<NoteFolder, std::wstring>> again;
+    again.swap(unsettled_);
+    for (const auto& [folder, name] : again) {
+        NoteFileChange change;
+        if (Refresh(folder, name, &change)) changes.push_back(std::move(change));
+    }
 }
 
 void NoteIndex::TakeSaved(const std::wstring& fileName, const NoteRecord& saved) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "notes/note_record.h"
@@ -52,6 +53,10 @@ class NoteIndex {
     // Looks at one file again: read when its stamp differs from the one known, dropped when it is gone.
     // True (and change filled) when its listed record changed.
     bool Refresh(NoteFolder folder, const std::wstring& fileName, NoteFileChange* change);
+    // Looks again at the files that could not be read when last seen (another program held them without
+    // sharing, as while it writes them): no change notice may follow once that program lets go. Appends the
+    // changes found.
+    void RefreshUnsettled(std::vector<NoteFileChange>& changes);
     // Takes the record a save of ours just wrote into fileName of the notes folder: parsed from its file form,
     // as the listing would read it, with the file's stamp; nothing is read.
     void TakeSaved(const std::wstring& fileName, const NoteRecord& saved);
@@ -103,7 +108,7 @@ class NoteIndex {
 
     FolderEntries& Of(NoteFolder folder) { return folder == NoteFolder::Notes ? notes_ : trash_; }
     const FolderEntries& Of(NoteFolder folder) const { return folder == NoteFolder::Notes ? notes_ : trash_; }
-    bool ListFolder(NoteFolder folder, FolderEntries& into);
+    bool ListFolder(NoteFolder folder, FolderEntries& into, std::vector<std::pair<NoteFolder, std::wstring>>& unread);
     static bool ReadEntry(const std::wstring& path, const std::wstring& fileName, Entry& entry);
     static void Put(FolderEntries& folder, const std::wstring& fileName, Entry entry);
     static void Drop(FolderEntries& folder, const std::wstring& fileName);
@@ -112,6 +117,7 @@ class NoteIndex {
 
     std::wstring notesFolder_, trashFolder_;
     FolderEntries notes_, trash_;
+    std::vector<std::pair<NoteFolder, std::wstring>> unsettled_;
     bool orderKnown_ = true;
 };
 
