@@ -314,7 +314,9 @@ TEST_F(ManagerProgram, ShowsTheStoredNotesAndFollowsTypedAndApiChanges) {
     ClickPage(260, 68 + 17);
     Tap(VK_TAB);
     Tap(VK_RETURN);
-    ::Sleep(500);
+    // The editor's dimmed layer darkens the sidebar: only then does typing go to the body field.
+    ASSERT_TRUE(WaitUntil([&] { return ColorName(PagePixel(100, height - 80)) != "191B1F"; }, 10000))
+        << "the editor did not open";
     const std::wstring line1 = L"编辑器 \"引号\" C:\\temp\\";
     const std::wstring line2 = L"\ttab \\\" end\\";
     TypeUnicode(line1);
