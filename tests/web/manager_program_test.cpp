@@ -314,8 +314,8 @@ TEST_F(ManagerProgram, ShowsTheStoredNotesAndFollowsTypedAndApiChanges) {
     ClickPage(260, 68 + 17);
     Tap(VK_TAB);
     Tap(VK_RETURN);
-    // The editor's dimmed layer darkens the sidebar: only then does typing go to the body field.
-    ASSERT_TRUE(WaitUntil([&] { return ColorName(PagePixel(100, height - 80)) != "191B1F"; }, 10000))
+    // The editor's dimmed layer darkens the sidebar left of its sheet: only then does typing reach the body.
+    ASSERT_TRUE(WaitUntil([&] { return ColorName(PagePixel(20, height - 80)) != "191B1F"; }, 10000))
         << "the editor did not open";
     const std::wstring line1 = L"编辑器 \"引号\" C:\\temp\\";
     const std::wstring line2 = L"\ttab \\\" end\\";
