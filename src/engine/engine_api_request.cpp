@@ -1,5 +1,6 @@
 #include "engine/engine_api_request.h"
 
+#include <atomic>
 #include <new>
 
 #include "engine/engine_handoff.h"
@@ -8,6 +9,8 @@
 
 namespace dj {
 namespace {
+
+std::atomic<EngineApiCommand> g_apiCommand{nullptr};
 
 void Release(EngineApiCall* call) {
     if (call && call->references.fetch_sub(1) == 1) delete call;
@@ -77,6 +80,16 @@ bool SendApiRequestToEngine(const ApiEnvelope& request, CommandResult& result, E
     if (answered) result = std::move(call->result);
     Release(call);
     return answered ? true : TimedOut(result);
+}
+
+void SetEngineApiCommand(EngineApiCommand command) {
+    g_apiCommand.store(command);
+}
+
+bool HandleApiRequest(const ApiEnvelope& request, CommandResult& result, void*) {
+    const EngineApiCommand command = g_apiCommand.load();
+    if (!command) return NotReady(result);
+    return SendApiRequestToEngine(request, result, command, kEngineApiTimeoutMs);
 }
 
 }  // namespace dj

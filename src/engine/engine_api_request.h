@@ -21,6 +21,10 @@ inline constexpr DWORD kEngineApiTimeoutMs = 5000;
 // The command that answers a request on the engine thread. The program's is the note command set.
 using EngineApiCommand = void (*)(const ApiEnvelope& request, CommandResult& result);
 
+// The command that the engine's API server runs for every request. The engine does not know the note
+// command set; whoever starts the engine hands it over first (the hook does). Any thread.
+void SetEngineApiCommand(EngineApiCommand command);
+
 struct EngineApiCall {
     ApiEnvelope request;
     CommandResult result;
@@ -40,8 +44,8 @@ bool SendApiRequestToEngine(const ApiEnvelope& request, CommandResult& result, E
 // reference.
 void RunEngineApiCall(LPARAM call);
 
-// The handler the engine gives the API server: the note command set behind the 5000 ms time-out. Runs on
-// the server's thread; context is unused.
+// The handler the engine gives the API server: the command handed over, behind the 5000 ms time-out
+// ("not_ready" while none was handed over). Runs on the server's thread; context is unused.
 bool HandleApiRequest(const ApiEnvelope& request, CommandResult& result, void* context);
 
 }  // namespace dj

@@ -49,7 +49,7 @@ void RemoveTrayIconAndHotkeys(NativeEngine& engine, HWND window) {
 // from the list.
 void CloseAllNoteWindows() {
     std::vector<HWND> windows;
-    for (const NoteWindow* note : TheEngineState().noteWindows) windows.push_back(note->window);
+    for (const NoteWindow* note : OpenNoteWindows()) windows.push_back(note->window);
     for (HWND window : windows) {
         if (::IsWindow(window)) ::SendMessageW(window, WM_CLOSE, 0, 0);
     }

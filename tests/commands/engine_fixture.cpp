@@ -161,7 +161,7 @@ HWND EngineTest::NoteWindowHandle(const std::string& id) {
 std::vector<std::string> EngineTest::OpenWindowIds() {
     std::vector<std::string> ids;
     OnEngine([&] {
-        for (const NoteWindow* note : TheEngineState().noteWindows) ids.push_back(note->record.id);
+        for (const NoteWindow* note : OpenNoteWindows()) ids.push_back(note->record.id);
     });
     return ids;
 }

@@ -90,7 +90,7 @@ TEST_F(EngineReady, OpensAWindowPerNoteInStoreOrderAndRecoversInterruptedSaves) 
     ASSERT_TRUE(Ready());
     auto bodies = RunOnEngineThreadForAnswer<std::vector<std::string>>(
         [](std::vector<std::string>& out) {
-            for (const NoteWindow* note : TheEngineState().noteWindows)
+            for (const NoteWindow* note : OpenNoteWindows())
                 out.push_back(note->record.id + ":" + note->record.body);
         },
         20000);

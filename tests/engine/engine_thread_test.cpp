@@ -183,7 +183,7 @@ TEST_F(EngineThread, StopClosesAndSavesEveryNoteAndEndsTheThread) {
     EXPECT_EQ(Stored("b").body, "beta, edited");
     for (const char* id : {"a", "b", "c"})
         EXPECT_FALSE(Stored(id).modified.empty()) << id << " saved on close";
-    EXPECT_TRUE(TheEngineState().noteWindows.empty());
+    EXPECT_TRUE(OpenNoteWindows().empty());
     EXPECT_EQ(TheEngineState().store, nullptr);
     EXPECT_FALSE(TheEngineState().initAttempted);
     EXPECT_FALSE(RunOnEngineThread([] {}, 1000));

@@ -1,7 +1,5 @@
 #include "note_window_fixture.h"
 
-#include "engine/engine_messages.h"
-#include "engine/engine_state.h"
 #include "notes/note_format.h"
 #include "support/test_paths.h"
 
@@ -9,9 +7,11 @@ namespace dj::test {
 namespace {
 
 int g_notices = 0;
+// The notice the windows are told to post, standing in for the engine's.
+constexpr UINT kNoticeMessage = WM_APP + 40;
 
 LRESULT CALLBACK NoticeProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_ENGINE_CHANGED) {
+    if (message == kNoticeMessage) {
         ++g_notices;
         return 0;
     }
@@ -96,21 +96,20 @@ void PumpMessages() {
 }
 
 void NoteWindowTest::SetUp() {
-    ASSERT_TRUE(RegisterNoteWindowClass(::GetModuleHandleW(nullptr)));
     store_ = std::make_unique<NoteStore>(folder_.Path());
     ASSERT_TRUE(store_->PrepareFolders());
     engine_ = CreateNoticeWindow();
     ASSERT_NE(engine_, nullptr);
-    TheEngineState().noticeWindow.store(engine_);
+    ASSERT_TRUE(RegisterNoteWindowClass(::GetModuleHandleW(nullptr), {engine_, kNoticeMessage}));
     g_notices = 0;
 }
 
 void NoteWindowTest::TearDown() {
     std::vector<HWND> windows;
-    for (NoteWindow* note : TheEngineState().noteWindows) windows.push_back(note->window);
+    for (NoteWindow* note : OpenNoteWindows()) windows.push_back(note->window);
     for (HWND window : windows) ::DestroyWindow(window);
-    EXPECT_TRUE(TheEngineState().noteWindows.empty());
-    TheEngineState().noticeWindow.store(nullptr);
+    EXPECT_TRUE(OpenNoteWindows().empty());
+    RegisterNoteWindowClass(::GetModuleHandleW(nullptr), {});
     ::DestroyWindow(engine_);
 }
 
