@@ -18,8 +18,6 @@
 namespace dj {
 namespace {
 
-inline constexpr UINT kTrayIconId = 1;
-
 NativeEngine* EngineOf(HWND window, UINT message, LPARAM lParam) {
     if (message == WM_NCCREATE) {
         auto* engine = static_cast<NativeEngine*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
@@ -35,7 +33,7 @@ void RemoveTrayIconAndHotkeys(NativeEngine& engine, HWND window) {
         NOTIFYICONDATAW icon{};
         icon.cbSize = sizeof(icon);
         icon.hWnd = window;
-        icon.uID = kTrayIconId;
+        icon.uID = kEngineTrayIconId;
         ::Shell_NotifyIconW(NIM_DELETE, &icon);
     }
     engine.trayIconAdded = false;

@@ -20,6 +20,7 @@
 #include "engine/tray_icon.h"
 #include "engine_fixture.h"
 #include "notewindow/note_window.h"
+#include "platform/clipboard_text.h"
 
 namespace dj::test {
 namespace {
@@ -273,7 +274,7 @@ TEST_F(TrayAndHotkeys, ClipboardNotes) {
     ::CloseClipboard();
     ::PostMessageW(engine, WM_HOTKEY, kHotkeyPaste, 0);
     EXPECT_EQ(UiOk(L"--ui state")["noteCount"].Int(), 1);
-    OnEngine([] { EXPECT_EQ(ReadClipboardText(), L""); });
+    OnEngine([] { EXPECT_EQ(ReadClipboardText(nullptr).value_or(L""), L""); });
 }
 
 TEST_F(TrayAndHotkeys, ARealKeyPressMakesANote) {
