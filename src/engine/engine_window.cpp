@@ -76,9 +76,6 @@ LRESULT EngineMessageHandlerProc(LONG_PTR, HWND window, UINT message, WPARAM wPa
         case WM_ENGINE_CHANGED:
             PushEngineEvent(kEngineChangedEvent);
             return 0;
-        case WM_ENGINE_API_REQUEST:
-            RunEngineApiCall(lParam);
-            return 0;
         case WM_HOTKEY:
             HandleEngineHotkey(wParam);
             return 0;

@@ -8,7 +8,7 @@ namespace {
 
 int g_notices = 0;
 // The notice the windows are told to post, standing in for the engine's.
-constexpr UINT kNoticeMessage = WM_APP + 40;
+constexpr UINT kNoticeMessage = WM_APP + 60;
 
 LRESULT CALLBACK NoticeProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == kNoticeMessage) {
