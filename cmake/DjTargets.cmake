@@ -5,10 +5,12 @@
 #   dj_test(name SOURCES ... [DEPS ...] [NATIVE] [WINDOWS_ONLY_SOURCES ...] [PROPERTIES ...])
 #       A GoogleTest executable; under Wine in the Windows build, natively too when NATIVE is given.
 #   dj_fuzz(name SOURCES ... DEPS ... CORPUS dir)     native clang build only; runs DJ_FUZZ_SECONDS in ctest.
-#   dj_tool(name SOURCES ... DEPS ... [CONSOLE])      Windows helper executables (benchmarks, test hosts).
+#   dj_tool(name SOURCES ... DEPS ... [CONSOLE])      Windows helper executables (benchmarks, test hosts),
+#       entered at wmain.
 
 set(DJ_WINDOWS_DEFINES UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN _WIN32_WINNT=0x0A00 WINVER=0x0A00)
-set(DJ_WARNINGS -Wall -Wextra -Wshadow)
+# The sources build without a warning; a new one fails the build rather than joining a list nobody reads.
+set(DJ_WARNINGS -Wall -Wextra -Wshadow -Werror)
 
 if(DJ_NATIVE AND DJ_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -g)
@@ -100,6 +102,8 @@ function(dj_tool name)
     add_executable(${name} ${A_SOURCES})
     dj_apply_common(${name})
     target_link_libraries(${name} PRIVATE ${A_DEPS})
+    # The wide entry: arguments arrive as UTF-16, whatever the code page.
+    target_link_options(${name} PRIVATE -municode)
     if(NOT A_CONSOLE)
         target_link_options(${name} PRIVATE -mwindows)
     endif()

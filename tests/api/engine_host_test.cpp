@@ -81,7 +81,9 @@ protected:
         EXPECT_EQ(run.exitCode, 0u) << WideToUtf8(arguments) << "\n" << run.out << run.err;
         EXPECT_EQ(run.err, "");
         EXPECT_GE(run.out.size(), 2u);
-        if (run.out.size() >= 2) EXPECT_EQ(run.out.substr(run.out.size() - 2), "\r\n");
+        if (run.out.size() >= 2) {
+            EXPECT_EQ(run.out.substr(run.out.size() - 2), "\r\n");
+        }
         EXPECT_EQ(run.out.rfind("{\"api\":\"Deskjotter.Api.v1\",", 0), 0u) << run.out;
         EXPECT_NE(run.out.find("\"ok\":true,\"pid\":" + hostPid_ + ","), std::string::npos) << run.out;
         return DataOf(run.out);

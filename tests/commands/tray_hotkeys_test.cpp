@@ -222,8 +222,11 @@ TEST_F(TrayAndHotkeys, HotkeyMessagesMakeNotesAndToggleTheManager) {
         if (note["id"].text != "s1") places.emplace_back(note["x"].Int(), note["y"].Int());
     std::sort(places.begin(), places.end());
     EXPECT_EQ(places, (std::vector<std::pair<int64_t, int64_t>>{{208, 168}, {236, 196}}));
-    for (const Json& note : state["notes"].items)
-        if (note["id"].text != "s1") EXPECT_EQ(note["body"].text, "新便笺");
+    for (const Json& note : state["notes"].items) {
+        if (note["id"].text != "s1") {
+            EXPECT_EQ(note["body"].text, "新便笺");
+        }
+    }
 
     // Ctrl+Alt+M twice: shown (with the show event), then hidden (without).
     Drain();  // the new windows' change notices
