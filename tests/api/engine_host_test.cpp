@@ -18,6 +18,7 @@
 #include "support/child_process.h"
 #include "support/temp_folder.h"
 #include "support/test_paths.h"
+#include "support/window_finder.h"
 
 namespace dj::test {
 namespace {
@@ -243,48 +244,17 @@ TEST_F(EngineHostTest, BadClientsDoNotStopTheServer) {
     Ok(L"--api ping");
 }
 
-HWND EngineWindowOf(DWORD processId) {
-    struct Search {
-        DWORD pid;
-        HWND found;
-    } search{processId, nullptr};
-    ::EnumWindows(
-        [](HWND window, LPARAM param) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(param);
-            DWORD owner = 0;
-            ::GetWindowThreadProcessId(window, &owner);
-            wchar_t name[64] = {};
-            ::GetClassNameW(window, name, 64);
-            if (owner == s->pid && std::wstring(name) == L"Skipper.Deskjotter.Native") {
-                s->found = window;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
+HWND EngineWindowOf(DWORD processId) { return TopWindowOf(processId, L"Skipper.Deskjotter.Native"); }
 
 // Types into the note's window in the host process, as a user would, without any save yet.
 void TypeIntoNoteWindow(DWORD processId, const wchar_t* text) {
-    struct Search {
-        DWORD pid;
-        HWND edit;
-    } search{processId, nullptr};
-    ::EnumWindows(
-        [](HWND window, LPARAM param) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(param);
-            DWORD owner = 0;
-            ::GetWindowThreadProcessId(window, &owner);
-            wchar_t name[64] = {};
-            ::GetClassNameW(window, name, 64);
-            if (owner != s->pid || std::wstring(name) != L"DeskjotterNote") return TRUE;
-            s->edit = ::FindWindowExW(window, nullptr, L"EDIT", nullptr);
-            return s->edit == nullptr;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    ASSERT_NE(search.edit, nullptr);
-    ::SendMessageW(search.edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text));
+    HWND edit = nullptr;
+    for (HWND note : TopWindowsOf(processId, L"DeskjotterNote")) {
+        edit = ::FindWindowExW(note, nullptr, L"EDIT", nullptr);
+        if (edit) break;
+    }
+    ASSERT_NE(edit, nullptr);
+    ::SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text));
 }
 
 // The host ends cleanly when its input ends, and when its engine window is closed; either way every note

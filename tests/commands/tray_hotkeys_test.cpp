@@ -18,14 +18,14 @@
 #include "engine/native_engine.h"
 #include "engine/new_note.h"
 #include "engine/tray_icon.h"
-#include "engine_fixture.h"
+#include "hook_fixture.h"
 #include "notewindow/note_window.h"
 #include "platform/clipboard_text.h"
 
 namespace dj::test {
 namespace {
 
-using TrayAndHotkeys = EngineTest;
+using TrayAndHotkeys = HookTest;
 
 // Waits until the engine has handled everything posted to it so far: a task posted now runs after them.
 void Drain() { ASSERT_TRUE(RunOnEngineThread([] {}, 10000)); }

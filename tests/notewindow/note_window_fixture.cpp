@@ -1,6 +1,7 @@
 #include "note_window_fixture.h"
 
 #include "notes/note_format.h"
+#include "support/test_note.h"
 #include "support/test_paths.h"
 
 namespace dj::test {
@@ -114,14 +115,7 @@ void NoteWindowTest::TearDown() {
 }
 
 NoteRecord NoteWindowTest::Sample(const std::string& id, const std::string& body) {
-    NoteRecord r;
-    r.id = id;
-    r.body = body;
-    r.x = 100;
-    r.y = 120;
-    r.w = 300;
-    r.h = 200;
-    return r;
+    return TestNote(id, body, {100, 120, 300, 200});
 }
 
 NoteWindow* NoteWindowTest::Open(const NoteRecord& record) {
