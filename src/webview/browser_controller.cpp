@@ -8,7 +8,7 @@
 #include "webview/browser_objects.h"
 #include "webview/key_names.h"
 #include "webview/page_shim.h"
-#include "webview/system_clipboard.h"
+#include "platform/clipboard_text.h"
 #include "webview/wide_text.h"
 #include "webview/wine_host.h"
 

@@ -298,7 +298,7 @@ int BenchMode(const std::vector<std::wstring>& args) {
 }  // namespace
 }  // namespace dj::bench
 
-int main() {
+int wmain(int, wchar_t**) {
     const auto args = dj::SplitProcessCommandLine();
     if (!args) return 2;
     if (args->size() >= 2 && (*args)[1] == L"--echo") return dj::bench::EchoMode(*args);

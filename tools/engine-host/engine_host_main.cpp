@@ -38,7 +38,7 @@ DWORD WINAPI WaitForEndOfInput(void* event) {
 
 }  // namespace
 
-int main() {
+int wmain(int, wchar_t**) {
     const auto args = dj::SplitProcessCommandLine();
     if (args) {
         for (size_t i = 1; i + 1 < args->size(); ++i) {

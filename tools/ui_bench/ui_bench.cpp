@@ -42,7 +42,7 @@ void Time(std::vector<double>& times, F&& run) {
 }
 
 void RemoveBase(const std::wstring& base) {
-    for (const std::wstring folder : {base + L"\\notes\\trash", base + L"\\notes"}) {
+    for (const std::wstring& folder : {base + L"\\notes\\trash", base + L"\\notes"}) {
         WIN32_FIND_DATAW data;
         HANDLE find = ::FindFirstFileW((folder + L"\\*").c_str(), &data);
         if (find == INVALID_HANDLE_VALUE) continue;
