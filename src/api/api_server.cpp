@@ -5,9 +5,8 @@
 #include <new>
 
 #include "api/api_frame.h"
-#include "api/api_name.h"
 #include "api/api_pipe_name.h"
-#include "api/ascii_case.h"
+#include "platform/ascii_case.h"
 #include "api/overlapped_pipe_io.h"
 
 namespace dj {

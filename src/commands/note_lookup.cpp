@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "api/ascii_case.h"
+#include "platform/ascii_case.h"
 #include "engine/engine_state.h"
 #include "notes/note_file_io.h"
 #include "notes/note_format.h"

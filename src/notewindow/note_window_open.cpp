@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "api/text_convert.h"
+#include "platform/text_convert.h"
 #include "notewindow/gdi_scopes.h"
 #include "notewindow/monitor_work_areas.h"
 #include "notewindow/note_layout.h"

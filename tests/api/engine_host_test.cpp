@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "api/api_pipe_name.h"
-#include "api/text_convert.h"
+#include "platform/text_convert.h"
 #include "engine-host/server_child.h"
 #include "pipe_test_client.h"
 #include "support/child_process.h"

@@ -3,7 +3,7 @@
 #include <future>
 #include <mutex>
 
-#include "api/text_convert.h"
+#include "platform/text_convert.h"
 #include "engine/engine_host_link.h"
 #include "engine/engine_state.h"
 #include "engine/engine_task.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "api/api_envelope.h"
-#include "api/text_convert.h"
+#include "platform/text_convert.h"
 #include "commands/note_commands.h"
 #include "hook_fixture.h"
 #include "engine/native_engine.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "api/text_convert.h"
+#include "platform/text_convert.h"
 #include "engine/engine_messages.h"
 #include "engine/engine_state.h"
 #include "engine/engine_task.h"

@@ -2,7 +2,7 @@
 // all, the first run's welcome note and a failing initialisation.
 #include <gtest/gtest.h>
 
-#include "api/text_convert.h"
+#include "platform/text_convert.h"
 #include "engine/new_note.h"
 #include "hook_fixture.h"
 #include "notes/note_format.h"

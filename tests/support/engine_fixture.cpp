@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "api/text_convert.h"
+#include "platform/text_convert.h"
 #include "engine/engine_ready.h"
 #include "engine/engine_state.h"
 #include "engine/engine_task.h"

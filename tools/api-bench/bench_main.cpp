@@ -17,7 +17,7 @@
 #include "api/api_client.h"
 #include "api/api_pipe_name.h"
 #include "api/api_server.h"
-#include "api/text_convert.h"
+#include "platform/text_convert.h"
 #include "api/flat_json.h"
 #include "bare_echo.h"
 #include "engine-host/server_child.h"

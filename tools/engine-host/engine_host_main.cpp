@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "api/text_convert.h"
+#include "platform/text_convert.h"
 #include "engine/engine_state.h"
 #include "engine/native_engine.h"
 #include "host/native_hook.h"
