@@ -7,6 +7,7 @@
 //   host_bench [rounds]   (default 5)   -- run from the build folder: it finds bin/Deskjotter.exe beside it
 #include <windows.h>
 
+#include <shellapi.h>
 #include <shlobj.h>
 
 #include <algorithm>
@@ -79,7 +80,7 @@ bool PaintedOnScreen(const RECT& rect) {
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
     info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;  // top-down
+    info.bmiHeader.biHeight = -height;
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
@@ -234,6 +235,16 @@ int wmain(int argc, wchar_t** argv) {
     Print("Deskjotter: process start -> revealed window", reveal);
     Print("Deskjotter: process start -> painted frame", frame);
     Print("bare Chromium: start -> screenshot written", bare);
+    // Leave nothing behind: the copy with the bare browser's profile, the copy's own profile and settings.
+    for (const std::wstring& folder : {work, std::wstring(local) + L"\\Benchweb\\" + toolName,
+                                       std::wstring(local) + L"\\" + toolName}) {
+        std::wstring from = folder + L'\0';  // the shell wants a double-NUL-ended list
+        SHFILEOPSTRUCTW operation{};
+        operation.wFunc = FO_DELETE;
+        operation.pFrom = from.c_str();
+        operation.fFlags = FOF_NO_UI;
+        ::SHFileOperationW(&operation);
+    }
     ::RegDeleteTreeW(HKEY_CURRENT_USER, (L"Software\\Brindle\\" + toolName).c_str());
     ::RegDeleteKeyW(HKEY_CURRENT_USER, (L"Software\\Brindle\\" + toolName).c_str());
     return 0;
