@@ -7,7 +7,10 @@
 
 #include <shlobj.h>
 
+#include <shobjidl.h>
+
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/bridge_host.h"
@@ -375,6 +378,25 @@ TEST_F(BridgeHost, AcceleratorRuleKeepsReloadKeysFromThePage) {
     }
     EXPECT_TRUE(sawA);
     EXPECT_TRUE(sawF4);
+}
+
+// This test thread has no COM apartment (the program's host thread gets one from OleInitialize), so the
+// dialog cannot be created: every mode answers as a cancelled pick, without blocking the page.
+TEST_F(BridgeHost, PickDialogThatCannotBeCreatedAnswersCancelWithNoPaths) {
+    Start();
+    IUnknown* probe = nullptr;
+    const HRESULT made = ::CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
+                                            reinterpret_cast<void**>(&probe));
+    if (SUCCEEDED(made)) {
+        probe->Release();
+        GTEST_SKIP() << "COM is initialised on this thread: the dialog would open";
+    }
+    for (const wchar_t* mode : {L"open", L"save", L"folder", L"multi", L""}) {
+        const std::wstring answer = Answer(std::wstring(L"{\"type\":\"pick\",\"id\":\"k\",\"mode\":\"") + mode +
+                                           L"\",\"filter\":\"Text|*.txt\",\"title\":\"选择\",\"defaultName\":\"a.txt\"}");
+        EXPECT_EQ(Narrow(answer), "{\"type\":\"pick\",\"id\":\"k\",\"cancel\":true,\"path\":\"\",\"paths\":[]}")
+            << Narrow(mode);
+    }
 }
 
 struct NavigationCase {
