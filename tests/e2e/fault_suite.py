@@ -65,7 +65,8 @@ def hard_kills_during_update_streams(machine):
             check(wait_for(lambda: not stream.alive(), 30), "an update stream did not end after the kill")
         acked = [acked_gens(s) for s in streams]
         log("round %d: killed %s after %s acknowledged updates" % (round_no, killed, [len(a) for a in acked]))
-        check(not machine.browser_pids() or TARGET.name != "engine-host", "a browser was left")
+        # The browser ends with the program that started it (its DevTools pipe closes).
+        check(wait_for(lambda: not machine.browser_pids(), 20), "browser left after the kill: %r" % machine.browser_pids())
         handle = TARGET.start(machine)
         stray = machine.stray_files()
         check(not stray, "files left in the notes folder after the restart: %r" % stray)
@@ -112,5 +113,34 @@ def unwritable_note_is_refused_and_kept(machine):
     check(notes[note_id][1] == b"v3", "after the stop the note holds %r" % notes[note_id][1])
 
 
+def browser_killed_alone(machine):
+    """Window mode: the browser behind the manager dies; the notes and the API go on, and the manager gets a
+    new browser with the page loaded again."""
+    handle = TARGET.start(machine)
+    check(wait_for(lambda: machine.browser_pids(), 30), "no browser behind the manager")
+    rnd = seeded_random()
+    out = machine.api_ok("create", "--body", "before")
+    note_id = re.search(r'"id":"([^"]+)"', out).group(1)
+    stream = machine.start("api-edit-stream.exe", note_id, "100000", "r1", "100", stdin=False)
+    wait_for(lambda: acked_gens(stream), 30)
+    time.sleep(rnd.uniform(0.0, 2.0))
+    old = set(machine.browser_pids())
+    machine.kill_browsers()
+    time.sleep(2.0)
+    check(machine.pids_of(TARGET.exe), "the program died with its browser")
+    check(stream.alive(), "the API stopped answering when the browser died")
+    stream.popen.kill()
+    new = wait_for(lambda: set(machine.browser_pids()) - old, 30)
+    check(new, "no new browser within 30 s after the browser died")
+    machine.api_ok("update", "--id", note_id, "--body", "after")
+    TARGET.stop(machine, handle)
+    check(machine.read_notes()[note_id][1] == b"after", "the last update is not on disk")
+
+
+CASES = [hard_kills_during_update_streams, unwritable_note_is_refused_and_kept]
+# The manager does not recover from a dead browser yet (see the issue note); DJ_E2E_BROWSER_FAULT=1 runs it.
+if TARGET.name == "program" and os.environ.get("DJ_E2E_BROWSER_FAULT"):
+    CASES.append(browser_killed_alone)
+
 if __name__ == "__main__":
-    run_suite([hard_kills_during_update_streams, unwritable_note_is_refused_and_kept], "fault")
+    run_suite(CASES, "fault")

@@ -132,6 +132,10 @@ class Machine:
             boot = subprocess.run([self.wine, "wineboot", "-i"], env=self.env, stdout=subprocess.DEVNULL,
                                   stderr=subprocess.DEVNULL, timeout=240)
             check(boot.returncode == 0, "wineboot failed (%d)" % boot.returncode)
+            # As scripts/run.sh does: the note windows' font drawn with the system's Noto CJK font.
+            subprocess.run([self.wine, "reg", "add", r"HKCU\Software\Wine\Fonts\Replacements", "/v",
+                            "Microsoft YaHei UI", "/d", "Noto Sans CJK SC", "/f"], env=self.env,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
             for exe in ("Deskjotter.exe", "engine-host.exe", "api-load-client.exe", "api-edit-stream.exe",
                         "bench-helper.exe"):
                 source = os.path.join(self.bin_dir, exe)
@@ -206,9 +210,20 @@ class Machine:
 
     def run(self, exe, *args, timeout=60):
         """Runs a program to its end; gives (exit code, stdout text, stderr text)."""
-        done = subprocess.run([self.wine, os.path.join(self.app, exe), *args], cwd=self.app, env=self.env,
-                              stdin=subprocess.DEVNULL, capture_output=True, timeout=timeout)
-        return done.returncode, done.stdout.decode("utf-8", "replace"), done.stderr.decode("utf-8", "replace")
+        # Output goes to files, and the wait is for the process alone: a program this one starts (the --api
+        # client's launch) may hold the inherited output open long after this process ended.
+        with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+            proc = subprocess.Popen([self.wine, os.path.join(self.app, exe), *args], cwd=self.app, env=self.env,
+                                    stdin=subprocess.DEVNULL, stdout=out, stderr=err)
+            try:
+                code = proc.wait(timeout=timeout)
+            except subprocess.TimeoutExpired:
+                proc.kill()
+                proc.wait()
+                raise Failure("%s %s did not end within %ds" % (exe, " ".join(args), timeout))
+            out.seek(0)
+            err.seek(0)
+            return code, out.read().decode("utf-8", "replace"), err.read().decode("utf-8", "replace")
 
     def api(self, *args, timeout=60):
         return self.run("Deskjotter.exe", "--api", *args, timeout=timeout)
@@ -300,6 +315,22 @@ class Machine:
         gone = wait_for(lambda: not self.pids_of(exe_name), 20)
         check(gone, "%s still running after SIGKILL" % exe_name)
         return pids
+
+    def tray_menu(self, *keys):
+        """Opens the menu of the tray's first icon (the program's, in a prefix of its own) and presses keys."""
+        tray = wait_for(lambda: self.windows("Wine System Tray"), 20)
+        check(tray, "no tray window")
+        geometry = self.window_geometry(tray[0])
+        self.click(geometry["X"] + 10, geometry["Y"] + geometry["HEIGHT"] // 2, button=3)
+        time.sleep(1.0)
+        self.key(*keys)
+
+    def exit_program(self, timeout=60):
+        """The tray menu's last item, "退出(&X)": the whole program ends, its browser with it."""
+        self.tray_menu("Up", "Return")
+        check(wait_for(lambda: not self.pids_of("Deskjotter.exe"), timeout),
+              "Deskjotter.exe still running %ds after the tray's exit" % timeout)
+        check(wait_for(lambda: not self.browser_pids(), 15), "browser processes left: %r" % self.browser_pids())
 
     def wait_wine_idle(self, timeout=60):
         subprocess.run([shutil.which("wineserver") or "wineserver", "-w"], env=self.env,

@@ -81,28 +81,35 @@ def main():
         rows.append(("--api status warm / bare pipe echo process (ms)", "%.0f" % median_ms(api_times),
                      "%.0f" % median_ms(echo_times)))
 
-        # --api list with 1,000 notes against a bare read of the same files.
+        # Working set with 100 note windows and the manager open: notes made through the API (each opens its
+        # window), ten creates per load-client run.
         count = int(machine.api_ok("status").split('"noteCount":')[1].split(",")[0].split("}")[0])
-        while count < 1000:
-            machine.api_ok("create", "--body", "bench note %d" % count)
-            count += 1
+        while count < 100:
+            machine.run("api-load-client.exe", "1", "30", timeout=300)
+            count = int(machine.api_ok("status").split('"noteCount":')[1].split(",")[0].split("}")[0])
+        time.sleep(2)
+        program = sum(rss_kib(p) for p in machine.pids_of(target.exe))
+        browser = sum(rss_kib(p) for p in machine.browser_pids())
+        rows.append(("resident memory with %d note windows + manager (MiB): program / its browser" % count,
+                     "%.1f" % (program / 1024.0), "%.1f" % (browser / 1024.0)))
+
+        # --api list with 1,000 notes against a bare read of the same files. The rest are written as files
+        # (the store keeps no cache, every listing reads the folder), so no more windows open.
+        template = open(machine.note_files()[sorted(machine.note_files())[-1]], "rb").read()
+        head, body = template.split(b"\r\n---\r\n", 1)
+        for n in range(count, 1000):
+            note_id = "29991231235959-%03d" % (n % 1000) if n < 1000 else str(n)
+            lines = [l if not l.startswith(b"id=") else b"id=" + note_id.encode() for l in head.split(b"\r\n")]
+            with open(os.path.join(machine.notes, note_id + ".note"), "wb") as f:
+                f.write(b"\r\n".join(lines) + b"\r\n---\r\nbench note %d" % n)
+        listed = machine.api_ok("list", "--limit", "2000", timeout=120)
+        check('"count":1000' in listed, "the listing does not hold 1,000 notes")
         list_times, read_times = [], []
         for _ in range(max(5, runs // 3)):
             list_times.append(timed(lambda: machine.api("list", "--limit", "1000", timeout=120))[0])
             read_times.append(timed(lambda: machine.run("bench-helper.exe", "read", "notes", timeout=120))[0])
         rows.append(("--api list, 1,000 notes / bare read of the files (ms)", "%.0f" % median_ms(list_times),
                      "%.0f" % median_ms(read_times)))
-
-        # Working set with 100 note windows (and the manager) open: close all but 100 by trashing the rest.
-        import json
-        listed = json.loads(machine.api_ok("list", "--limit", "2000", timeout=120))["data"]["notes"]
-        for note in listed[100:]:
-            machine.api_ok("delete", "--id", note["id"], "--permanent")
-        time.sleep(2)
-        program = sum(rss_kib(p) for p in machine.pids_of(target.exe))
-        browser = sum(rss_kib(p) for p in machine.browser_pids())
-        rows.append(("resident memory, 100 note windows + manager (MiB): program / its browser",
-                     "%.1f" % (program / 1024.0), "%.1f" % (browser / 1024.0)))
         if handle is not None:
             target.stop(machine, handle)
 
