@@ -1,5 +1,6 @@
 #include "api/api_server.h"
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <new>
@@ -209,7 +210,9 @@ DWORD WINAPI ApiServer::ConnectionMain(void* raw) {
 bool ApiServer::ServeConnection(HANDLE pipe) {
     // Nothing may escape the thread; a request too large for memory just loses its connection.
     try {
-        const DWORD startTick = ::GetTickCount();
+        // The tick count can lag real time by a whole update period under load (seen under Wine: a 60 ms
+        // handler reported as 49 ms); the monotonic clock measures what the caller really waited.
+        const auto started = std::chrono::steady_clock::now();
         OverlappedPipe io(pipe, stopEvent_.Get());
         if (!io.Ready()) return false;
         const ULONGLONG requestDeadline = DeadlineAfter(options_.requestTimeoutMs);
@@ -223,7 +226,9 @@ bool ApiServer::ServeConnection(HANDLE pipe) {
         ApiEnvelope envelope;
         CommandResult result;
         Answer(request, envelope, result);
-        result.elapsedMs = ::GetTickCount() - startTick;
+        result.elapsedMs = static_cast<decltype(result.elapsedMs)>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
+                .count());
         const std::string response = WriteApiResponse(options_.apiName, envelope, result);
         if (response.size() > kMaxFrameBody) return false;
         const std::string frame = FrameOf(response);
