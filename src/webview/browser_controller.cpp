@@ -535,7 +535,7 @@ void BrowserController::OnBrowserEnded(const std::string& why) {
     childSessions_.clear();
     ProcessFailedArgs args;
     args.kind = ProcessFailedKind::BrowserProcessExited;
-    args.reason = ToWide(why);
+    args.reason = Utf8ToWideKeepingSurrogates(why);
     webview_->RaiseProcessFailed(args);
 }
 
