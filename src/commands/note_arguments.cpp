@@ -1,6 +1,6 @@
 #include "commands/note_arguments.h"
 
-#include "commands/color_argument.h"
+#include "notes/note_color.h"
 
 namespace dj {
 
@@ -36,6 +36,12 @@ void ApplyNoteArguments(const FlatJsonObject& args, NoteRecord& record) {
     if (args.Has("top")) record.top = args.GetBool("top", record.top);
     if (args.Has("rollup")) record.rollup = args.GetBool("rollup", record.rollup);
     if (args.Has("alarm")) record.alarm = args.GetString("alarm", "");
+}
+
+bool ParseColorArgument(std::string_view text, uint32_t& color) {
+    // Callers may write the colour as the page does, with a leading '#'.
+    if (!text.empty() && text.front() == '#') text.remove_prefix(1);
+    return ParseColorHex(text, color);
 }
 
 }  // namespace dj

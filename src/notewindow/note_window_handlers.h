@@ -9,6 +9,8 @@
 namespace dj {
 
 HINSTANCE NoteWindowInstance();
+// Where change notices go, as registered with the class.
+NoteChangeNotice NoteWindowChangeNotice();
 
 LRESULT OnNoteCreate(NoteWindow& note);
 void OnNoteNcDestroy(NoteWindow* note);
@@ -31,7 +33,8 @@ void OnNoteTimer(NoteWindow& note, UINT_PTR id);
 void OnNoteClose(NoteWindow& note);
 void OnNoteDestroy(NoteWindow& note);
 
-// Tells the engine that a note changed (it pushes the "changed" event to the manager page).
+// Tells the registered notice window that a note changed (the engine pushes the "changed" event to the
+// manager page).
 void PostNoteChangeNotice();
 
 }  // namespace dj

@@ -18,7 +18,7 @@
 #include "api/api_client.h"
 #include "api/api_pipe_name.h"
 #include "api/api_server.h"
-#include "api/text_convert.h"
+#include "platform/text_convert.h"
 #include "api/flat_json.h"
 #include "bare_echo.h"
 #include "bench_parts.h"
@@ -296,7 +296,7 @@ int BenchMode(const std::vector<std::wstring>& args) {
 }  // namespace
 }  // namespace dj::bench
 
-int main() {
+int wmain(int, wchar_t**) {
     const auto args = dj::SplitProcessCommandLine();
     if (!args) return 2;
     if (args->size() >= 2 && (*args)[1] == L"--echo") return dj::bench::EchoMode(*args);
