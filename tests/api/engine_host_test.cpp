@@ -13,7 +13,7 @@
 
 #include "api/api_pipe_name.h"
 #include "platform/text_convert.h"
-#include "engine-host/server_child.h"
+#include "support/server_child.h"
 #include "pipe_test_client.h"
 #include "support/child_process.h"
 #include "support/temp_folder.h"
