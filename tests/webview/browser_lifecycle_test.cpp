@@ -9,7 +9,7 @@
 
 #include "support/temp_folder.h"
 #include "support/test_paths.h"
-#include "webview/browser_processes.h"
+#include "webview/browser/browser_processes.h"
 #include "webview/webview.h"
 #include "webview_test_support.h"
 
