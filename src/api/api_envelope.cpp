@@ -3,6 +3,7 @@
 #include "api/ascii_case.h"
 #include "api/json_append.h"
 #include "api/process_id.h"
+#include "api/utf8_text.h"
 
 namespace dj {
 
@@ -26,11 +27,12 @@ std::string WriteApiRequest(const ApiEnvelope& request) {
     text.push_back('{');
     if (!request.requestId.empty()) {
         text.append("\"requestId\":");
-        AppendJsonString(text, request.requestId);
+        // Echoed texts come from the caller and may be any bytes: the answer stays valid JSON.
+        AppendJsonString(text, ValidUtf8(request.requestId));
         text.push_back(',');
     }
     text.append("\"cmd\":");
-    AppendJsonString(text, request.cmd);
+    AppendJsonString(text, ValidUtf8(request.cmd));
     for (const FlatJsonMember& member : request.args.Members()) {
         if (AsciiEqualsIgnoreCase(member.key, "cmd") || AsciiEqualsIgnoreCase(member.key, "requestId")) continue;
         text.push_back(',');
@@ -61,10 +63,11 @@ std::string WriteApiResponse(std::string_view apiName, const ApiEnvelope& reques
     AppendJsonString(text, apiName);
     if (!request.requestId.empty()) {
         text.append(",\"requestId\":");
-        AppendJsonString(text, request.requestId);
+        // Echoed texts come from the caller and may be any bytes: the answer stays valid JSON.
+        AppendJsonString(text, ValidUtf8(request.requestId));
     }
     text.append(",\"cmd\":");
-    AppendJsonString(text, request.cmd);
+    AppendJsonString(text, ValidUtf8(request.cmd));
     text.append(result.ok ? ",\"ok\":true" : ",\"ok\":false");
     text.append(",\"pid\":");
     AppendUInt64(text, processId);
@@ -74,7 +77,7 @@ std::string WriteApiResponse(std::string_view apiName, const ApiEnvelope& reques
         text.append(",\"error\":{\"code\":");
         AppendJsonString(text, result.code.empty() ? std::string_view("error") : std::string_view(result.code));
         text.append(",\"message\":");
-        AppendJsonString(text, result.message);
+        AppendJsonString(text, ValidUtf8(result.message));  // may quote the caller's command name
         text.push_back('}');
     }
     // Data is the command's own JSON and goes out unchecked.

@@ -149,8 +149,16 @@ void ApiServer::ServeConnection(HANDLE pipe) {
         CommandResult result;
         Answer(request, envelope, result);
         result.elapsedMs = ::GetTickCount() - startTick;
-        const std::string response = WriteApiResponse(options_.apiName, envelope, result);
-        if (response.size() > kMaxFrameBody) return;
+        std::string response = WriteApiResponse(options_.apiName, envelope, result);
+        if (response.size() > kMaxFrameBody) {
+            // No frame can carry it: the caller hears why instead of getting nothing.
+            result = CommandResult{};
+            result.ok = false;
+            result.code = "too_large";
+            result.message = "answer exceeds the 4 MiB frame limit";
+            result.elapsedMs = ::GetTickCount() - startTick;
+            response = WriteApiResponse(options_.apiName, envelope, result);
+        }
         const std::string frame = FrameOf(response);
         const ULONGLONG responseDeadline = DeadlineAfter(options_.responseTimeoutMs);
         if (io.WriteAll(frame.data(), static_cast<DWORD>(frame.size()), responseDeadline) != PipeWait::Done) return;

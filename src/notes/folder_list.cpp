@@ -4,6 +4,7 @@
 
 #include "api/text_convert.h"
 #include "notes/folder_names.h"
+#include "notes/text_rules.h"
 #include "platform/unique_handle.h"
 
 namespace dj {
@@ -55,7 +56,8 @@ void FolderList::SaveFolders() const {
 }
 
 bool FolderList::AddFolder(std::string_view name) {
-    if (!AppendFolderName(folders_, name)) return false;
+    // A NUL would end the stored value there, a CR or LF split the name.
+    if (!IsUsableFolderName(name) || !AppendFolderName(folders_, name)) return false;
     SaveFolders();
     return true;
 }

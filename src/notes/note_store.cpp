@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <set>
 
 #include "notes/note_file_io.h"
 #include "notes/note_format.h"
@@ -14,7 +15,11 @@ namespace dj {
 namespace {
 
 constexpr std::wstring_view kNoteExtension = L".note";
+// A save writes and flushes "ID.note.part" first and only then renames it to "ID.note.tmp": a ".tmp" file is
+// always complete, so recovery may put it in place, while a ".part" file may have been cut short by a crash
+// or a power cut and is removed.
 constexpr std::wstring_view kTempExtension = L".tmp";
+constexpr std::wstring_view kPartialExtension = L".part";
 
 // Pauses between rename attempts while another program holds the note file: ten attempts, about a quarter
 // second in all, long enough for an indexer or virus scanner to let go, short enough not to stall the UI.
@@ -28,6 +33,11 @@ std::wstring WidenId(std::string_view id) {
 
 std::wstring NotePath(const std::wstring& folder, std::string_view id) {
     return folder + L"\\" + WidenId(id) + std::wstring(kNoteExtension);
+}
+
+// Anything at that path, a folder too: a new id must not name it either.
+bool PathExists(const std::wstring& path) {
+    return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 bool IsFile(const std::wstring& path) {
@@ -48,19 +58,53 @@ void ForEachFile(const std::wstring& folder, std::wstring_view pattern, Visit vi
     } while (::FindNextFileW(find.Get(), &data));
 }
 
+std::string AsciiLower(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return lower;
+}
+
 void ListFolder(const std::wstring& folder, std::vector<NoteRecord>& notes) {
     notes.clear();
+    std::vector<std::string> nameIds;  // the id each listed file's name stands for
     std::string bytes;
     ForEachFile(folder, L"*.note", [&](std::wstring_view name) {
         if (name.size() <= kNoteExtension.size()) return;
         if (!ReadNoteFile(folder + L"\\" + std::wstring(name), bytes)) return;
         NoteRecord record;
         ParseNote(bytes, record);
+        std::string nameId = NoteIdFromFileName(name);
         // The id inside the file wins over the file name, unless it could not name a file of ours: then the
         // note is known by its file name, the one path every operation on it can reach.
-        if (!IsSafeNoteId(record.id)) record.id = NoteIdFromFileName(name);
-        if (IsSafeNoteId(record.id)) notes.push_back(std::move(record));
+        if (!IsSafeNoteId(record.id)) record.id = nameId;
+        if (!IsSafeNoteId(record.id)) return;
+        notes.push_back(std::move(record));
+        nameIds.push_back(std::move(nameId));
     });
+    // Two files with the same inner id (a copied note file): ids match without letter case, so one of them
+    // would take the other's operations and saves. The file named after the id keeps it, else the first
+    // one listed; every other is known by its own file name, which no other file has.
+    std::set<std::string> owned;
+    for (size_t i = 0; i < notes.size(); ++i) {
+        if (AsciiLower(notes[i].id) == AsciiLower(nameIds[i])) owned.insert(AsciiLower(notes[i].id));
+    }
+    std::set<std::string> taken;
+    std::vector<NoteRecord> unique;
+    unique.reserve(notes.size());
+    for (size_t i = 0; i < notes.size(); ++i) {
+        NoteRecord& note = notes[i];
+        const std::string key = AsciiLower(note.id);
+        const bool ownsName = key == AsciiLower(nameIds[i]);
+        if (taken.count(key) || (!ownsName && owned.count(key))) {
+            if (!IsSafeNoteId(nameIds[i]) || taken.count(AsciiLower(nameIds[i]))) continue;
+            note.id = nameIds[i];
+        }
+        taken.insert(AsciiLower(note.id));
+        unique.push_back(std::move(note));
+    }
+    notes = std::move(unique);
 }
 
 bool CreateFolder(const std::wstring& path) {
@@ -88,6 +132,10 @@ bool FinishPendingSave(const std::wstring& temp, const std::wstring& target) {
 int RecoverFolder(const std::wstring& folder) {
     int recovered = 0;
     std::string bytes;
+    // Writes that never completed: nobody acknowledged them, nothing may replace a note with them.
+    ForEachFile(folder, L"*.note.part", [&](std::wstring_view name) {
+        ::DeleteFileW((folder + L"\\" + std::wstring(name)).c_str());
+    });
     ForEachFile(folder, L"*.tmp", [&](std::wstring_view name) {
         if (name.size() <= kTempExtension.size()) return;
         const std::wstring temp = folder + L"\\" + std::wstring(name);
@@ -160,7 +208,16 @@ bool NoteStore::SaveNote(const NoteRecord& record) const {
     if (!IsSafeNoteId(record.id)) return false;
     const std::wstring target = NotePath(notesFolder_, record.id);
     const std::wstring temp = target + std::wstring(kTempExtension);
-    if (!WriteFlushedFile(temp, SerializeNote(record))) return false;
+    const std::wstring partial = target + std::wstring(kPartialExtension);
+    const std::string bytes = SerializeNote(record);
+    // A file the store could not read back would vanish from every listing.
+    if (bytes.size() > kMaxNoteFileBytes) return false;
+    if (!WriteFlushedFile(partial, bytes)) return false;
+    // Complete and on the disk: only now may it carry the name recovery trusts.
+    if (!::MoveFileExW(partial.c_str(), temp.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        ::DeleteFileW(partial.c_str());
+        return false;
+    }
     for (int attempt = 1;; ++attempt) {
         switch (TryReplaceFile(temp, target)) {
             case RenameOutcome::Done:
@@ -189,6 +246,11 @@ bool NoteStore::MoveToTrash(std::string_view id) const {
     return true;
 }
 
+void NoteStore::DiscardPendingSave(std::string_view id) const {
+    if (!IsSafeNoteId(id)) return;
+    ::DeleteFileW((NotePath(notesFolder_, id) + std::wstring(kTempExtension)).c_str());
+}
+
 bool NoteStore::RestoreFromTrash(std::string_view id) const {
     return MoveNote(trashFolder_, notesFolder_, id);
 }
@@ -213,6 +275,20 @@ std::string NoteStore::NewNoteId() {
     SYSTEMTIME now{};
     ::GetLocalTime(&now);
     return FormatNoteId(now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond, sequence);
+}
+
+std::string NoteStore::NewUnusedNoteId() const {
+    std::string id = NewNoteId();
+    // The counter gives a thousand different ids within one second before it repeats one.
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        const std::wstring active = NotePath(notesFolder_, id);
+        if (!PathExists(active) && !PathExists(active + std::wstring(kTempExtension)) &&
+            !PathExists(NotePath(trashFolder_, id))) {
+            break;
+        }
+        id = NewNoteId();
+    }
+    return id;
 }
 
 }  // namespace dj
