@@ -1,6 +1,7 @@
 #include "api/api_server.h"
 
 #include <cstdint>
+#include <memory>
 #include <new>
 
 #include "api/api_name.h"
@@ -58,6 +59,13 @@ bool ApiServer::Start(const ApiServerOptions& options, std::wstring* error) {
         return false;
     }
     if (!security_.Build(error)) return false;
+    try {
+        connections_.clear();
+        connections_.reserve(kApiMaxConnections);
+    } catch (const std::bad_alloc&) {
+        if (error) *error = L"out of memory";
+        return false;
+    }
     options_ = options;
     stopEvent_.Reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
     if (!stopEvent_) {
@@ -87,22 +95,35 @@ bool ApiServer::Start(const ApiServerOptions& options, std::wstring* error) {
 ApiServerStopped ApiServer::Stop() {
     LONG expected = 1;
     if (!running_.compare_exchange_strong(expected, 0)) return ApiServerStopped::NotRunning;
-    // Every wait of the serving thread includes the stop event, so this ends a wait for a client, a
-    // stalled read and a slow write alike; the thread cancels its own I/O and completes it before leaving.
+    // Every wait of the serving threads includes the stop event, so this ends a wait for a client, a
+    // stalled read and a slow write alike; each thread cancels its own I/O and completes it before leaving.
     ::SetEvent(stopEvent_.Get());
     ApiServerStopped outcome = ApiServerStopped::Ended;
-    if (thread_ && ::GetCurrentThreadId() != threadId_.load()) {
-        if (::WaitForSingleObject(thread_.Get(), kApiStopWaitMs) != WAIT_OBJECT_0) {
-            // Only a handler that ignores its own bound gets here; the thread must not outlive the server
-            // object it works on.
-            ::TerminateThread(thread_.Get(), 0);
-            outcome = ApiServerStopped::Terminated;
-        }
-    }
+    if (::GetCurrentThreadId() != threadId_.load() && !StopThreads()) outcome = ApiServerStopped::Terminated;
     thread_.Reset();
     threadId_.store(0);
+    connections_.clear();
     stopEvent_.Reset();
     return outcome;
+}
+
+bool ApiServer::StopThreads() {
+    const ULONGLONG deadline = DeadlineAfter(kApiStopWaitMs);
+    bool clean = true;
+    const auto finish = [&](HANDLE thread) {
+        const ULONGLONG now = ::GetTickCount64();
+        const DWORD left = now >= deadline ? 0 : static_cast<DWORD>(deadline - now);
+        if (::WaitForSingleObject(thread, left) != WAIT_OBJECT_0) {
+            // Only a handler that ignores its own bound gets here; no thread may outlive the server object
+            // it works on.
+            ::TerminateThread(thread, 0);
+            clean = false;
+        }
+    };
+    // The accepting thread first: once it has ended, nobody adds to the connections.
+    if (thread_) finish(thread_.Get());
+    for (const UniqueHandle& connection : connections_) finish(connection.Get());
+    return clean;
 }
 
 DWORD WINAPI ApiServer::ThreadMain(void* self) {
@@ -120,30 +141,85 @@ void ApiServer::AcceptLoop(UniqueFile first) {
             connected = io.WaitForClient();
         }
         if (connected != PipeWait::Done && connected != PipeWait::Gone) break;
-        // The next instance exists before this one is closed, so the name is never free for another
-        // account to create in the gap.
+        // The next instance exists before this one is handed over or closed, so the name is never free for
+        // another account to create in the gap.
         UniqueFile next = CreateInstance(options_.pipeName, false, security_.Attributes());
-        if (connected == PipeWait::Done) ServeConnection(current.Get());
-        ::DisconnectNamedPipe(current.Get());
+        if (connected == PipeWait::Done) {
+            HandOver(std::move(current));
+        } else {
+            ::DisconnectNamedPipe(current.Get());
+        }
         current = std::move(next);  // an instance that cannot be created ends the thread, as a failed wait does
     }
     if (current) ::DisconnectNamedPipe(current.Get());
 }
 
-void ApiServer::ServeConnection(HANDLE pipe) {
+struct ApiServer::Connection {
+    ApiServer* server;
+    UniqueFile pipe;
+};
+
+void ApiServer::HandOver(UniqueFile pipe) {
+    ForgetEndedConnections();
+    if (connections_.size() >= kApiMaxConnections) WaitForAFreeSlot();
+    Connection* connection = nullptr;
+    if (running_.load() != 0 && connections_.size() < kApiMaxConnections) {
+        connection = new (std::nothrow) Connection{this, std::move(pipe)};
+    }
+    if (connection == nullptr) {
+        // Stopping, or no memory or room for one more: the client loses its connection and retries.
+        if (pipe) ::DisconnectNamedPipe(pipe.Get());
+        return;
+    }
+    UniqueHandle thread(::CreateThread(nullptr, 0, &ApiServer::ConnectionMain, connection, 0, nullptr));
+    if (!thread) {
+        ConnectionMain(connection);  // no thread to spare: served here, as one would be without threads
+        return;
+    }
+    connections_.push_back(std::move(thread));  // room reserved by Start: cannot throw
+}
+
+void ApiServer::ForgetEndedConnections() {
+    std::erase_if(connections_, [](const UniqueHandle& thread) {
+        return ::WaitForSingleObject(thread.Get(), 0) == WAIT_OBJECT_0;
+    });
+}
+
+void ApiServer::WaitForAFreeSlot() {
+    // Each connection ends within its request and response bounds, or at once when the server stops.
+    HANDLE waits[kApiMaxConnections + 1];
+    DWORD count = 0;
+    for (const UniqueHandle& thread : connections_) waits[count++] = thread.Get();
+    waits[count++] = stopEvent_.Get();
+    ::WaitForMultipleObjects(count, waits, FALSE, INFINITE);
+    ForgetEndedConnections();
+}
+
+DWORD WINAPI ApiServer::ConnectionMain(void* raw) {
+    std::unique_ptr<Connection> connection(static_cast<Connection*>(raw));
+    // Closing our end leaves an answer the client has not read yet in the pipe; the client reads it and
+    // then sees the end of the connection, so a client that reads to the end needs no time-out. Anything
+    // short of a whole answer is dropped at once instead.
+    if (!connection->server->ServeConnection(connection->pipe.Get())) {
+        ::DisconnectNamedPipe(connection->pipe.Get());
+    }
+    return 0;
+}
+
+bool ApiServer::ServeConnection(HANDLE pipe) {
     // Nothing may escape the thread; a request too large for memory just loses its connection.
     try {
         const DWORD startTick = ::GetTickCount();
         OverlappedPipe io(pipe, stopEvent_.Get());
-        if (!io.Ready()) return;
+        if (!io.Ready()) return false;
         const ULONGLONG requestDeadline = DeadlineAfter(options_.requestTimeoutMs);
         unsigned char header[4];
-        if (io.ReadExact(header, sizeof(header), requestDeadline) != PipeWait::Done) return;
+        if (io.ReadExact(header, sizeof(header), requestDeadline) != PipeWait::Done) return false;
         const uint32_t length = static_cast<uint32_t>(header[0]) | (static_cast<uint32_t>(header[1]) << 8) |
                                 (static_cast<uint32_t>(header[2]) << 16) | (static_cast<uint32_t>(header[3]) << 24);
-        if (length > kMaxFrameBody) return;
+        if (length > kMaxFrameBody) return false;
         std::string request(length, '\0');
-        if (length > 0 && io.ReadExact(request.data(), length, requestDeadline) != PipeWait::Done) return;
+        if (length > 0 && io.ReadExact(request.data(), length, requestDeadline) != PipeWait::Done) return false;
 
         ApiEnvelope envelope;
         CommandResult result;
@@ -161,11 +237,9 @@ void ApiServer::ServeConnection(HANDLE pipe) {
         }
         const std::string frame = FrameOf(response);
         const ULONGLONG responseDeadline = DeadlineAfter(options_.responseTimeoutMs);
-        if (io.WriteAll(frame.data(), static_cast<DWORD>(frame.size()), responseDeadline) != PipeWait::Done) return;
-        // Disconnecting throws away what the client has not read yet, so wait until it has taken the
-        // response and closed its end (the bounded form of flushing the pipe).
-        io.WaitForPeerClose(responseDeadline);
+        return io.WriteAll(frame.data(), static_cast<DWORD>(frame.size()), responseDeadline) == PipeWait::Done;
     } catch (const std::bad_alloc&) {
+        return false;
     }
 }
 
@@ -182,7 +256,12 @@ void ApiServer::Answer(const std::string& requestText, ApiEnvelope& envelope, Co
         result.data = "{\"pong\":true}";
         return;
     }
-    const bool answered = options_.handler(envelope, result, options_.context);
+    bool answered = false;
+    {
+        // Connections run side by side, the handler one request at a time, as its owner expects.
+        std::lock_guard<std::mutex> lock(handlerLock_);
+        if (running_.load() != 0) answered = options_.handler(envelope, result, options_.context);
+    }
     if (!answered && result.ok) {
         result = CommandResult{};
         result.ok = false;

@@ -1,10 +1,13 @@
 #pragma once
-// The local API's pipe server: one thread that takes one connection at a time, reads one request frame,
-// has it answered and writes one response frame. It knows nothing of notes; its owner supplies the handler.
+// The local API's pipe server: one thread accepts connections and hands each to a thread of its own, which
+// reads one request frame, has it answered and writes one response frame, so that a client that stalls holds
+// up no one but itself. It knows nothing of notes; its owner supplies the handler.
 #include <windows.h>
 
 #include <atomic>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "api/api_envelope.h"
 #include "api/api_pipe_security.h"
@@ -12,17 +15,20 @@
 
 namespace dj {
 
-// Called on the server's thread for every request that parsed and is not "ping". It fills the result and
-// returns true when that result is to be sent as it is (a failure included). False means it produced no
-// answer: a failure it set is sent; a result left ok becomes "unavailable".
+// Called on a connection's thread for every request that parsed and is not "ping", never twice at the same
+// time. It fills the result and returns true when that result is to be sent as it is (a failure included).
+// False means it produced no answer: a failure it set is sent; a result left ok becomes "unavailable".
 using ApiHandler = bool (*)(const ApiEnvelope& request, CommandResult& result, void* context);
 
 // How long a connected client has to deliver its whole request, and to take its whole response, before it
 // is dropped: one stuck script must not hold up every other client.
 inline constexpr DWORD kApiRequestTimeoutMs = 3000;
 inline constexpr DWORD kApiResponseTimeoutMs = 5000;
-// How long Stop waits for the serving thread; above the engine handler's own 5000 ms bound.
+// How long Stop waits for the serving threads; above the engine handler's own 5000 ms bound.
 inline constexpr DWORD kApiStopWaitMs = 6000;
+// Connections served at the same time; one more waits until one of them ends (each ends within the bounds
+// above). Also keeps every thread handle within one wait of WaitForMultipleObjects.
+inline constexpr size_t kApiMaxConnections = 32;
 
 struct ApiServerOptions {
     std::wstring pipeName;  // the full name, \\.\pipe\…
@@ -35,8 +41,8 @@ struct ApiServerOptions {
 
 enum class ApiServerStopped {
     NotRunning,  // nothing to stop
-    Ended,       // the serving thread ended by itself
-    Terminated,  // it did not end within kApiStopWaitMs and was terminated
+    Ended,       // the serving threads ended by themselves
+    Terminated,  // one did not end within kApiStopWaitMs and was terminated
 };
 
 class ApiServer {
@@ -57,10 +63,17 @@ public:
     bool Running() const { return running_.load() != 0; }
 
 private:
+    struct Connection;
     static DWORD WINAPI ThreadMain(void* self);
+    static DWORD WINAPI ConnectionMain(void* connection);
     void AcceptLoop(UniqueFile first);
-    void ServeConnection(HANDLE pipe);
+    void HandOver(UniqueFile pipe);
+    void ForgetEndedConnections();
+    void WaitForAFreeSlot();
+    // True when the whole response was written: the client can still read it after the server's end closes.
+    bool ServeConnection(HANDLE pipe);
     void Answer(const std::string& requestText, ApiEnvelope& envelope, CommandResult& result);
+    bool StopThreads();
 
     ApiServerOptions options_;
     OwnerOnlySecurity security_;
@@ -69,6 +82,10 @@ private:
     UniqueFile firstInstance_;  // created by Start, handed to the thread
     UniqueHandle stopEvent_;
     std::atomic<LONG> running_{0};
+    // The threads of the connections being served; touched by the accepting thread, and by Stop only once
+    // that thread has ended.
+    std::vector<UniqueHandle> connections_;
+    std::mutex handlerLock_;
 };
 
 }  // namespace dj

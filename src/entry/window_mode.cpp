@@ -29,6 +29,7 @@ ToolHostConfig MakeDeskjotterHostConfig(HINSTANCE instance, const wchar_t* hostC
     config.revealAfterNavigationMs = 1500;
     config.closeTimeoutMs = 2500;
     config.nativeHook = &NativeHook;
+    config.nativeHookWhole = &NativeHookWhole;
     config.messageHandler = nullptr;
     config.messageHandlerContext = nullptr;
     config.closeHandshake = false;

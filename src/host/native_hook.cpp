@@ -36,22 +36,35 @@ HookAnswer RunOnEngine(ApiEnvelope request) {
     if (!answer) return {std::wstring(kHookEngineNoAnswer), 2};
     return std::move(*answer);
 }
+
+// The runner calls the hook through a plain function pointer on its own thread: an allocation that fails
+// here is answered, never thrown at the caller.
+HookAnswer AnswerCommand(const wchar_t* args) {
+    try {
+        ApiEnvelope request;
+        HookAnswer answer = BuildHookRequest(args, request) ? RunOnEngine(std::move(request))
+                                                            : HookAnswer{std::wstring(kHookMissingCommand), 2};
+        // An empty text is no JSON at all: the page gets the shortest failure it can read instead.
+        if (answer.text.empty()) return {std::wstring(kHookBareFailure), 2};
+        return answer;
+    } catch (const std::bad_alloc&) {
+        return {std::wstring(), 2};
+    }
+}
 }  // namespace
 
 int NativeHook(const wchar_t* args, wchar_t* out, int capacity) {
-    // The runner calls this through a plain function pointer on its own thread: an allocation that fails
-    // here is answered, never thrown at the caller.
-    try {
-        ApiEnvelope request;
-        const HookAnswer answer = BuildHookRequest(args, request)
-                                      ? RunOnEngine(std::move(request))
-                                      : HookAnswer{std::wstring(kHookMissingCommand), 2};
-        // An empty text is no JSON at all: the page gets the shortest failure it can read instead.
-        if (answer.text.empty()) return CopyHookAnswer(kHookBareFailure, 2, out, capacity);
-        return CopyHookAnswer(answer.text, answer.exitCode, out, capacity);
-    } catch (const std::bad_alloc&) {
-        return CopyHookAnswer(kHookBareFailure, 2, out, capacity);
-    }
+    const HookAnswer answer = AnswerCommand(args);
+    if (answer.text.empty()) return CopyHookAnswer(kHookBareFailure, 2, out, capacity);
+    return CopyHookAnswer(answer.text, answer.exitCode, out, capacity);
+}
+
+int NativeHookWhole(const wchar_t* args, void (*sink)(void* sinkContext, const wchar_t* text, size_t length),
+                    void* sinkContext) {
+    const HookAnswer answer = AnswerCommand(args);
+    const std::wstring_view text = answer.text.empty() ? kHookBareFailure : std::wstring_view(answer.text);
+    if (sink) sink(sinkContext, text.data(), text.size());
+    return answer.text.empty() ? 2 : answer.exitCode;
 }
 
 }  // namespace dj

@@ -1,6 +1,7 @@
 #pragma once
 // The in-process command callback of the web tool host: the manager page's command lines ("--ui state")
 // run on the engine thread through the UI command router instead of a child process.
+#include <cstddef>
 #include <string_view>
 
 namespace dj {
@@ -14,5 +15,11 @@ inline constexpr unsigned kHookCommandTimeoutMs = 20000;
 // terminator included. Returns 0 when the answer is ok, 2 otherwise. Blocks its thread while the engine
 // starts (first call) and runs the command. Any thread but the engine's.
 int NativeHook(const wchar_t* args, wchar_t* out, int capacity);
+
+// The same command, its answer handed whole to the sink (once, before returning) whatever its length: the
+// runner's entry, so that a manager with thousands of notes gets its whole state and no command ever has
+// to run twice for a larger buffer.
+int NativeHookWhole(const wchar_t* args, void (*sink)(void* sinkContext, const wchar_t* text, size_t length),
+                    void* sinkContext);
 
 }  // namespace dj

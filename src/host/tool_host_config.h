@@ -2,11 +2,18 @@
 // Everything that differs between the tools built on the web tool host arrives in this one record.
 #include <windows.h>
 
+#include <cstddef>
+
 namespace dj {
 
 // The in-process command callback: command line without program name, output buffer and its capacity in
 // UTF-16 units (terminator included) -> exit code 0 or 2.
 using NativeHookCallback = int (*)(const wchar_t* args, wchar_t* out, int capacity);
+// The whole-answer entry of the same callback: the answer, whatever its length, is handed to the sink once
+// before the call returns (text need not be zero-terminated). Runners prefer it, so no answer is ever cut
+// to a buffer size and no buffer larger than the answer is reserved.
+using NativeHookAnswerSink = void (*)(void* sinkContext, const wchar_t* text, size_t length);
+using NativeHookWholeCallback = int (*)(const wchar_t* args, NativeHookAnswerSink sink, void* sinkContext);
 using HostMessageHandler = void (*)(void* context, const wchar_t* message);
 
 struct ToolHostConfig {
@@ -31,6 +38,7 @@ struct ToolHostConfig {
     unsigned revealAfterNavigationMs = 0;
     unsigned closeTimeoutMs = 0;
     NativeHookCallback nativeHook = nullptr;
+    NativeHookWholeCallback nativeHookWhole = nullptr;  // used instead of nativeHook when set
     HostMessageHandler messageHandler = nullptr;
     void* messageHandlerContext = nullptr;
     bool closeHandshake = false;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <regex>
 #include <thread>
@@ -240,23 +241,73 @@ TEST_F(PipeServerTest, AnOversizedAnnouncementIsRefusedBeforeAnyBodyIsRead) {
     ::CloseHandle(overlapped.hEvent);
 }
 
-// A client that connects and sends only part of its request holds the server no longer than its bound:
-// a second client, waiting meanwhile, is answered, and the stalled one is dropped without an answer.
-TEST_F(PipeServerTest, AStalledClientIsDroppedAfterTheRequestBound) {
+// A client that connects and sends only part of its request is dropped after its bound, and a second client,
+// arriving meanwhile, is answered without waiting for it.
+TEST_F(PipeServerTest, AStalledClientIsDroppedAfterTheRequestBoundAndHoldsUpNoOne) {
     StartServer();  // the production bound
     RawPipeClient stalled;
     ASSERT_TRUE(stalled.Connect(options_.pipeName));
+    const ULONGLONG stalledSince = ::GetTickCount64();
     ASSERT_TRUE(stalled.Send(LengthOnly(40) + "{\"cmd\""));
     RawPipeClient waiting;
     ASSERT_TRUE(waiting.Connect(options_.pipeName));
     ASSERT_TRUE(waiting.Send(Frame(R"({"cmd":"ping"})")));
-    const ULONGLONG before = ::GetTickCount64();
     std::string response;
     ASSERT_TRUE(waiting.ReceiveFrame(response, 20000));
     EXPECT_NE(response.find("\"pong\":true"), std::string::npos);
-    // It was served only once the stalled client's bound ran out.
-    EXPECT_GE(::GetTickCount64() - before + 200, static_cast<ULONGLONG>(kApiRequestTimeoutMs));
-    EXPECT_TRUE(stalled.SeesClose(1000));
+    // Answered while the stalled client still held its connection.
+    EXPECT_FALSE(stalled.SeesClose(0));
+    EXPECT_TRUE(stalled.SeesClose(20000));
+    EXPECT_GE(::GetTickCount64() - stalledSince + 200, static_cast<ULONGLONG>(kApiRequestTimeoutMs));
+}
+
+// A client that reads until the end of the connection, as a short script does, gets its whole answer and
+// then the end at once: the server does not wait for it to close first. Also with an answer larger than the
+// pipe's buffer, which the server can only finish writing while the client reads.
+TEST_F(PipeServerTest, AClientThatReadsToTheEndGetsTheAnswerAndTheEndAtOnce) {
+    options_.responseTimeoutMs = 60000;  // far beyond the waits below: only an ended connection passes
+    StartServer();
+    for (const size_t size : {size_t{0}, size_t{200000}}) {
+        SCOPED_TRACE(size);
+        const std::string text(size, 'q');
+        RawPipeClient client;
+        ASSERT_TRUE(client.Connect(options_.pipeName));
+        ASSERT_TRUE(client.Send(Frame(R"({"cmd":"echo","q":")" + text + R"("})")));
+        std::string all;
+        ASSERT_TRUE(client.ReadToEnd(all, 20000));
+        ASSERT_GE(all.size(), 4u);
+        const std::string body = all.substr(4);
+        EXPECT_EQ(all.substr(0, 4), LengthOnly(static_cast<uint32_t>(body.size())));
+        EXPECT_NE(body.find(R"("data":{"cmd":"echo","q":")" + text + R"("}})"), std::string::npos);
+    }
+}
+
+// Clients that stall in every way at once (silent, half a request, an answer they never read) do not hold
+// up a stream of ordinary requests beside them; stopping the server ends them at once.
+TEST_F(PipeServerTest, StalledClientsDoNotHoldUpAStreamOfRequests) {
+    options_.requestTimeoutMs = 60000;
+    options_.responseTimeoutMs = 60000;
+    StartServer();
+    RawPipeClient silent, half, unread;
+    ASSERT_TRUE(silent.Connect(options_.pipeName));
+    ASSERT_TRUE(half.Connect(options_.pipeName));
+    ASSERT_TRUE(half.Send(LengthOnly(40) + "{\"cmd\""));
+    ASSERT_TRUE(unread.Connect(options_.pipeName));
+    ASSERT_TRUE(unread.Send(Frame(R"({"cmd":"echo","q":")" + std::string(300000, 'u') + R"("})")));
+    ::Sleep(100);
+    ULONGLONG slowest = 0;
+    for (int i = 0; i < 40; ++i) {
+        const ULONGLONG before = ::GetTickCount64();
+        std::string response;
+        ASSERT_TRUE(ExchangeJson(options_.pipeName, i % 2 ? R"({"cmd":"ping"})" : R"({"cmd":"empty"})", response));
+        EXPECT_NE(response.find("\"ok\":true"), std::string::npos);
+        slowest = std::max(slowest, ::GetTickCount64() - before);
+    }
+    // Far below the stalled clients' 60 s bounds, and below any stall at all.
+    EXPECT_LT(slowest, 10000u);
+    EXPECT_EQ(server_.Stop(), ApiServerStopped::Ended);
+    EXPECT_TRUE(silent.SeesClose(5000));
+    EXPECT_TRUE(half.SeesClose(5000));
 }
 
 // A client that sends its request but never reads the answer nor closes is dropped after the response bound.
@@ -321,6 +372,7 @@ TEST_F(PipeServerTest, TheNextInstanceExistsWhileARequestIsServed) {
     EXPECT_NE(pong.find("\"pong\":true"), std::string::npos);
 }
 
+// Connections are served side by side, but the handler is called for one request at a time.
 TEST_F(PipeServerTest, ParallelClientsAreAllAnsweredOneAtATime) {
     StartServer();
     constexpr int kThreads = 6, kEach = 25;

@@ -48,6 +48,36 @@ bool RawPipeClient::ReceiveFrame(std::string& body, DWORD waitMs) {
     return length == 0 || io.ReadExact(body.data(), length, deadline) == PipeWait::Done;
 }
 
+bool RawPipeClient::ReadToEnd(std::string& bytes, DWORD waitMs) {
+    bytes.clear();
+    UniqueHandle event(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    const ULONGLONG deadline = DeadlineAfter(waitMs);
+    char chunk[16384];
+    for (;;) {
+        OVERLAPPED overlapped{};
+        overlapped.hEvent = event.Get();
+        DWORD got = 0;
+        if (!::ReadFile(pipe_.Get(), chunk, sizeof(chunk), nullptr, &overlapped)) {
+            const DWORD error = ::GetLastError();
+            if (error == ERROR_BROKEN_PIPE || error == ERROR_PIPE_NOT_CONNECTED) return true;
+            if (error != ERROR_IO_PENDING) return false;
+        }
+        const ULONGLONG now = ::GetTickCount64();
+        const DWORD left = now >= deadline ? 0 : static_cast<DWORD>(deadline - now);
+        if (::WaitForSingleObject(event.Get(), left) != WAIT_OBJECT_0) {
+            ::CancelIoEx(pipe_.Get(), &overlapped);
+            ::GetOverlappedResult(pipe_.Get(), &overlapped, &got, TRUE);
+            return false;
+        }
+        if (!::GetOverlappedResult(pipe_.Get(), &overlapped, &got, FALSE)) {
+            const DWORD error = ::GetLastError();
+            if (error == ERROR_BROKEN_PIPE || error == ERROR_PIPE_NOT_CONNECTED) return true;
+            if (error != ERROR_MORE_DATA) return false;
+        }
+        bytes.append(chunk, got);
+    }
+}
+
 bool RawPipeClient::SeesClose(DWORD waitMs) {
     OverlappedPipe io(pipe_.Get(), nullptr);
     char byte = 0;

@@ -25,6 +25,9 @@ public:
     bool Send(const std::string& bytes);
     // One whole response frame; false when the server closes first or nothing comes within waitMs.
     bool ReceiveFrame(std::string& body, DWORD waitMs = 10000);
+    // Everything the server sends until it ends the connection, as a script's read to the end does; false
+    // when the connection has not ended within waitMs.
+    bool ReadToEnd(std::string& bytes, DWORD waitMs = 10000);
     // True when the server closed the connection (without sending anything more) within waitMs.
     bool SeesClose(DWORD waitMs = 10000);
     void Close() { pipe_.Reset(); }

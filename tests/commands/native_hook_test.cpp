@@ -4,11 +4,13 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include "api/text_convert.h"
 #include "engine/engine_state.h"
 #include "engine/engine_task.h"
 #include "engine/native_engine.h"
 #include "engine/tray_icon.h"
 #include "engine_fixture.h"
+#include "test_json.h"
 #include "host/native_hook.h"
 #include "host/native_hook_output.h"
 
@@ -77,6 +79,38 @@ TEST_F(Hook, AnswerTooLongForTheBufferBecomesAShortValidFailure) {
     ASSERT_TRUE(cut.isJson);
     EXPECT_EQ(cut.json["ok"], J("false"));
     EXPECT_EQ(cut.json["errorCode"], J("\"too_large\""));
+}
+
+void KeepWholeAnswer(void* context, const wchar_t* text, size_t length) {
+    auto* answer = static_cast<std::vector<std::wstring>*>(context);
+    answer->emplace_back(text, length);
+}
+
+TEST_F(Hook, WholeEntryHandsOverAnAnswerLongerThanAnyFixedBuffer) {
+    // 300 notes of 1,000 characters: the state answer is well above the 262,144 units of the fixed buffer.
+    for (int i = 0; i < 300; ++i) {
+        NoteRecord note;
+        note.id = "w" + std::to_string(i);
+        note.body = std::string(1000, static_cast<char>('a' + i % 26));
+        WriteNoteFile(note);
+    }
+    std::vector<std::wstring> answers;
+    EXPECT_EQ(NativeHookWhole(L"--ui state", &KeepWholeAnswer, &answers), 0);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_GT(answers[0].size(), 300000u);
+    const auto state = ParseJson(WideToUtf8(answers[0]));
+    ASSERT_TRUE(state.has_value());
+    EXPECT_EQ((*state)["ok"], J("true"));
+    EXPECT_EQ((*state)["notes"].Size(), 300u);
+    // The fixed-buffer entry keeps its contract for its callers: a valid failure in place of cut JSON.
+    std::vector<wchar_t> buffer(262144);
+    EXPECT_EQ(NativeHook(L"--ui state", buffer.data(), static_cast<int>(buffer.size())), 2);
+    EXPECT_EQ(std::wstring(buffer.data()), kHookTooLargeAnswer);
+    // Its own fixed answers come whole through the sink too.
+    answers.clear();
+    EXPECT_EQ(NativeHookWhole(L"--ui", &KeepWholeAnswer, &answers), 2);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0], kHookMissingCommand);
 }
 
 LRESULT CALLBACK RefuseCreation(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

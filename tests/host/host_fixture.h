@@ -1,0 +1,33 @@
+#pragma once
+// A whole web tool host in the test process, on the test's own message loop: the real main window, the
+// page from this test program's resources, the runner, and a web view of the chosen backend. The test
+// plays the page through the scripted backend, or drives the real page in the browser.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+
+#include "host/tool_host_state.h"
+
+namespace dj::test {
+
+// The pages this test program carries (host_pages.rc).
+inline constexpr int kBridgePageId = 110;
+inline constexpr int kMissingPageId = 199;
+
+class HostFixture : public ::testing::Test {
+  protected:
+    void TearDown() override;
+    // A config with this program's test page, no single instance, the given hook.
+    static ToolHostConfig BaseConfig();
+    // Starts the host and waits until its web view exists; false when it did not within the time.
+    bool StartHost(const ToolHostConfig& config, const wchar_t* backend = L"scripted", DWORD timeoutMs = 30000);
+    // Pumps the thread's messages until done() or the time is up.
+    static bool Pump(const std::function<bool()>& done, DWORD timeoutMs = 10000);
+
+    ToolHost* host_ = nullptr;
+};
+
+}  // namespace dj::test
