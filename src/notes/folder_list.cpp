@@ -4,7 +4,6 @@
 
 #include "api/text_convert.h"
 #include "notes/folder_names.h"
-#include "notes/text_rules.h"
 #include "platform/unique_handle.h"
 
 namespace dj {
@@ -56,8 +55,7 @@ void FolderList::SaveFolders() const {
 }
 
 bool FolderList::AddFolder(std::string_view name) {
-    // A NUL would end the stored value there, a CR or LF split the name.
-    if (!IsUsableFolderName(name) || !AppendFolderName(folders_, name)) return false;
+    if (!AppendFolderName(folders_, name)) return false;
     SaveFolders();
     return true;
 }

@@ -64,6 +64,9 @@ bool SaveNoteWindow(NoteWindow& note) {
     r.y = window.top;
     r.w = window.right - window.left;
     r.h = r.rollup ? note.unrolledHeight : window.bottom - window.top;
+    const std::string now = LocalTimeStamp();
+    // A note without its creation stamp gets one at its first save: that is a change to write.
+    if (r.created.empty()) r.created = now;
     if (note.stored && SameNote(r, *note.stored) && NoteFileExists(*note.store, r.id)) {
         note.record = std::move(r);
         ::KillTimer(note.window, kNoteRetryTimerId);
@@ -71,8 +74,6 @@ bool SaveNoteWindow(NoteWindow& note) {
         PostNoteChangeNotice();
         return true;  // the file holds this note already
     }
-    const std::string now = LocalTimeStamp();
-    if (r.created.empty()) r.created = now;
     r.modified = now;
     note.record = std::move(r);
     if (SerializeNote(note.record).size() > kMaxNoteFileBytes) {
