@@ -16,16 +16,33 @@ mkdir -p "$app"
 cp "$top/build/win/bin/Deskjotter.exe" "$app/Deskjotter.exe"
 export WINEPREFIX="$app/wineprefix"
 
-if [ -n "${DISPLAY:-}" ]; then
+# Under Wine the note windows' font (Microsoft YaHei UI) is not installed: draw it with the Noto CJK font of
+# the system instead, so that Chinese text in the note windows is readable.
+prepare_prefix() {
     [ -d "$WINEPREFIX" ] || wineboot -i >/dev/null 2>&1
+    "$DJ_WINE" reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'Microsoft YaHei UI' /d 'Noto Sans CJK SC' /f \
+        >/dev/null 2>&1 || true
+}
+
+if [ -n "${DISPLAY:-}" ]; then
+    prepare_prefix
     exec "$DJ_WINE" "$app/Deskjotter.exe" "$@"
 fi
 
 trap 'WINEPREFIX="$WINEPREFIX" wineserver -k >/dev/null 2>&1 || true; dj_stop_display' EXIT
 dj_start_display
-[ -d "$WINEPREFIX" ] || wineboot -i >/dev/null 2>&1
+prepare_prefix
 (cd "$app" && "$DJ_WINE" "$app/Deskjotter.exe" "$@") &
-sleep "${DJ_RUN_SECONDS:-8}"
+# The picture is taken once the program answers on its API (the manager page has started the engine) and
+# the page had a moment to paint, or after DJ_RUN_SECONDS (default 30) at the latest.
+limit=$((SECONDS + ${DJ_RUN_SECONDS:-30}))
+while [ $SECONDS -lt $limit ]; do
+    if (cd "$app" && "$DJ_WINE" "$app/Deskjotter.exe" --api status --no-launch --timeout 1000 >/dev/null 2>&1); then
+        sleep 3
+        break
+    fi
+    sleep 1
+done
 shot="$top/build/screenshot.png"
 import -display "$DISPLAY" -window root "$shot"
 echo "screenshot: $shot"

@@ -6,12 +6,14 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 here="$top/scripts"
 . "$here/wine-env.sh"
 . "$here/display.sh"
+. "$here/desktop-holder.sh"
 
 "$here/deps.sh" || exit 1
 "$here/build.sh" win native || { echo "build failed"; exit 1; }
 
 export WINEPREFIX="$top/build/win/wineprefix"
 cleanup() {
+    dj_stop_desktop_holder
     WINEPREFIX="$WINEPREFIX" wineserver -k >/dev/null 2>&1 || true
     WINEPREFIX="$WINEPREFIX" wineserver -w >/dev/null 2>&1 || true
     dj_stop_display
@@ -22,6 +24,8 @@ dj_start_display || exit 1
 # A fresh prefix per run, booted with the display already set: no registry or app-data state leaks in.
 rm -rf "$WINEPREFIX"
 wineboot -i >/dev/null 2>&1 || { echo "wineboot failed"; exit 1; }
+# One process holds the desktop and a tray icon for the whole run (see desktop-holder.sh).
+dj_start_desktop_holder "$top/build/win" || exit 1
 
 jobs=${DJ_JOBS:-$(nproc)}
 logs="$top/build/test-logs"
@@ -35,6 +39,7 @@ run_ctest() {  # name, build dir, extra ctest arguments
 # Under heavy parallel load a Wine process now and then dies while starting, before the test's first line;
 # one more try tells that apart from a failing test, which fails again.
 run_ctest windows "$top/build/win" --repeat until-pass:2
+dj_stop_desktop_holder
 run_ctest native "$top/build/native"
 
 if [ -f "$top/package.json" ] && ls "$top"/tests/web/*.test.mjs >/dev/null 2>&1; then

@@ -2,6 +2,7 @@
 
 #include "engine/engine_handoff.h"
 #include "engine/engine_host_link.h"
+#include "engine/engine_state.h"
 #include "engine/engine_window.h"
 
 namespace dj {
@@ -102,6 +103,22 @@ void StopEngine() {
     engine.thread.Reset();
     engine.engineWindow.exchange(nullptr);
     engine.threadId.store(0);
+}
+
+void ResetEngineProcessState() {
+    if (OnEngineThread()) return;
+    StopEngine();
+    EngineState& state = TheEngineState();
+    state.store.reset();
+    state.initAttempted = false;
+    state.initSucceeded = false;
+    state.noticeWindow.store(nullptr);
+    state.hotkeyNew = state.hotkeyManager = state.hotkeyPaste = false;
+    state.noteWindows.clear();
+    state.folders = FolderList();
+    SetEngineShutdownHook(nullptr);
+    ClearEngineHostLink();
+    SetEngineLocations({});
 }
 
 }  // namespace dj

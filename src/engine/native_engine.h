@@ -51,6 +51,11 @@ bool EnsureEngineThread();
 // Closes the engine window (its note windows close and save) and waits for the thread. Any thread but the
 // engine's own; the host's shutdown hook.
 void StopEngine();
+// Stops the engine, then returns what the process keeps between engine runs to its first state: the
+// engine's state, the shutdown hook, the host link and the notes' locations. For a process that runs one
+// engine after another (a test suite in one process); the program runs one engine per process. Any thread
+// but the engine's own.
+void ResetEngineProcessState();
 // True on the engine thread.
 bool OnEngineThread();
 // The module whose windows the engine and its note windows belong to.

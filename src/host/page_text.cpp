@@ -94,7 +94,7 @@ std::u16string PageWithInlineStyle(std::u16string_view page, std::u16string_view
     return out;
 }
 
-std::u16string ColorHex(std::uint32_t color) {
+std::u16string ThemeColorHex(std::uint32_t color) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     const unsigned channels[] = {color & 0xFF, color >> 8 & 0xFF, color >> 16 & 0xFF};
     std::u16string out;
@@ -106,7 +106,7 @@ std::u16string ColorHex(std::uint32_t color) {
 }
 
 std::u16string ErrorPage(std::uint32_t themeColor) {
-    return u"<body style='background:#" + ColorHex(themeColor) +
+    return u"<body style='background:#" + ThemeColorHex(themeColor) +
            u";color:#eee;font:14px sans-serif;display:flex;align-items:center;justify-content:center'>"
            u"<工具>.html 资源缺失（RCDATA 100）</body>";
 }

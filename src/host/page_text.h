@@ -22,7 +22,7 @@ std::u16string PageWithInlineStyle(std::u16string_view page, std::u16string_view
 // The page shown when the executable has no page; colour as 0x00BBGGRR.
 std::u16string ErrorPage(std::uint32_t themeColor);
 // Six upper-case hex digits, red green blue, of a 0x00BBGGRR colour.
-std::u16string ColorHex(std::uint32_t color);
+std::u16string ThemeColorHex(std::uint32_t color);
 
 // A text as a script string literal: quote and backslash escaped, units outside 0x20..0x7E as \uXXXX
 // (lower-case hex), so any text reaches the page exactly.

@@ -1,3 +1,5 @@
+#include <optional>
+
 #include "webview/base64.h"
 #include "webview/browser_objects.h"
 #include "webview/page_shim.h"
@@ -49,6 +51,25 @@ std::string SafeReason(const std::string& reason) {
     for (const char c : reason)
         if (c == '\r' || c == '\n' || static_cast<unsigned char>(c) < 0x20) return {};
     return reason;
+}
+
+// The browser reads one protocol command into a buffer of at most 100 MiB and drops the connection (and
+// with it ends) for a longer one. A fulfilled body is carried base64-encoded inside one command, so its
+// encoded text stays below this, which leaves room for the rest of the command: bodies up to 72 MiB.
+constexpr std::uint64_t kMaxCarriedBase64 = 96u << 20;
+
+std::uint64_t Base64Length(std::uint64_t bytes) {
+    return (bytes + 2) / 3 * 4;
+}
+
+// What is left of a stream from its position; nothing when the stream does not tell.
+std::optional<std::uint64_t> RemainingBytes(IStream* stream) {
+    STATSTG stat{};
+    if (FAILED(stream->Stat(&stat, STATFLAG_NONAME))) return std::nullopt;
+    LARGE_INTEGER zero{};
+    ULARGE_INTEGER position{};
+    if (FAILED(stream->Seek(zero, STREAM_SEEK_CUR, &position))) return std::nullopt;
+    return stat.cbSize.QuadPart > position.QuadPart ? stat.cbSize.QuadPart - position.QuadPart : 0;
 }
 
 }  // namespace
@@ -235,6 +256,27 @@ void BrowserWebView::OnRequestPaused(const JsonValue& params, const std::string&
         JsonValue& header = headers.Push(Object());
         header.Set("name", Text(name));
         header.Set("value", Text(value));
+    }
+    std::uint64_t bodyBytes = answer.body.size();
+    if (answer.bodyStream) {
+        const auto remaining = RemainingBytes(answer.bodyStream.Get());
+        // A stream that does not tell its size is cut at the ceiling; the browser then sees a short body.
+        bodyBytes = remaining ? *remaining : 0;
+    }
+    if (Base64Length(bodyBytes) > kMaxCarriedBase64) {
+        // The browser ends the whole connection for a command beyond its read ceiling: this one request
+        // fails instead.
+        JsonValue refusal = Object();
+        refusal.Set("requestId", params.Get("requestId"));
+        refusal.Set("errorReason", Text("Failed"));
+        session_->environment->Connection().Send("Fetch.failRequest", std::move(refusal), sessionId);
+        return;
+    }
+    if (answer.bodyStream) {
+        session_->environment->Connection().SendWithStreamedBinary("Fetch.fulfillRequest", std::move(reply),
+                                                                   "body", answer.bodyStream,
+                                                                   kMaxCarriedBase64 / 4 * 3, sessionId);
+        return;
     }
     reply.Set("body", Text(EncodeBase64(answer.body)));
     session_->environment->Connection().Send("Fetch.fulfillRequest", std::move(reply), sessionId);

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -20,6 +21,9 @@ namespace dj::webview {
 namespace {
 constexpr DWORD kGracefulCloseMs = 2000;
 constexpr DWORD kForcedEndMs = 7000;  // the shell's grace for the browser is 5 s before it kills
+// A streamed binary member is read and written this much at a time (a multiple of 3: no padding between
+// pieces of the base64 text).
+constexpr ULONG kStreamPieceBytes = 3 * 65536;
 }  // namespace
 
 // What the UI thread and the two threads share; it lives as long as any of them needs it.
@@ -32,7 +36,14 @@ struct DevToolsConnection::Link {
     std::mutex mutex;  // guards everything below
     std::unique_ptr<BrowserPipe> pipe;
     bool stopping = false;
-    std::deque<std::string> outgoing;
+    // One message to write: text, or text, a stream's bytes as base64 and the rest of the text.
+    struct Outgoing {
+        std::string text;
+        ComRef<IStream> stream;
+        std::uint64_t maxBytes = 0;
+        std::string tail;
+    };
+    std::deque<Outgoing> outgoing;
     std::condition_variable outgoingReady;
     std::set<std::uint64_t> imageAnswers;
 
@@ -46,9 +57,14 @@ struct DevToolsConnection::Link {
     }
     void Queue(std::string message) {
         message.push_back('\0');
+        Outgoing item;
+        item.text = std::move(message);
+        Queue(std::move(item));
+    }
+    void Queue(Outgoing item) {
         std::lock_guard<std::mutex> lock(mutex);
         if (stopping && !pipe) return;
-        outgoing.push_back(std::move(message));
+        outgoing.push_back(std::move(item));
         outgoingReady.notify_one();
     }
     void EndBrowser() {
@@ -71,23 +87,66 @@ std::string CommandText(std::uint64_t id, const char* method, JsonValue params,
     return SerializeJson(message);
 }
 
+// The stream's bytes as base64, written a piece at a time. False when the pipe fails; a stream that fails
+// ends its member early (the browser then sees a body shorter than announced).
+bool WriteStreamAsBase64(BrowserPipe& pipe, IStream* stream, std::uint64_t maxBytes) {
+    std::string piece(kStreamPieceBytes, '\0');
+    std::uint64_t done = 0;
+    for (;;) {
+        // Fill the piece completely unless the stream ends: only the last piece may need padding.
+        size_t filled = 0;
+        bool end = false;
+        while (filled < piece.size() && done + filled < maxBytes) {
+            const auto want =
+                static_cast<ULONG>(std::min<std::uint64_t>(piece.size() - filled, maxBytes - done - filled));
+            ULONG read = 0;
+            const HRESULT hr = stream->Read(piece.data() + filled, want, &read);
+            filled += read;
+            if (FAILED(hr) || read == 0) {
+                end = true;
+                break;
+            }
+        }
+        if (filled > 0) {
+            const std::string text = EncodeBase64(std::string_view(piece.data(), filled));
+            if (!pipe.Write(text.data(), text.size())) return false;
+            done += filled;
+        }
+        if (end || filled < piece.size() || done >= maxBytes) return true;
+    }
+}
+
 }  // namespace
 
 DWORD WINAPI DevToolsConnection::WriterMain(void* parameter) {
     std::unique_ptr<std::shared_ptr<DevToolsConnection::Link>> holder(
         static_cast<std::shared_ptr<DevToolsConnection::Link>*>(parameter));
     auto& link = **holder;
+    // Body streams are read here; memory and file streams need nothing more than an apartment.
+    const HRESULT com = ::CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     for (;;) {
-        std::string message;
+        Link::Outgoing message;
         {
             std::unique_lock<std::mutex> lock(link.mutex);
             link.outgoingReady.wait(lock, [&] { return link.stopping || !link.outgoing.empty(); });
-            if (link.outgoing.empty()) return 0;  // stopping, and everything asked for is written
+            if (link.outgoing.empty()) break;  // stopping, and everything asked for is written
             message = std::move(link.outgoing.front());
             link.outgoing.pop_front();
         }
-        if (!link.pipe->Write(message.data(), message.size())) return 0;
+        if (!link.pipe->Write(message.text.data(), message.text.size())) break;
+        if (message.stream) {
+            if (!WriteStreamAsBase64(*link.pipe, message.stream.Get(), message.maxBytes)) break;
+            message.stream.Reset();
+            if (!link.pipe->Write(message.tail.data(), message.tail.size())) break;
+        }
     }
+    {
+        // Streams still queued are let go on this thread, which read the others.
+        std::lock_guard<std::mutex> lock(link.mutex);
+        for (auto& item : link.outgoing) item.stream.Reset();
+    }
+    if (SUCCEEDED(com)) ::CoUninitialize();
+    return 0;
 }
 
 // Pictures are decoded here, off the UI thread; a screencast frame is acknowledged at once, so that the
@@ -212,6 +271,31 @@ void DevToolsConnection::Send(const char* method, JsonValue params, const std::s
         link_->imageAnswers.insert(id);
     }
     link_->Queue(CommandText(id, method, std::move(params), sessionId));
+}
+
+void DevToolsConnection::SendWithStreamedBinary(const char* method, JsonValue params,
+                                                const char* binaryMember, ComRef<IStream> stream,
+                                                std::uint64_t maxBytes, const std::string& sessionId) {
+    if (ended_ || closed_) return;
+    // {"id":N,"method":M,"params":{...,"member":"<base64>"},"sessionId":S}: the text around the base64 is
+    // made here, the base64 by the writer.
+    std::string paramsText = SerializeJson(params);
+    paramsText.pop_back();  // the params object's closing brace
+    Link::Outgoing item;
+    item.text = "{\"id\":" + std::to_string(++link_->nextId) +
+                ",\"method\":" + SerializeJson(JsonValue::String(method)) + ",\"params\":" + paramsText +
+                (paramsText.size() > 1 ? "," : "") + SerializeJson(JsonValue::String(binaryMember)) + ":\"";
+    item.tail = "\"}";
+    if (!sessionId.empty()) item.tail += ",\"sessionId\":" + SerializeJson(JsonValue::String(sessionId));
+    item.tail += "}";
+    item.tail.push_back('\0');
+    item.stream = std::move(stream);
+    item.maxBytes = maxBytes;
+    if (!item.stream) {
+        item.text += item.tail;
+        item.tail.clear();
+    }
+    link_->Queue(std::move(item));
 }
 
 void DevToolsConnection::Dispatch(const JsonValue& message, const std::shared_ptr<const Frame>& image) {

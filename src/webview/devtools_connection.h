@@ -5,6 +5,8 @@
 // browser's events are delivered on the UI thread.
 #include <windows.h>
 
+#include <objidl.h>
+
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "webview/browser_discovery.h"
+#include "webview/com_ref.h"
 #include "webview/frame.h"
 #include "webview/json_value.h"
 #include "webview/ui_queue.h"
@@ -49,6 +52,11 @@ class DevToolsConnection : public std::enable_shared_from_this<DevToolsConnectio
     // result.data is a picture to decode on the reader thread.
     void Send(const char* method, JsonValue params, const std::string& sessionId = {},
               AnswerHandler answer = {}, bool imageAnswer = false);
+    // Sends a command whose params end with one more member, `binaryMember`, holding the stream's bytes from
+    // its current position (base64). The stream is read on the writer thread as the message is written, a
+    // piece at a time, so that a large body never sits in memory whole; at most maxBytes are read.
+    void SendWithStreamedBinary(const char* method, JsonValue params, const char* binaryMember,
+                                ComRef<IStream> stream, std::uint64_t maxBytes, const std::string& sessionId);
     bool Joined() const { return joined_ && !ended_; }
     // Asks the browser to close, then makes sure it ends, and waits for the threads (a few seconds at most).
     void Close();

@@ -1,5 +1,7 @@
 #include "webview/resource_answer.h"
 
+#include <shlwapi.h>
+
 #include <algorithm>
 
 #include "platform/unique_handle.h"
@@ -12,8 +14,10 @@ namespace {
 
 // A range answer carries at most this much; a media element asks again for the rest.
 constexpr std::uint64_t kMaxRangeBytes = 4u << 20;
-// Bodies travel base64-encoded inside one protocol message; anything larger is not served whole.
+// A body read into memory (the scripted backend's) stops here.
 constexpr std::uint64_t kMaxBodyBytes = 256u << 20;
+// A whole file larger than this is sent from a stream over the file rather than read first.
+constexpr std::uint64_t kMaxInMemoryFile = 1u << 20;
 
 ResourceAnswer Status(int status, const char* reason, const char* body, HostResourceAccessKind access) {
     ResourceAnswer answer;
@@ -55,18 +59,23 @@ ResourceAnswer AnswerFromResponse(const WebResourceResponse& response) {
     answer.status = response.statusCode;
     answer.reason = ToUtf8(response.reasonPhrase);
     answer.headers = ParseHeaderLines(ToUtf8(response.headers));
-    if (IStream* stream = response.content.Get()) {
+    answer.bodyStream = response.content;
+    return answer;
+}
+
+void ReadBodyStream(ResourceAnswer* answer) {
+    if (IStream* stream = answer->bodyStream.Get()) {
         char buffer[65536];
         for (;;) {
             ULONG read = 0;
             const HRESULT hr = stream->Read(buffer, sizeof buffer, &read);
             if (FAILED(hr) || read == 0) break;
-            answer.body.append(buffer, read);
-            if (answer.body.size() > kMaxBodyBytes) break;
+            answer->body.append(buffer, read);
+            if (answer->body.size() > kMaxBodyBytes) break;
             if (hr == S_FALSE) break;
         }
     }
-    return answer;
+    answer->bodyStream.Reset();
 }
 
 ResourceAnswer AnswerWithDocument(const std::string& html) {
@@ -106,12 +115,15 @@ ResourceAnswer AnswerFromFolder(const std::wstring& folder, const std::string& u
         answer.headers.emplace_back("Content-Range", "bytes */" + std::to_string(size));
         return answer;
     }
-    if (outcome == RangeOutcome::Whole && size > kMaxBodyBytes)
-        return Status(500, "Internal Server Error", "", access);
     const std::uint64_t offset = outcome == RangeOutcome::Partial ? range.first : 0;
     const std::uint64_t count = outcome == RangeOutcome::Partial ? range.last - range.first + 1 : size;
-    if (!ReadFilePart(path, offset, count, &answer.body))
+    if (outcome == RangeOutcome::Whole && size > kMaxInMemoryFile) {
+        if (FAILED(::SHCreateStreamOnFileEx(path.c_str(), STGM_READ | STGM_SHARE_DENY_NONE,
+                                            FILE_ATTRIBUTE_NORMAL, FALSE, nullptr, answer.bodyStream.Put())))
+            return Status(500, "Internal Server Error", "", access);
+    } else if (!ReadFilePart(path, offset, count, &answer.body)) {
         return Status(500, "Internal Server Error", "", access);
+    }
     answer.status = outcome == RangeOutcome::Partial ? 206 : 200;
     answer.reason = outcome == RangeOutcome::Partial ? "Partial Content" : "OK";
     answer.headers.emplace_back("Content-Type", type);

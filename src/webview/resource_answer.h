@@ -17,10 +17,15 @@ struct ResourceAnswer {
     std::string reason;
     std::vector<HeaderPair> headers;
     std::string body;
+    // When set, the body is this stream from its current position to its end, read only as it is sent, so
+    // that a large body never sits in memory whole. Any thread may read it (memory and file streams).
+    ComRef<IStream> bodyStream;
 };
 
-// The host's response, its body stream read to the end.
+// The host's response; its body stream is kept, not read.
 ResourceAnswer AnswerFromResponse(const WebResourceResponse& response);
+// Reads a body stream into body (at most a bound; the rest is left unread) and lets the stream go.
+void ReadBodyStream(ResourceAnswer* answer);
 // An HTML document in UTF-8.
 ResourceAnswer AnswerWithDocument(const std::string& html);
 // The file a URL path names below the folder: 200 (or 206 for a Range), 404 when missing, refused by the

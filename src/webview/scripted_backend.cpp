@@ -122,7 +122,8 @@ class ScriptedWebView : public WebViewCore, public Page {
         request.uri = uri;
         request.method = L"GET";
         request.headers = headers;
-        const ResourceAnswer answer = AnswerResourceRequest(request, context);
+        ResourceAnswer answer = AnswerResourceRequest(request, context);
+        ReadBodyStream(&answer);
         ResourceReply reply;
         reply.answered = answer.answered;
         reply.status = answer.status;

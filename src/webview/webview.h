@@ -95,7 +95,9 @@ struct WebResourceRequest {
 bool GetHeader(const WebResourceRequest& request, const wchar_t* name, std::wstring* value);
 
 struct WebResourceResponse {
-    ComRef<IStream> content;  // may be empty: no body
+    // May be empty: no body. Read from its current position later, a piece at a time as the body is sent and
+    // possibly off the UI thread, so it must be a stream any thread may read (memory and file streams are).
+    ComRef<IStream> content;
     int statusCode = 200;
     std::wstring reasonPhrase;
     std::wstring headers;  // "Name: value" lines separated by CRLF

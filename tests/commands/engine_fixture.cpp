@@ -64,15 +64,14 @@ void EngineTest::SetUp() {
 }
 
 void EngineTest::TearDown() {
-    StopEngine();
-    ClearEngineHostLink();
+    // The next case of this process starts from what a new process would find.
+    ResetEngineProcessState();
     if (manager_) {
         ::PostMessageW(manager_, WM_CLOSE, 0, 0);
         managerThread_.join();
         manager_ = nullptr;
     }
     ::RegDeleteTreeW(HKEY_CURRENT_USER, settingsKey_.c_str());
-    SetEngineLocations({});
     base_.reset();
 }
 

@@ -18,12 +18,21 @@
 namespace dj::test {
 namespace {
 
-using EngineApi = EngineTest;
-
 // The test's stand-in for the note command set: echoes the command and where it ran.
 std::atomic<int> g_commandRuns{0};
 std::atomic<DWORD> g_commandThread{0};
 HANDLE g_commandDone = nullptr;
+
+class EngineApi : public EngineTest {
+  protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        // Each case counts its own runs of the stand-in, whatever ran before it in this process.
+        g_commandRuns = 0;
+        g_commandThread = 0;
+        g_commandDone = nullptr;
+    }
+};
 
 void EchoCommand(const ApiEnvelope& request, CommandResult& result) {
     g_commandThread = ::GetCurrentThreadId();

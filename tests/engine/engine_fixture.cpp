@@ -28,7 +28,8 @@ void EngineTest::SetUp() {
 }
 
 void EngineTest::TearDown() {
-    StopEngine();
+    // The next case of this process starts from what a new process would find.
+    ResetEngineProcessState();
     ::RegDeleteTreeW(HKEY_CURRENT_USER, settingsKey_.c_str());
     ::RegDeleteKeyW(HKEY_CURRENT_USER, settingsKey_.c_str());
 }

@@ -67,8 +67,8 @@ TEST(PagePrepText, InlineStyleSheet) {
 }
 
 TEST(PagePrepText, ErrorPageAndColours) {
-    EXPECT_EQ(ColorHex(0x181514), u"141518");
-    EXPECT_EQ(ColorHex(0xF9F5F3), u"F3F5F9");
+    EXPECT_EQ(ThemeColorHex(0x181514), u"141518");
+    EXPECT_EQ(ThemeColorHex(0xF9F5F3), u"F3F5F9");
     EXPECT_EQ(ErrorPage(0x181514),
               u"<body style='background:#141518;color:#eee;font:14px sans-serif;display:flex;align-items:center;"
               u"justify-content:center'><工具>.html 资源缺失（RCDATA 100）</body>");

@@ -475,6 +475,21 @@ describe('editor', () => {
     } finally { await closePage(page); }
   });
 
+  it('saves with Ctrl+Enter from any field', async () => {
+    const page = await ready();
+    try {
+      await page.click('#bNew');
+      await page.keyboard.type('快捷 \\ "保存"');
+      await page.keyboard.press('Enter');
+      await page.keyboard.type('x');
+      assert.equal(await page.inputValue('#eBody'), '快捷 \\ "保存"\nx', 'a plain Enter is a line break');
+      await page.focus('#eFolder');
+      const line = await nextRun(page, () => page.keyboard.press('Control+Enter'));
+      assert.equal(line, '--ui create --body "快捷 \\ \\\"保存\\"\nx" --folder "" --color FFF2A8 --x 180 --y 140 --w 320 --h 240 --alpha 235 --top 1 --rollup 0');
+      await until(page, () => !document.getElementById('editorOverlay').classList.contains('open'));
+    } finally { await closePage(page); }
+  });
+
   it('keeps the editor open with the failure text when the save fails, and saves once on a double click', async () => {
     const page = await ready({ delayMs: 200 });
     try {

@@ -152,6 +152,29 @@ TEST_F(WebViewBrowserResources, VirtualHostServesItsFolderAndNothingBeyond) {
     }
 }
 
+TEST_F(WebViewBrowserResources, LargeFolderFilesAndHostBodiesArriveWhole) {
+    // Above the size the layer reads at once: sent from a stream a piece at a time.
+    std::string big(6u << 20, '\0');
+    std::uint32_t x = 12345, hash = 2166136261u;
+    for (char& c : big) {
+        x = x * 1664525u + 1013904223u;
+        c = static_cast<char>(x >> 24);
+        hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+    }
+    ASSERT_TRUE(dj::test::WriteFileBytes(web_ + L"\\big.bin", big));
+    ASSERT_TRUE(dj::test::WriteFileBytes(media_ + L"\\big.bin", big));
+    for (const wchar_t* url : {L"https://app.local/big.bin", L"https://media.local/1/big.bin"}) {
+        EXPECT_EQ(EvalInPage(std::wstring(L"fetch('") + url +
+                                 L"').then(async (r) => { const b = new Uint8Array(await r.arrayBuffer());"
+                                 L"  let h = 2166136261; for (let i = 0; i < b.length; i++)"
+                                 L"    h = Math.imul(h ^ b[i], 16777619) >>> 0;"
+                                 L"  return r.status + ':' + b.length + ':' + h; })",
+                             60000),
+                  L"200:" + std::to_wstring(big.size()) + L":" + std::to_wstring(hash))
+            << url;
+    }
+}
+
 TEST_F(WebViewBrowserResources, WorkersAndFramesOfOtherSitesPassTheLayerToo) {
     // A worker runs in its own context; a frame of another site in its own process.
     EXPECT_EQ(EvalInPage(L"new Promise((resolve) => {"

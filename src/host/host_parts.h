@@ -1,0 +1,38 @@
+#pragma once
+// What the window and the run of the host call on the host's page side: the web view's start, the bridge
+// to the page and the command runner. The window side (host_window.h) calls these and nothing else of them.
+#include <windows.h>
+
+#include <shellapi.h>
+
+#include <string>
+
+#include "host/tool_host_state.h"
+
+namespace dj {
+
+// Starts the web view environment for the main window; failures arrive as WM_HOST_WEBVIEW_FAILED.
+void CreateWebViewEnvironment(ToolHost& host);
+// Posts WM_HOST_WEBVIEW_FAILED once.
+void ReportWebViewFailure(ToolHost& host);
+
+// Sends {"type":"launch","args":...} to the page: once, or again with force.
+void SendLaunchMessage(ToolHost& host, bool force);
+// Posts a JSON text to the page when there is a web view; dropped otherwise.
+void DeliverToPage(ToolHost& host, const std::wstring& json);
+// The engine's event sink (context: the ToolHost); callable from any thread.
+bool HostEventSink(void* context, const wchar_t* json);
+// WM_HOST_RUN_RESULT and WM_HOST_POST_JSON: deliver and free what lParam owns.
+void OnHostRunResult(ToolHost& host, LPARAM lParam);
+void OnHostPostJson(ToolHost& host, LPARAM lParam);
+// WM_DROPFILES: the dropped paths go to the page.
+void OnHostDropFiles(ToolHost& host, HDROP drop);
+
+// The command runner's life: started before the message loop, shut down by the final close, stopped after
+// the loop; WaitForControlTask is true when no control-lane command is executing any more.
+void StartRunner(ToolHost& host);
+void ShutDownRunner(ToolHost& host);
+bool WaitForControlTask(ToolHost& host, unsigned limitMs);
+void StopRunner(ToolHost& host);
+
+}  // namespace dj

@@ -1,0 +1,48 @@
+// The reveal: the window stays out of sight until the page has painted (or the reveal time-out passed, or
+// the web view failed), then appears at once, in front, with the splash gone.
+#include "host/host_dwm.h"
+#include "host/host_splash.h"
+#include "host/host_window.h"
+#include "host/host_window_handlers.h"
+#include "webview/webview.h"
+
+namespace dj {
+
+// Our web view layer runs on a Chromium-family browser, not on a separately installed runtime; so the
+// message names what is missing and how to point the program at a browser.
+const wchar_t kNoBrowserMessage[] =
+    L"未找到可用的浏览器（Edge、Chrome 或 Chromium）。\n可用环境变量 DESKJOTTER_BROWSER 指定浏览器。";
+
+void RevealMainWindow(ToolHost& host) {
+    HWND window = host.mainWindow;
+    if (host.revealed || !window || !::IsWindow(window)) return;
+    host.revealed = true;
+    ::KillTimer(window, TIMER_REVEAL);
+    DestroySplashWindow(host);
+    SetHostWindowIcons(host);
+    SetDwmAttribute(window, kDwmNcRenderingPolicy, kDwmNcRenderingUseWindowStyle);
+    ApplyBorderToFrame(host);
+    if (host.cloaked) FlushDwm();
+    SetDwmAttribute(window, kDwmCloak, FALSE);
+    if (host.controller) host.controller->SetIsVisible(true);
+    ::ShowWindow(window, SW_SHOW);
+    if (host.startMaximized) {
+        host.startMaximized = false;
+        ::ShowWindow(window, SW_SHOWMAXIMIZED);
+    }
+    ::SetForegroundWindow(window);
+    ApplyBorderToFrame(host);
+    if (host.webview) host.webview->PostWebMessageAsString(L"__hostShown");
+    SetDwmAttribute(window, kDwmTransitionsForceDisabled, FALSE);
+}
+
+void OnHostWebViewFailed(ToolHost& host) {
+    HWND window = host.mainWindow;
+    if (!window) return;
+    ::KillTimer(window, TIMER_REVEAL);
+    if (!host.revealed) RevealMainWindow(host);
+    ::MessageBoxW(window, kNoBrowserMessage, host.windowTitle.c_str(), MB_ICONERROR);
+    if (host.mainWindow && ::IsWindow(host.mainWindow)) ::DestroyWindow(host.mainWindow);
+}
+
+}  // namespace dj

@@ -1,0 +1,146 @@
+#!/usr/bin/env python3
+"""Fault suite: the program killed hard at random moments while notes are being changed, many times over;
+a notes folder that cannot be written.
+
+    fault_suite.py <bin folder>
+    DJ_E2E_FAULT_ROUNDS (default 6): kill rounds; DJ_E2E_SEED repeats a run; DJ_E2E_TARGET: engine-host or
+    program.
+"""
+import re
+import time
+
+from harness import Failure, check, log, run_suite, seeded_random, target_from_environment, wait_for
+import os
+
+ROUNDS = int(os.environ.get("DJ_E2E_FAULT_ROUNDS", "6"))
+TARGET = target_from_environment()
+GEN = re.compile(rb"^(r\d+) gen (\d+);([a-z]*)$")
+
+
+def acked_gens(stream):
+    return [int(line.split()[1]) for line in stream.output() if line.startswith("acked ")]
+
+
+def check_body(body, tag, acked, previous, padding):
+    """The body after a kill: the last acknowledged update of this round, or the one in flight, whole."""
+    match = GEN.match(body)
+    if match is None:
+        check(body == previous and not acked, "body %r is no whole generation (previous %r)" % (body[:80], previous[:80]))
+        return body
+    gen = int(match.group(2))
+    letters = match.group(3)
+    check(letters == bytes([ord("a") + gen % 26]) * padding, "generation %d of %s carries damaged padding" % (gen, tag))
+    if match.group(1).decode() != tag:
+        # Not one of this round's updates: only possible when this round had none acknowledged.
+        check(not acked and body == previous, "body of another round %r although %d were acknowledged"
+              % (body[:40], len(acked)))
+        return body
+    last = acked[-1] if acked else 0
+    check(gen in (last, last + 1), "round %s: body is generation %d, last acknowledged %d" % (tag, gen, last))
+    return body
+
+
+def hard_kills_during_update_streams(machine):
+    """Two notes updated as fast as the API answers; the program killed at a random moment; restarted."""
+    rnd = seeded_random()
+    handle = TARGET.start(machine)
+    ids = []
+    for n in range(2):
+        out = machine.api_ok("create", "--body", "start %d" % n)
+        ids.append(re.search(r'"id":"([^"]+)"', out).group(1))
+    previous = {i: ("start %d" % n).encode() for n, i in enumerate(ids)}
+    kills = 0
+    for round_no in range(1, ROUNDS + 1):
+        tag = "r%d" % round_no
+        # Bodies stay small: the edit control under Wine fills long wrapped texts in quadratic time.
+        padding = [rnd.choice([0, 100, 1000, 4000]) for _ in ids]
+        streams = [machine.start("api-edit-stream.exe", note_id, "100000", tag, str(pad), stdin=False)
+                   for note_id, pad in zip(ids, padding)]
+        # Kill somewhere between the first update and a few seconds of them.
+        wait_for(lambda: acked_gens(streams[0]), 30)
+        time.sleep(rnd.uniform(0.0, 2.5))
+        killed = machine.kill_hard(TARGET.exe)
+        kills += 1
+        for stream in streams:
+            check(wait_for(lambda: not stream.alive(), 30), "an update stream did not end after the kill")
+        acked = [acked_gens(s) for s in streams]
+        log("round %d: killed %s after %s acknowledged updates" % (round_no, killed, [len(a) for a in acked]))
+        # The browser ends with the program that started it (its DevTools pipe closes).
+        check(wait_for(lambda: not machine.browser_pids(), 20), "browser left after the kill: %r" % machine.browser_pids())
+        handle = TARGET.start(machine)
+        stray = machine.stray_files()
+        check(not stray, "files left in the notes folder after the restart: %r" % stray)
+        notes = machine.read_notes()
+        for i, note_id in enumerate(ids):
+            check(note_id in notes, "note %s is gone after the kill" % note_id)
+            previous[note_id] = check_body(notes[note_id][1], tag, acked[i], previous[note_id], padding[i])
+            # The API reads the same text as the file.
+            out = machine.api_ok("get", "--id", note_id)
+            check(previous[note_id].decode() in out, "--api get of %s differs from its file" % note_id)
+    TARGET.stop(machine, handle)
+    check(not machine.pids_of(TARGET.exe), "%s still running after its stop" % TARGET.exe)
+    check(not machine.stray_files(), "files left after the last stop: %r" % machine.stray_files())
+    machine.read_notes()
+    log("%d hard kills, no acknowledged update lost, no file damaged" % kills)
+
+
+def unwritable_note_is_refused_and_kept(machine):
+    """A note whose file cannot be written: the API says so, nothing acknowledged is lost, the next save
+    after the folder is writable again keeps the text."""
+    handle = TARGET.start(machine)
+    out = machine.api_ok("create", "--body", "v1")
+    note_id = re.search(r'"id":"([^"]+)"', out).group(1)
+    # Folders in the way of every temporary name a save writes through: the save cannot complete, whoever
+    # runs the test (root ignores permission bits, not a folder where a file must go).
+    blockers = [machine.note_path(note_id) + suffix for suffix in (".tmp", ".part")]
+    for path in blockers:
+        os.mkdir(path)
+    code, out, err = machine.api("update", "--id", note_id, "--body", "v2")
+    check(code == 2 and '"ok":false' in out and "save_failed" in out,
+          "update of an unwritable note: exit %d, out %r, err %r" % (code, out, err))
+    with open(machine.note_path(note_id), "rb") as f:
+        check(f.read().endswith(b"\r\n---\r\nv1"), "the note file changed although its save failed")
+    got = machine.api_ok("get", "--id", note_id)
+    check('"body":"v1"' in got, "the refused update is visible: %r" % got)
+    for path in blockers:
+        os.rmdir(path)
+    machine.api_ok("update", "--id", note_id, "--body", "v3")
+    with open(machine.note_path(note_id), "rb") as f:
+        check(f.read().endswith(b"\r\n---\r\nv3"), "the save after the folder became writable is missing")
+    TARGET.stop(machine, handle)
+    check(not machine.stray_files(), "files left: %r" % machine.stray_files())
+    notes = machine.read_notes()
+    check(notes[note_id][1] == b"v3", "after the stop the note holds %r" % notes[note_id][1])
+
+
+def browser_killed_alone(machine):
+    """Window mode: the browser behind the manager dies; the notes and the API go on, and the manager gets a
+    new browser with the page loaded again."""
+    handle = TARGET.start(machine)
+    check(wait_for(lambda: machine.browser_pids(), 30), "no browser behind the manager")
+    rnd = seeded_random()
+    out = machine.api_ok("create", "--body", "before")
+    note_id = re.search(r'"id":"([^"]+)"', out).group(1)
+    stream = machine.start("api-edit-stream.exe", note_id, "100000", "r1", "100", stdin=False)
+    wait_for(lambda: acked_gens(stream), 30)
+    time.sleep(rnd.uniform(0.0, 2.0))
+    old = set(machine.browser_pids())
+    machine.kill_browsers()
+    time.sleep(2.0)
+    check(machine.pids_of(TARGET.exe), "the program died with its browser")
+    check(stream.alive(), "the API stopped answering when the browser died")
+    stream.popen.kill()
+    new = wait_for(lambda: set(machine.browser_pids()) - old, 30)
+    check(new, "no new browser within 30 s after the browser died")
+    machine.api_ok("update", "--id", note_id, "--body", "after")
+    TARGET.stop(machine, handle)
+    check(machine.read_notes()[note_id][1] == b"after", "the last update is not on disk")
+
+
+CASES = [hard_kills_during_update_streams, unwritable_note_is_refused_and_kept]
+# The manager does not recover from a dead browser yet (see the issue note); DJ_E2E_BROWSER_FAULT=1 runs it.
+if TARGET.name == "program" and os.environ.get("DJ_E2E_BROWSER_FAULT"):
+    CASES.append(browser_killed_alone)
+
+if __name__ == "__main__":
+    run_suite(CASES, "fault")

@@ -1,0 +1,87 @@
+// The tray's exit with a running engine: every note window saved and closed, the engine stopped, the
+// window gone, all within the close time-out.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "engine/engine_host_link.h"
+#include "engine/engine_ready.h"
+#include "engine/engine_state.h"
+#include "engine/engine_task.h"
+#include "engine/native_engine.h"
+#include "host/tool_host_state.h"
+#include "host_window_fixture.h"
+#include "notes/note_store.h"
+#include "notewindow/note_window.h"
+#include "support/temp_folder.h"
+
+namespace dj::test {
+namespace {
+
+using HostEngineExit = HostWindowFixture;
+
+TEST_F(HostEngineExit, TrayExitSavesEveryNoteAndStopsTheEngine) {
+    TempFolder folder(L"djhostexit");
+    NoteStore store(folder.Path());
+    ASSERT_TRUE(store.PrepareFolders());
+    for (const char* id : {"first", "second"}) {
+        NoteRecord note;
+        note.id = id;
+        note.body = "as stored";
+        note.x = note.y = 120;
+        ASSERT_TRUE(store.SaveNote(note));
+    }
+    const std::wstring engineKey =
+        L"Software\\Brindle\\DeskjotterTests\\hostexit-" + std::to_wstring(::GetCurrentProcessId());
+    SetEngineLocations({folder.Path(), engineKey});
+
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(RevealByFirstFrame());
+    // The engine starts as the page's first command starts it: from another thread, while this one pumps
+    // (the engine shows and hides the manager window on its way up).
+    std::atomic<int> typed{-1};
+    std::thread starter([&] {
+        if (!EnsureEngineThread()) {
+            typed = 0;
+            return;
+        }
+        auto answer = RunOnEngineThreadForAnswer<bool>(
+            [](bool& done) {
+                done = EnsureEngineReady();
+                for (const char* id : {"first", "second"}) {
+                    NoteWindow* note = FindNoteWindow(id);
+                    done = done && note && ::SetWindowTextW(note->edit, L"typed before the exit");
+                }
+            },
+            20000);
+        typed = answer.value_or(false) ? 1 : 0;
+    });
+    const bool started = PumpUntil([&] { return typed.load() >= 0; }, 40000);
+    starter.join();
+    ASSERT_TRUE(started);
+    ASSERT_EQ(typed.load(), 1);
+    ASSERT_EQ(CurrentEngineShutdownHook(), &StopEngine);
+
+    const ULONGLONG start = ::GetTickCount64();
+    ASSERT_TRUE(ExitAndWait(15000));
+    const ULONGLONG elapsed = ::GetTickCount64() - start;
+    // At most the close time-out plus 300 ms (with room for a loaded machine), even while the engine is
+    // still removing its tray icon (about 2 s when it is the prefix's last one).
+    EXPECT_LT(elapsed, 2800u + 1200u);
+    EXPECT_TRUE(PumpUntil([] { return TheNativeEngine().engineWindow.load() == nullptr; }, 10000))
+        << "the engine stopped";
+    std::vector<NoteRecord> notes;
+    store.ListNotes(notes);
+    ASSERT_EQ(notes.size(), 2u);
+    for (const NoteRecord& note : notes) EXPECT_EQ(note.body, "typed before the exit") << note.id;
+
+    ResetEngineProcessState();
+    ::RegDeleteTreeW(HKEY_CURRENT_USER, engineKey.c_str());
+    ::RegDeleteKeyW(HKEY_CURRENT_USER, engineKey.c_str());
+}
+
+}  // namespace
+}  // namespace dj::test

@@ -1,0 +1,286 @@
+// The main window in the test process on the scripted web view: creation, reveal, frame, theme and border,
+// window-control words, hand-over, close and exit.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "engine/engine_host_link.h"
+#include "host/host_window.h"
+#include "host_window_fixture.h"
+#include "webview/webview.h"
+
+namespace dj::test {
+namespace {
+
+using HostWindow = HostWindowFixture;
+
+RECT WindowRectOf(HWND window) {
+    RECT rect{};
+    ::GetWindowRect(window, &rect);
+    return rect;
+}
+
+size_t CountPosted(webview::scripted::Page& page, const std::wstring& text, bool asJson) {
+    size_t count = 0;
+    for (const auto& message : page.PostedMessages())
+        if (message.text == text && message.asJson == asJson) ++count;
+    return count;
+}
+
+TEST_F(HostWindow, OpensAtTheDefaultSizeCentredAndRevealsOnTheFirstFrame) {
+    ASSERT_TRUE(Start());
+    HWND window = host_->mainWindow;
+    ASSERT_TRUE(window);
+    const RECT rect = WindowRectOf(window);
+    const int screenWidth = ::GetSystemMetrics(SM_CXSCREEN);
+    const int screenHeight = ::GetSystemMetrics(SM_CYSCREEN);
+    EXPECT_EQ(rect.right - rect.left, 820);
+    EXPECT_EQ(rect.bottom - rect.top, 560);
+    EXPECT_EQ(rect.left, (screenWidth - 820) / 2);
+    EXPECT_EQ(rect.top, (screenHeight - 560) / 2);
+    EXPECT_FALSE(::IsZoomed(window));
+    // Whole window is client area: the page draws its own caption.
+    RECT client{};
+    ::GetClientRect(window, &client);
+    EXPECT_EQ(client.right, 820);
+    EXPECT_EQ(client.bottom, 560);
+
+    webview::scripted::Page* page = WaitForPage();
+    ASSERT_TRUE(page);
+    EXPECT_FALSE(host_->revealed);
+    ASSERT_TRUE(host_->splashWindow);
+    EXPECT_TRUE(::IsWindowVisible(host_->splashWindow));
+    HWND splash = host_->splashWindow;
+    const RECT splashRect = WindowRectOf(splash);
+    EXPECT_EQ(splashRect.right - splashRect.left, 440);
+    EXPECT_EQ(splashRect.bottom - splashRect.top, 196);
+    EXPECT_EQ(splashRect.left, rect.left + (820 - 440) / 2);
+    EXPECT_EQ(splashRect.top, rect.top + (560 - 196) / 2);
+
+    page->PostString(L"__firstFrame");
+    ASSERT_TRUE(PumpUntil([&] { return host_->revealed; }));
+    EXPECT_TRUE(::IsWindowVisible(window));
+    EXPECT_EQ(host_->splashWindow, nullptr);
+    EXPECT_FALSE(::IsWindow(splash));
+    PumpFor(50);
+    EXPECT_EQ(CountPosted(*page, L"__hostShown", false), 1u);
+    // The launch message went to the page once, with the launch arguments.
+    EXPECT_EQ(CountPosted(*page, L"{\"type\":\"launch\",\"args\":\"--first \\\"quoted\\\"\"}", true), 1u);
+    page->PostString(L"__firstFrame");
+    PumpFor(100);
+    EXPECT_EQ(CountPosted(*page, L"{\"type\":\"launch\",\"args\":\"--first \\\"quoted\\\"\"}", true), 1u);
+    EXPECT_EQ(CountPosted(*page, L"__hostShown", false), 1u);
+}
+
+TEST_F(HostWindow, WebViewFillsTheRingAndFollowsMaximise) {
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(RevealByFirstFrame());
+    RECT bounds{};
+    ASSERT_TRUE(SUCCEEDED(host_->controller->GetBounds(&bounds)));
+    EXPECT_EQ(bounds.left, 6);
+    EXPECT_EQ(bounds.top, 6);
+    EXPECT_EQ(bounds.right, 814);
+    EXPECT_EQ(bounds.bottom, 554);
+
+    webview::scripted::Page* page = webview::scripted::PageOf(*host_->webview);
+    page->PostString(L"max");
+    ASSERT_TRUE(PumpUntil([&] { return ::IsZoomed(host_->mainWindow) != FALSE; }));
+    PumpFor(50);
+    RECT client{};
+    ::GetClientRect(host_->mainWindow, &client);
+    ASSERT_TRUE(SUCCEEDED(host_->controller->GetBounds(&bounds)));
+    EXPECT_TRUE(::EqualRect(&bounds, &client));
+    page->PostString(L"max");
+    ASSERT_TRUE(PumpUntil([&] { return !::IsZoomed(host_->mainWindow); }));
+    PumpFor(50);
+    ASSERT_TRUE(SUCCEEDED(host_->controller->GetBounds(&bounds)));
+    EXPECT_EQ(bounds.left, 6);
+    EXPECT_EQ(bounds.right, 814);
+}
+
+TEST_F(HostWindow, HitTestingThroughTheWindow) {
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(RevealByFirstFrame());
+    HWND window = host_->mainWindow;
+    const RECT rect = WindowRectOf(window);
+    struct Case {
+        int x, y;
+        LRESULT hit;
+    } cases[] = {
+        {0, 0, HTTOPLEFT},        {819, 0, HTTOPRIGHT}, {0, 559, HTBOTTOMLEFT}, {819, 559, HTBOTTOMRIGHT},
+        {3, 300, HTLEFT},         {816, 300, HTRIGHT},  {400, 5, HTTOP},        {400, 554, HTBOTTOM},
+        {400, 300, HTCLIENT},     {6, 6, HTCLIENT},
+    };
+    for (const Case& c : cases) {
+        const LPARAM at = MAKELPARAM(rect.left + c.x, rect.top + c.y);
+        EXPECT_EQ(::SendMessageW(window, WM_NCHITTEST, 0, at), c.hit) << c.x << "," << c.y;
+    }
+    ::ShowWindow(window, SW_SHOWMAXIMIZED);
+    ASSERT_TRUE(::IsZoomed(window));
+    const RECT maxRect = WindowRectOf(window);
+    for (POINT p : {POINT{maxRect.left, maxRect.top}, POINT{maxRect.left + 2, maxRect.top + 300},
+                    POINT{maxRect.right - 1, maxRect.bottom - 1}})
+        EXPECT_EQ(::SendMessageW(window, WM_NCHITTEST, 0, MAKELPARAM(p.x, p.y)), HTCLIENT);
+}
+
+TEST_F(HostWindow, MinimumTrackSizeHoldsForAResize) {
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(RevealByFirstFrame());
+    HWND window = host_->mainWindow;
+    MINMAXINFO info{};
+    ::SendMessageW(window, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+    EXPECT_EQ(info.ptMinTrackSize.x, 720);
+    EXPECT_EQ(info.ptMinTrackSize.y, 520);
+    ::SetWindowPos(window, nullptr, 0, 0, 300, 200, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    PumpFor(50);
+    RECT rect = WindowRectOf(window);
+    EXPECT_EQ(rect.right - rect.left, 720);
+    EXPECT_EQ(rect.bottom - rect.top, 520);
+    ::SetWindowPos(window, nullptr, 0, 0, 1000, 700, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    PumpFor(50);
+    rect = WindowRectOf(window);
+    EXPECT_EQ(rect.right - rect.left, 1000);
+    EXPECT_EQ(rect.bottom - rect.top, 700);
+    RECT bounds{};
+    ASSERT_TRUE(SUCCEEDED(host_->controller->GetBounds(&bounds)));
+    EXPECT_EQ(bounds.right, 994);
+    EXPECT_EQ(bounds.bottom, 694);
+}
+
+TEST_F(HostWindow, CloseHidesAndTheTrayExitClosesForReal) {
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(RevealByFirstFrame());
+    HWND window = host_->mainWindow;
+    webview::scripted::Page* page = webview::scripted::PageOf(*host_->webview);
+    page->PostString(L"close");
+    ASSERT_TRUE(PumpUntil([&] { return !::IsWindowVisible(window); }));
+    PumpFor(100);
+    EXPECT_TRUE(::IsWindow(window));
+    EXPECT_FALSE(host_->closing);
+    // WM_CLOSE from anywhere (Alt+F4, the taskbar) only hides as well.
+    ::ShowWindow(window, SW_SHOW);
+    ::PostMessageW(window, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(PumpUntil([&] { return !::IsWindowVisible(window); }));
+    EXPECT_TRUE(::IsWindow(window));
+
+    std::atomic<int> stops{0};
+    static std::atomic<int>* s_stops = nullptr;
+    s_stops = &stops;
+    SetEngineShutdownHook([] { s_stops->fetch_add(1); });
+    const ULONGLONG start = ::GetTickCount64();
+    ASSERT_TRUE(ExitAndWait());
+    const ULONGLONG elapsed = ::GetTickCount64() - start;
+    SetEngineShutdownHook(nullptr);
+    EXPECT_EQ(stops.load(), 1);
+    EXPECT_LT(elapsed, 2000u) << "an answering engine ends the close at once";
+    EXPECT_TRUE(host_->shuttingDown.load());
+    EXPECT_EQ(host_->mainWindow, nullptr);
+    // Placement and zoom were saved on the way out.
+    EXPECT_EQ(Setting(L"WinW").value_or(0), 820u);
+    EXPECT_EQ(Setting(L"WinH").value_or(0), 560u);
+    EXPECT_EQ(Setting(L"WinMax").value_or(7), 0u);
+    EXPECT_EQ(Setting(L"ZoomPermille").value_or(0), 1000u);
+}
+
+TEST_F(HostWindow, ExitEndsWithinTheCloseTimeoutWhenTheEngineDoesNotAnswer) {
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(RevealByFirstFrame());
+    // The user closed (hid) the window before the tray's exit. A shown window would add Wine's wait for the
+    // absent window manager to unmap it (about 2 s on Xvfb) to the measured time; Windows has no such wait.
+    webview::scripted::PageOf(*host_->webview)->PostString(L"close");
+    ASSERT_TRUE(PumpUntil([&] { return !::IsWindowVisible(host_->mainWindow); }));
+    static HANDLE s_release = nullptr;
+    s_release = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    SetEngineShutdownHook([] { ::WaitForSingleObject(s_release, 20000); });
+    const ULONGLONG start = ::GetTickCount64();
+    ASSERT_TRUE(ExitAndWait(15000));
+    const ULONGLONG elapsed = ::GetTickCount64() - start;
+    SetEngineShutdownHook(nullptr);
+    ::SetEvent(s_release);  // the shutdown thread may end now; the host it refers to stays
+    // The last-resort timer runs the close time-out (2500 ms) plus 300 ms.
+    EXPECT_GE(elapsed, 2700u);
+    EXPECT_LT(elapsed, 2800u + 1500u);
+}
+
+TEST_F(HostWindow, HandOverReplacesTheLaunchArgsAndShowsTheWindow) {
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(RevealByFirstFrame());
+    HWND window = host_->mainWindow;
+    webview::scripted::Page* page = webview::scripted::PageOf(*host_->webview);
+    ::ShowWindow(window, SW_HIDE);
+    ASSERT_FALSE(::IsWindowVisible(window));
+    const size_t postedBefore = page->PostedMessages().size();
+
+    struct Bad {
+        const char* name;
+        ULONG_PTR tag;
+        DWORD bytes;
+        bool withData;
+    } bad[] = {
+        {"other tag", 0x534B5449, 10, true},
+        {"no bytes", COPYDATA_LAUNCH_TAG, 0, true},
+        {"one byte", COPYDATA_LAUNCH_TAG, 1, true},
+        {"no data", COPYDATA_LAUNCH_TAG, 10, false},
+    };
+    const wchar_t other[] = L"--bad";
+    for (const Bad& b : bad) {
+        COPYDATASTRUCT data{b.tag, b.bytes, b.withData ? const_cast<wchar_t*>(other) : nullptr};
+        EXPECT_EQ(::SendMessageW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data)), TRUE) << b.name;
+        EXPECT_EQ(host_->launchArgs, launchArgs_) << b.name;
+    }
+    EXPECT_EQ(::SendMessageW(window, WM_COPYDATA, 0, 0), TRUE);
+    PumpFor(50);
+    EXPECT_EQ(page->PostedMessages().size(), postedBefore);
+    EXPECT_FALSE(::IsWindowVisible(window));
+
+    // A text with a NUL inside the counted bytes stops there.
+    const wchar_t args[] = L"--note \"a\\b\" \u4fbf\0ignored";
+    COPYDATASTRUCT data{COPYDATA_LAUNCH_TAG, sizeof(args), const_cast<wchar_t*>(args)};
+    EXPECT_EQ(::SendMessageW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data)), TRUE);
+    EXPECT_EQ(host_->launchArgs, L"--note \"a\\b\" \u4fbf");
+    EXPECT_TRUE(::IsWindowVisible(window));
+    PumpFor(50);
+    const auto scripts = page->ExecutedScripts();
+    ASSERT_FALSE(scripts.empty());
+    EXPECT_EQ(scripts.back(), L"window.__toolLaunchArgs=\"--note \\\"a\\\\b\\\" \\u4fbf\";");
+    EXPECT_EQ(CountPosted(*page, L"{\"type\":\"launch\",\"args\":\"--note \\\"a\\\\b\\\" \u4fbf\"}", true), 1u);
+
+    // An empty command line hands over one NUL: empty launch args, the launch message all the same.
+    const wchar_t empty[] = L"";
+    COPYDATASTRUCT none{COPYDATA_LAUNCH_TAG, sizeof(empty), const_cast<wchar_t*>(empty)};
+    EXPECT_EQ(::SendMessageW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&none)), TRUE);
+    EXPECT_EQ(host_->launchArgs, L"");
+    PumpFor(50);
+    EXPECT_EQ(CountPosted(*page, L"{\"type\":\"launch\",\"args\":\"\"}", true), 1u);
+}
+
+TEST_F(HostWindow, RevealsByTimeoutWithoutAFirstFrame) {
+    config_.revealTimeoutMs = 700;
+    ASSERT_TRUE(Start());
+    const ULONGLONG start = ::GetTickCount64();
+    ASSERT_TRUE(WaitForPage());
+    ASSERT_TRUE(PumpUntil([&] { return host_->revealed; }, 8000));
+    const ULONGLONG elapsed = ::GetTickCount64() - start;
+    EXPECT_GE(elapsed + 50, 700u - 50u);
+    EXPECT_TRUE(::IsWindowVisible(host_->mainWindow));
+    EXPECT_EQ(host_->splashWindow, nullptr);
+}
+
+TEST_F(HostWindow, ACompletedNavigationShortensTheRevealWait) {
+    config_.revealTimeoutMs = 30000;
+    config_.revealAfterNavigationMs = 300;
+    ASSERT_TRUE(Start());
+    webview::scripted::Page* page = WaitForPage();
+    ASSERT_TRUE(page);
+    PumpFor(100);
+    EXPECT_FALSE(host_->revealed);
+    page->CompleteNavigation();
+    ASSERT_TRUE(PumpUntil([&] { return host_->revealed; }, 8000));
+}
+
+}  // namespace
+}  // namespace dj::test

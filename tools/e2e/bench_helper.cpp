@@ -1,0 +1,61 @@
+// bench-helper.exe: the bare yardsticks of the program benchmark (tools/e2e/program_bench.py), each as a
+// process of its own, so that they pay the same process start under Wine as a Deskjotter.exe --api run.
+//
+//   bench-helper.exe serve <pipe name> <response bytes>   a bare named-pipe echo server (runs until killed)
+//   bench-helper.exe call <pipe name> <request bytes>     one round trip; the answer on standard output
+//   bench-helper.exe read <folder>                        reads every *.note file of the folder whole;
+//                                                         prints "<files> <bytes>"
+#include <windows.h>
+
+#include <string>
+
+#include "api-bench/bare_echo.h"
+#include "platform/command_line_split.h"
+#include "platform/unique_handle.h"
+
+namespace {
+
+void Print(const std::string& text) {
+    DWORD written = 0;
+    ::WriteFile(::GetStdHandle(STD_OUTPUT_HANDLE), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+}
+
+int ReadFolder(const std::wstring& folder) {
+    WIN32_FIND_DATAW data;
+    HANDLE find = ::FindFirstFileW((folder + L"\\*.note").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE) return 1;
+    size_t files = 0, bytes = 0;
+    std::string buffer(1 << 20, '\0');
+    do {
+        dj::UniqueFile file(::CreateFileW((folder + L"\\" + data.cFileName).c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                          nullptr, OPEN_EXISTING, 0, nullptr));
+        if (!file) continue;
+        DWORD got = 0;
+        while (::ReadFile(file.Get(), buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr) && got > 0)
+            bytes += got;
+        ++files;
+    } while (::FindNextFileW(find, &data));
+    ::FindClose(find);
+    Print(std::to_string(files) + " " + std::to_string(bytes) + "\r\n");
+    return 0;
+}
+
+}  // namespace
+
+int main() {
+    const auto args = dj::SplitProcessCommandLine();
+    if (!args || args->size() < 3) return 2;
+    const std::wstring mode = (*args)[1];
+    if (mode == L"read") return ReadFolder((*args)[2]);
+    if (args->size() < 4) return 2;
+    const std::wstring pipe = L"\\\\.\\pipe\\" + (*args)[2];
+    const size_t bytes = std::stoul((*args)[3]);
+    if (mode == L"serve") return dj::bench::RunBareEchoServer(pipe, bytes);
+    if (mode == L"call") {
+        std::string response;
+        if (!dj::bench::BareEchoRoundTrip(pipe, std::string(bytes, 'r'), response)) return 3;
+        Print(response + "\r\n");
+        return 0;
+    }
+    return 2;
+}

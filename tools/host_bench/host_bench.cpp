@@ -1,0 +1,235 @@
+// Window-mode start-up benchmark (under Wine with Linux Chromium, needs a display): a copy of Deskjotter.exe
+// under a name of its own is started several times; for each start it prints the time from process start to
+// the revealed main window and to the first painted page frame on the screen (the web view's area no longer
+// one flat colour). Beside it, a bare headless Chromium renders the same page to a screenshot: the time from
+// its start to the written frame. The first round of each runs on a new browser profile (cold).
+//
+//   host_bench [rounds]   (default 5)   -- run from the build folder: it finds bin/Deskjotter.exe beside it
+#include <windows.h>
+
+#include <shlobj.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "webview/wine_host.h"
+
+namespace {
+
+double NowMs() {
+    static LARGE_INTEGER frequency = [] {
+        LARGE_INTEGER f;
+        ::QueryPerformanceFrequency(&f);
+        return f;
+    }();
+    LARGE_INTEGER counter;
+    ::QueryPerformanceCounter(&counter);
+    return counter.QuadPart * 1000.0 / frequency.QuadPart;
+}
+
+// The host's placeholder page as it navigates to it (dark theme, the app title as window title and text).
+const wchar_t kPlaceholderPage[] =
+    L"<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Benchkit 工具</title></head><body style=\""
+    L"margin:0;height:100vh;display:flex;align-items:center;justify-content:center;font:16px sans-serif;"
+    L"color:#8A93A6;background:#141518\">Benchkit 工具</body></html>";
+
+std::wstring ParentOf(const std::wstring& path) {
+    return path.substr(0, path.find_last_of(L"\\/"));
+}
+
+bool WriteUtf8(const std::wstring& path, const std::wstring& text) {
+    const int size = ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    std::string bytes(size > 0 ? size - 1 : 0, '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, bytes.data(), size, nullptr, nullptr);
+    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    DWORD written = 0;
+    ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    ::CloseHandle(file);
+    return written == bytes.size();
+}
+
+struct Search {
+    DWORD processId;
+    const std::wstring* className;
+    HWND found = nullptr;
+};
+
+BOOL CALLBACK Match(HWND window, LPARAM context) {
+    auto* search = reinterpret_cast<Search*>(context);
+    DWORD owner = 0;
+    ::GetWindowThreadProcessId(window, &owner);
+    wchar_t name[256] = {};
+    ::GetClassNameW(window, name, 256);
+    if (owner == search->processId && *search->className == name) {
+        search->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// True when the rectangle of the screen holds more than one colour.
+bool PaintedOnScreen(const RECT& rect) {
+    const int width = rect.right - rect.left, height = rect.bottom - rect.top;
+    if (width <= 0 || height <= 0) return false;
+    const HDC screen = ::GetDC(nullptr);
+    const HDC memory = ::CreateCompatibleDC(screen);
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB};
+    void* bits = nullptr;
+    HBITMAP bitmap = ::CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = ::SelectObject(memory, bitmap);
+    ::BitBlt(memory, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY);
+    ::GdiFlush();
+    const auto* pixels = static_cast<const DWORD*>(bits);
+    bool varied = false;
+    for (int i = 1; i < width * height && !varied; ++i) varied = (pixels[i] & 0xFFFFFF) != (pixels[0] & 0xFFFFFF);
+    ::SelectObject(memory, old);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(memory);
+    ::ReleaseDC(nullptr, screen);
+    return varied;
+}
+
+struct HostRound {
+    double revealMs = -1;
+    double frameMs = -1;
+};
+
+HostRound RunHost(const std::wstring& exe, const std::wstring& toolName) {
+    HostRound round;
+    const std::wstring className = L"Skipper.WebView2ToolHost." + toolName;
+    std::wstring line = L"\"" + exe + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process{};
+    const double start = NowMs();
+    if (!::CreateProcessW(exe.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                          &process))
+        return round;
+    ::CloseHandle(process.hThread);
+    HWND window = nullptr;
+    while (NowMs() - start < 60000) {
+        if (!window) {
+            Search search{process.dwProcessId, &className};
+            ::EnumWindows(Match, reinterpret_cast<LPARAM>(&search));
+            window = search.found;
+        }
+        if (window && round.revealMs < 0 && ::IsWindowVisible(window)) round.revealMs = NowMs() - start;
+        if (window && round.revealMs >= 0) {
+            HWND child = ::GetWindow(window, GW_CHILD);
+            RECT inner{};
+            if (child && ::GetWindowRect(child, &inner) && PaintedOnScreen(inner)) {
+                round.frameMs = NowMs() - start;
+                break;
+            }
+        }
+        ::Sleep(2);
+    }
+    if (window) ::PostMessageW(window, WM_APP + 7, 0, 0);  // the tray's exit
+    if (::WaitForSingleObject(process.hProcess, 20000) != WAIT_OBJECT_0) ::TerminateProcess(process.hProcess, 1);
+    ::CloseHandle(process.hProcess);
+    return round;
+}
+
+// A bare headless Chromium rendering the page file to a screenshot: start to written frame.
+double RunBareChromium(const std::string& pageUnix, const std::string& profileUnix, const std::wstring& shotWin,
+                       const std::string& shotUnix) {
+    ::DeleteFileW(shotWin.c_str());
+    const std::string command =
+        "/bin/sh -c \"exec chromium --headless=new $( [ $(id -u) = 0 ] && echo --no-sandbox ) --disable-gpu "
+        "--user-data-dir=" + profileUnix + " --window-size=808,548 --screenshot=" + shotUnix + " file://" +
+        pageUnix + " >/dev/null 2>&1\"";
+    std::wstring line(command.begin(), command.end());
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process{};
+    const double start = NowMs();
+    if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+        return -1;
+    ::CloseHandle(process.hThread);
+    double frame = -1;
+    while (NowMs() - start < 60000) {
+        WIN32_FILE_ATTRIBUTE_DATA data{};
+        if (::GetFileAttributesExW(shotWin.c_str(), GetFileExInfoStandard, &data) && data.nFileSizeLow > 0) {
+            frame = NowMs() - start;
+            break;
+        }
+        if (::WaitForSingleObject(process.hProcess, 2) == WAIT_OBJECT_0) {
+            // The browser may end right after writing: look once more.
+            if (::GetFileAttributesExW(shotWin.c_str(), GetFileExInfoStandard, &data) && data.nFileSizeLow > 0)
+                frame = NowMs() - start;
+            break;
+        }
+    }
+    ::WaitForSingleObject(process.hProcess, 20000);
+    ::CloseHandle(process.hProcess);
+    return frame;
+}
+
+void Print(const char* what, std::vector<double> values) {
+    std::vector<double> warm(values.begin() + (values.size() > 1 ? 1 : 0), values.end());
+    std::sort(warm.begin(), warm.end());
+    if (values.empty() || warm.empty() || values[0] < 0) {
+        std::printf("%-44s failed\n", what);
+        return;
+    }
+    std::printf("%-44s cold %7.0f ms   warm min %7.0f  median %7.0f  max %7.0f ms\n", what, values[0], warm.front(),
+                warm[warm.size() / 2], warm.back());
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    const int rounds = argc > 1 ? std::max(2, _wtoi(argv[1])) : 5;
+    wchar_t self[MAX_PATH] = {};
+    ::GetModuleFileNameW(nullptr, self, MAX_PATH);
+    // tools/host_bench/host_bench.exe -> bin/Deskjotter.exe of the same build folder.
+    const std::wstring build = ParentOf(ParentOf(ParentOf(self)));
+    const std::wstring app = build + L"\\bin\\Deskjotter.exe";
+    wchar_t temp[MAX_PATH] = {};
+    ::GetTempPathW(MAX_PATH, temp);
+    const std::wstring toolName = L"DjHostBench" + std::to_wstring(::GetCurrentProcessId());
+    const std::wstring work = std::wstring(temp) + toolName;
+    ::CreateDirectoryW(work.c_str(), nullptr);
+    const std::wstring exe = work + L"\\" + toolName + L".exe";
+    if (!::CopyFileW(app.c_str(), exe.c_str(), FALSE)) {
+        std::fwprintf(stderr, L"cannot copy %ls\n", app.c_str());
+        return 1;
+    }
+    ::SetEnvironmentVariableW(L"DESKJOTTER_WEBVIEW", L"browser");
+
+    std::vector<double> reveal, frame;
+    for (int i = 0; i < rounds; ++i) {
+        const HostRound round = RunHost(exe, toolName);
+        reveal.push_back(round.revealMs);
+        frame.push_back(round.frameMs);
+    }
+
+    // The same page for the bare browser: the page folder's page when the host wrote one, else the placeholder.
+    wchar_t local[MAX_PATH] = {};
+    ::SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, local);
+    std::wstring pageWin = std::wstring(local) + L"\\" + toolName + L"\\web\\index.html";
+    if (::GetFileAttributesW(pageWin.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        pageWin = work + L"\\placeholder.html";
+        WriteUtf8(pageWin, kPlaceholderPage);
+    }
+    const auto pageUnix = dj::webview::UnixPathOf(pageWin);
+    const auto workUnix = dj::webview::UnixPathOf(work);
+    std::vector<double> bare;
+    if (pageUnix && workUnix) {
+        const std::wstring shotWin = work + L"\\shot.png";
+        for (int i = 0; i < rounds; ++i)
+            bare.push_back(RunBareChromium(*pageUnix, *workUnix + "/chromium-profile", shotWin, *workUnix + "/shot.png"));
+    }
+
+    std::printf("window mode, %d starts (first on a new profile), page %ls\n", rounds, pageWin.c_str());
+    Print("Deskjotter: process start -> revealed window", reveal);
+    Print("Deskjotter: process start -> painted frame", frame);
+    Print("bare Chromium: start -> screenshot written", bare);
+    ::RegDeleteTreeW(HKEY_CURRENT_USER, (L"Software\\Brindle\\" + toolName).c_str());
+    ::RegDeleteKeyW(HKEY_CURRENT_USER, (L"Software\\Brindle\\" + toolName).c_str());
+    return 0;
+}
