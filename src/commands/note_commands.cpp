@@ -6,6 +6,7 @@
 #include "engine/engine_messages.h"
 #include "engine/engine_host_link.h"
 #include "engine/engine_state.h"
+#include "engine/note_sync.h"
 #include "engine/show_notes.h"
 
 namespace dj {
@@ -40,7 +41,10 @@ void PushChangedEvent() { PushEngineEvent(kEngineChangedEvent); }
 
 void RunStatusCommand(const ApiEnvelope&, CommandResult& result) {
     int64_t notes = 0, trash = 0;
-    if (const NoteStore* store = TheEngineState().store.get()) {
+    if (const NoteIndex* index = CommandNoteIndex()) {
+        notes = static_cast<int64_t>(index->ListedCount(NoteFolder::Notes));
+        trash = static_cast<int64_t>(index->ListedCount(NoteFolder::Trash));
+    } else if (const NoteStore* store = TheEngineState().store.get()) {
         std::vector<NoteRecord> list;
         store->ListNotes(list);
         notes = static_cast<int64_t>(list.size());
@@ -69,6 +73,8 @@ void RunShowCommand(const ApiEnvelope&, CommandResult& result) {
 }
 
 void RunNoteCommand(const ApiEnvelope& request, CommandResult& result) {
+    // Every change made on disk before this command is in its answer.
+    SyncNotesNow();
     if (AsciiEqualsIgnoreCase(request.cmd, "status")) {
         RunStatusCommand(request, result);
         return;

@@ -5,18 +5,29 @@
 #include "commands/note_json.h"
 #include "commands/note_list_query.h"
 #include "commands/note_lookup.h"
+#include "engine/note_sync.h"
 
 namespace dj {
 
 void RunListCommand(const ApiEnvelope& request, CommandResult& result) {
     const ListQuery query = ReadListQuery(request.args);
     std::vector<NoteRecord> notes;
-    if (query.trash) {
-        CommandStore().ListTrash(notes);
+    std::vector<const NoteRecord*> taken;
+    if (const NoteIndex* index = CommandNoteIndex()) {
+        // Walks the index in listing order and stops at the limit: no note beyond it is looked at.
+        index->ForEachListed(query.trash ? NoteFolder::Trash : NoteFolder::Notes, [&](const NoteRecord& note) {
+            if (static_cast<int64_t>(taken.size()) >= query.limit) return false;
+            if (ListQueryTakes(note, query)) taken.push_back(&note);
+            return true;
+        });
     } else {
-        CommandStore().ListNotes(notes);
+        if (query.trash) {
+            CommandStore().ListTrash(notes);
+        } else {
+            CommandStore().ListNotes(notes);
+        }
+        taken = SelectListedNotes(notes, query);
     }
-    const std::vector<const NoteRecord*> taken = SelectListedNotes(notes, query);
     JsonWriter writer;
     writer.BeginObject();
     writer.KeyInt("count", static_cast<int64_t>(taken.size()));

@@ -23,13 +23,16 @@ ListQuery ReadListQuery(const FlatJsonObject& args) {
     return q;
 }
 
+bool ListQueryTakes(const NoteRecord& note, const ListQuery& query) {
+    if (!query.folder.empty() && !AsciiEqualsIgnoreCase(note.folder, query.folder)) return false;
+    return query.query.empty() || MatchesQuery(note, query.query);
+}
+
 std::vector<const NoteRecord*> SelectListedNotes(const std::vector<NoteRecord>& notes, const ListQuery& query) {
     std::vector<const NoteRecord*> taken;
     for (const NoteRecord& note : notes) {
         if (static_cast<int64_t>(taken.size()) >= query.limit) break;
-        if (!query.folder.empty() && !AsciiEqualsIgnoreCase(note.folder, query.folder)) continue;
-        if (!query.query.empty() && !MatchesQuery(note, query.query)) continue;
-        taken.push_back(&note);
+        if (ListQueryTakes(note, query)) taken.push_back(&note);
     }
     return taken;
 }

@@ -24,6 +24,9 @@ struct ListQuery {
 // clamped to 1..2000.
 ListQuery ReadListQuery(const FlatJsonObject& args);
 
+// Whether the query's folder and text take this note (the limit aside).
+bool ListQueryTakes(const NoteRecord& note, const ListQuery& query);
+
 // The notes the query takes, in list order, stopping as soon as limit notes are taken.
 std::vector<const NoteRecord*> SelectListedNotes(const std::vector<NoteRecord>& notes, const ListQuery& query);
 

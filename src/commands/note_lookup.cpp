@@ -5,6 +5,7 @@
 
 #include "api/ascii_case.h"
 #include "engine/engine_state.h"
+#include "engine/note_sync.h"
 #include "notes/note_file_io.h"
 #include "notes/note_format.h"
 #include "notes/note_id.h"
@@ -27,6 +28,16 @@ bool FindNoteById(std::string_view id, NoteRecord& record, bool& inTrash) {
     inTrash = false;
     const NoteStore* store = TheEngineState().store.get();
     if (!store || id.empty()) return false;
+    if (const NoteIndex* index = CommandNoteIndex()) {
+        for (const NoteFolder folder : {NoteFolder::Notes, NoteFolder::Trash}) {
+            if (const NoteRecord* found = index->Find(folder, id)) {
+                record = *found;
+                inTrash = folder == NoteFolder::Trash;
+                return true;
+            }
+        }
+        return false;
+    }
     std::vector<NoteRecord> notes;
     store->ListNotes(notes);
     if (FindIn(notes, id, record)) return true;

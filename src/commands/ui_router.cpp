@@ -9,6 +9,7 @@
 #include "commands/ui_state_json.h"
 #include "engine/engine_ready.h"
 #include "engine/engine_state.h"
+#include "engine/note_sync.h"
 #include "engine/show_notes.h"
 #include "notes/text_rules.h"
 
@@ -44,7 +45,13 @@ std::string BuildUiState() {
     const EngineState& state = TheEngineState();
     std::vector<NoteRecord> notes, trash;
     UiStateInput input;
-    if (state.store) {
+    SyncNotesNow();
+    if (const NoteIndex* index = CommandNoteIndex()) {
+        notes = index->Listed(NoteFolder::Notes);
+        trash = index->Listed(NoteFolder::Trash);
+        input.notes = &notes;
+        input.trash = &trash;
+    } else if (state.store) {
         state.store->ListNotes(notes);
         state.store->ListTrash(trash);
         input.notes = &notes;

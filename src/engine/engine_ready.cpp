@@ -9,6 +9,7 @@
 #include "engine/hotkeys.h"
 #include "engine/native_engine.h"
 #include "engine/new_note.h"
+#include "engine/note_sync.h"
 #include "engine/tray_icon.h"
 #include "notes/note_store.h"
 #include "notewindow/note_window.h"
@@ -46,9 +47,10 @@ void SettleManagerWindow(EngineState& state, bool haveNotes) {
         ::ShowWindow(manager, SW_HIDE);
         return;
     }
+    const NoteIndex* index = CommandNoteIndex();
     std::vector<NoteRecord> trash;
-    state.store->ListTrash(trash);
-    if (trash.empty()) {
+    if (!index) state.store->ListTrash(trash);
+    if (index ? index->ListedCount(NoteFolder::Trash) == 0 : trash.empty()) {
         // First run: the welcome note, then the manager window shows.
         NewNote(true, nullptr, {});
         ::ShowWindow(manager, SW_SHOW);
@@ -73,8 +75,14 @@ bool EnsureEngineReady() {
         return false;
     }
     state.store->RecoverTempFiles();
+    // From here on the engine keeps the folders' listing in memory and follows the disk.
+    StartNoteSync(*state.store, state.noticeWindow.load());
     std::vector<NoteRecord> notes;
-    state.store->ListNotes(notes);
+    if (const NoteIndex* index = CommandNoteIndex()) {
+        notes = index->Listed(NoteFolder::Notes);
+    } else {
+        state.store->ListNotes(notes);
+    }
     LoadFolderList(state, notes);
     OpenStoredNoteWindows(state, notes);
     SettleManagerWindow(state, !notes.empty());

@@ -12,6 +12,7 @@
 #include "engine/engine_task.h"
 #include "engine/hotkeys.h"
 #include "engine/native_engine.h"
+#include "engine/note_sync.h"
 #include "engine/tray_icon.h"
 #include "notewindow/note_window.h"
 
@@ -59,6 +60,7 @@ void OnEngineDestroy() {
     // The local API server stops here, first, so that no request arrives while the notes go.
     StopEngineApiServer();
     CloseAllNoteWindows();
+    StopNoteSync();
     EngineState& state = TheEngineState();
     state.store.reset();
     state.initAttempted = false;
@@ -77,6 +79,9 @@ LRESULT EngineMessageHandlerProc(LONG_PTR, HWND window, UINT message, WPARAM wPa
             return 0;
         case WM_ENGINE_CHANGED:
             PushEngineEvent(kEngineChangedEvent);
+            return 0;
+        case WM_ENGINE_NOTES_CHANGED:
+            SyncNotesNow();
             return 0;
         case WM_ENGINE_API_REQUEST:
             RunEngineApiCall(lParam);

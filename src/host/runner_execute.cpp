@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <new>
 #include <string>
 
@@ -54,6 +55,29 @@ std::wstring DecodeChildOutput(const std::string& bytes) {
     return text;
 }
 
+// Reads what the child prints until the pipe ends or the child has ended and everything it wrote has been
+// read. A process the child started (or, under Wine, the desktop process) may hold an inherited copy of
+// the write end for much longer: waiting for the pipe's end alone could then wait forever.
+std::string ReadUntilEnded(HANDLE pipe, HANDLE process) {
+    std::string bytes;
+    char chunk[4096];
+    for (;;) {
+        DWORD available = 0;
+        if (!::PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr)) break;  // every writer is gone
+        if (available > 0) {
+            DWORD got = 0;
+            if (!::ReadFile(pipe, chunk, std::min<DWORD>(available, sizeof(chunk)), &got, nullptr) || got == 0) break;
+            bytes.append(chunk, got);
+            continue;
+        }
+        // Nothing waiting: once the child has ended (and after one more look), nothing more can come from it.
+        if (::WaitForSingleObject(process, 10) == WAIT_OBJECT_0) {
+            if (!::PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr) || available == 0) break;
+        }
+    }
+    return bytes;
+}
+
 RunOutcome RunChildProcess(RunTask& task) {
     RunOutcome outcome;
     const std::wstring path = task.directory + L"\\" + task.cliName;
@@ -93,11 +117,7 @@ RunOutcome RunChildProcess(RunTask& task) {
         if (task.cancelled.load()) ::TerminateProcess(info.hProcess, 1);
     }
 
-    std::string bytes;
-    char chunk[4096];
-    DWORD got = 0;
-    while (::ReadFile(readEnd.Get(), chunk, sizeof(chunk), &got, nullptr) && got > 0) bytes.append(chunk, got);
-
+    const std::string bytes = ReadUntilEnded(readEnd.Get(), info.hProcess);
     ::WaitForSingleObject(info.hProcess, INFINITE);
     DWORD exitCode = 0;
     const int code = ::GetExitCodeProcess(info.hProcess, &exitCode) ? static_cast<int>(exitCode) : -1;

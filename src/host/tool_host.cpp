@@ -7,6 +7,7 @@
 
 #include "engine/engine_host_link.h"
 #include "host/host_names.h"
+#include "host/page_host.h"
 #include "host/host_parts.h"
 #include "host/host_single_instance.h"
 #include "host/host_window.h"
@@ -52,6 +53,8 @@ bool StartToolHost(ToolHost& host) {
     if (::GetModuleFileNameW(nullptr, folder, 260)) ::PathRemoveFileSpecW(folder);
     host.exeFolder = folder;
 
+    PreparePage(host);
+    PreparePageFolder(host);
     if (!RegisterHostClasses(host)) return false;
     if (!CreateMainWindow(host)) return false;
     ::SetTimer(host.mainWindow, TIMER_REVEAL, RevealTimeoutMs(host.config), nullptr);

@@ -76,10 +76,7 @@ void ListFolder(const std::wstring& folder, std::vector<NoteRecord>& notes) {
         NoteRecord record;
         ParseNote(bytes, record);
         std::string nameId = NoteIdFromFileName(name);
-        // The id inside the file wins over the file name, unless it could not name a file of ours: then the
-        // note is known by its file name, the one path every operation on it can reach.
-        if (!IsSafeNoteId(record.id)) record.id = nameId;
-        if (!IsSafeNoteId(record.id)) return;
+        if (!SettleListedId(record, name)) return;
         notes.push_back(std::move(record));
         nameIds.push_back(std::move(nameId));
     });
@@ -160,6 +157,13 @@ bool MoveNote(const std::wstring& fromFolder, const std::wstring& toFolder, std:
 
 }  // namespace
 
+bool SettleListedId(NoteRecord& record, std::wstring_view fileName) {
+    // The id inside the file wins over the file name, unless it could not name a file of ours: then the
+    // note is known by its file name, the one path every operation on it can reach.
+    if (!IsSafeNoteId(record.id)) record.id = NoteIdFromFileName(fileName);
+    return IsSafeNoteId(record.id);
+}
+
 std::wstring ExecutableFolder() {
     // Long-path aware: grow the buffer instead of cutting the path.
     std::wstring path(MAX_PATH + 1, L'\0');
@@ -206,6 +210,13 @@ bool NoteStore::ListTrash(std::vector<NoteRecord>& notes) const {
 
 bool NoteStore::SaveNote(const NoteRecord& record) const {
     if (!IsSafeNoteId(record.id)) return false;
+    if (observer_) observer_->BeforeNoteSave(record);
+    const bool saved = WriteNote(record);
+    if (observer_) observer_->NoteFilesChanged(record.id, saved ? &record : nullptr);
+    return saved;
+}
+
+bool NoteStore::WriteNote(const NoteRecord& record) const {
     const std::wstring target = NotePath(notesFolder_, record.id);
     const std::wstring temp = target + std::wstring(kTempExtension);
     const std::wstring partial = target + std::wstring(kPartialExtension);
@@ -236,6 +247,12 @@ bool NoteStore::SaveNote(const NoteRecord& record) const {
 
 bool NoteStore::MoveToTrash(std::string_view id) const {
     if (!IsSafeNoteId(id)) return false;
+    const bool moved = MoveNoteToTrash(id);
+    if (observer_) observer_->NoteFilesChanged(id, nullptr);
+    return moved;
+}
+
+bool NoteStore::MoveNoteToTrash(std::string_view id) const {
     // A save of this note that could not finish left its newer text in a temporary file: complete it first,
     // so the trash gets the latest text and the next start does not bring the note back from that file.
     const std::wstring target = NotePath(notesFolder_, id);
@@ -252,12 +269,16 @@ void NoteStore::DiscardPendingSave(std::string_view id) const {
 }
 
 bool NoteStore::RestoreFromTrash(std::string_view id) const {
-    return MoveNote(trashFolder_, notesFolder_, id);
+    const bool restored = MoveNote(trashFolder_, notesFolder_, id);
+    if (observer_ && IsSafeNoteId(id)) observer_->NoteFilesChanged(id, nullptr);
+    return restored;
 }
 
 bool NoteStore::DeleteFromTrash(std::string_view id) const {
     if (!IsSafeNoteId(id)) return false;
-    return ::DeleteFileW(NotePath(trashFolder_, id).c_str()) != 0;
+    const bool deleted = ::DeleteFileW(NotePath(trashFolder_, id).c_str()) != 0;
+    if (observer_) observer_->NoteFilesChanged(id, nullptr);
+    return deleted;
 }
 
 int NoteStore::EmptyTrash() const {
@@ -265,6 +286,7 @@ int NoteStore::EmptyTrash() const {
     ForEachFile(trashFolder_, L"*.note", [&](std::wstring_view name) {
         if (::DeleteFileW((trashFolder_ + L"\\" + std::wstring(name)).c_str())) ++deleted;
     });
+    if (observer_) observer_->TrashEmptied();
     return deleted;
 }
 

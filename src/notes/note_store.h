@@ -17,6 +17,26 @@ inline constexpr std::uint64_t kMaxNoteFileBytes = 8u * 1024u * 1024u;
 // The folder of the running executable, kept in UTF-16 so that any folder name works. Empty on failure.
 std::wstring ExecutableFolder();
 
+// The listing's rule for the record read from one note file: the id inside wins unless it could not name a
+// file of ours, and then the file's name gives it. False when neither gives a usable id: the file is left out.
+bool SettleListedId(NoteRecord& record, std::wstring_view fileName);
+
+// Told of every change the store itself makes to note files, on the thread that made it, so that a copy of
+// the folders kept elsewhere can follow without reading them again.
+class NoteStoreObserver {
+  public:
+    // SaveNote is about to replace the file of record.id in the notes folder.
+    virtual void BeforeNoteSave(const NoteRecord& record) = 0;
+    // The files of id in the notes folder and the trash may have changed. saved: what the notes folder's
+    // file now holds, when a save succeeded; null otherwise.
+    virtual void NoteFilesChanged(std::string_view id, const NoteRecord* saved) = 0;
+    // EmptyTrash ran.
+    virtual void TrashEmptied() = 0;
+
+  protected:
+    ~NoteStoreObserver() = default;
+};
+
 class NoteStore {
   public:
     // Called between attempts of a save's final rename while another program holds the target: attempt
@@ -59,14 +79,21 @@ class NoteStore {
     // back, or notes from a machine ahead, must not make a new note replace an old one.
     std::string NewUnusedNoteId() const;
 
+    // Null for none. Not owned; it must outlive its use by the store.
+    void SetObserver(NoteStoreObserver* observer) { observer_ = observer; }
+
     void SetRetryPause(RetryPause pause, void* context) {
         retryPause_ = pause;
         retryContext_ = context;
     }
 
   private:
+    bool WriteNote(const NoteRecord& record) const;
+    bool MoveNoteToTrash(std::string_view id) const;
+
     std::wstring notesFolder_;
     std::wstring trashFolder_;
+    NoteStoreObserver* observer_ = nullptr;
     RetryPause retryPause_ = nullptr;
     void* retryContext_ = nullptr;
 };

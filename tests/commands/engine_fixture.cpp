@@ -7,6 +7,7 @@
 #include "engine/engine_state.h"
 #include "engine/engine_task.h"
 #include "engine/native_engine.h"
+#include "engine/note_sync.h"
 #include "host/native_hook.h"
 #include "notes/note_format.h"
 #include "notewindow/note_window.h"
@@ -174,8 +175,9 @@ std::vector<std::string> EngineTest::Events() {
 }
 
 void EngineTest::ClearEvents() {
-    // Notices that the engine has queued already (a window's save) belong to what came before.
-    if (EngineWindow()) RunOnEngineThread([] {}, 10000);
+    // Notices that the engine has queued already (a window's save), and the changes made to the files
+    // behind its back so far, belong to what came before.
+    if (EngineWindow()) RunOnEngineThread([] { SyncNotesNow(); }, 10000);
     std::lock_guard<std::mutex> lock(g_eventLock);
     g_events.clear();
 }

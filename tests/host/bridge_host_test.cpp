@@ -7,14 +7,17 @@
 
 #include <shlobj.h>
 
+#include <shobjidl.h>
+
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/bridge_host.h"
 #include "host/bridge_shell.h"
 #include "host/host_parts.h"
 #include "host/page_text.h"
-#include "host_fixture.h"
+#include "bridge_fixture.h"
 #include "support/temp_folder.h"
 #include "webview/scripted_page.h"
 #include "web/page_kit.h"
@@ -52,7 +55,7 @@ std::string Narrow(const std::wstring& text) {
     return out;
 }
 
-class BridgeHost : public HostFixture {
+class BridgeHost : public BridgeFixture {
   protected:
     void SetUp() override {
         g_opened.clear();
@@ -61,7 +64,7 @@ class BridgeHost : public HostFixture {
         previousOpener_ = SetShellOpener(&RecordOpen);
     }
     void TearDown() override {
-        HostFixture::TearDown();
+        BridgeFixture::TearDown();
         SetShellOpener(previousOpener_);
         if (host_) ::RegDeleteTreeW(HKEY_CURRENT_USER, host_->settingsKey.c_str());
     }
@@ -193,6 +196,12 @@ TEST_F(BridgeHost, MapFolderKeysFollowTheFolderWhateverItsLetterCase) {
     EXPECT_EQ(map(folder.Child(L"pic.png"), L"c"), "{\"type\":\"result\",\"id\":\"c\",\"ok\":true,\"host\":\"media.local\",\"baseUrl\":\"https://media.local/1/\"}");
     EXPECT_EQ(map(other.Path(), L"d"), "{\"type\":\"result\",\"id\":\"d\",\"ok\":true,\"host\":\"media.local\",\"baseUrl\":\"https://media.local/2/\"}");
     EXPECT_EQ(host_->folderKeyCounter, 2);
+    // The page loads below the base URL at once; an unmapped key is not found.
+    const auto served = page_->Request(L"https://media.local/1/pic.png");
+    EXPECT_TRUE(served.answered);
+    EXPECT_EQ(served.status, 200);
+    EXPECT_EQ(served.body, "x");
+    EXPECT_EQ(page_->Request(L"https://media.local/3/pic.png").status, 404);
     ASSERT_EQ(host_->mappedFolders.size(), 2u);
     EXPECT_EQ(host_->mappedFolders[L"1"], folder.Path());  // the letter case the page first gave
     EXPECT_EQ(host_->mappedFolders[L"2"], other.Path());
@@ -271,10 +280,21 @@ TEST_F(BridgeHost, LaunchMessageOnceOnTheFirstFrameAndAgainWhenForced) {
     config.commandLine = L"a \"b\" \\ 中";
     Start(config);
     const std::string launch = "{\"type\":\"launch\",\"args\":\"a \\\"b\\\" \\\\ 中\"}";
-    auto answers = Send(L"__firstFrame");
+    // The first frame also reveals the window, which tells the page with the string "__hostShown".
+    auto jsonAnswers = [&](const std::vector<std::wstring>& texts, size_t from) {
+        std::vector<std::wstring> out;
+        const auto posted = page_->PostedMessages();
+        for (size_t i = from; i < posted.size(); ++i)
+            if (posted[i].asJson) out.push_back(posted[i].text);
+        (void)texts;
+        return out;
+    };
+    size_t mark = Posted();
+    auto answers = jsonAnswers(Send(L"__firstFrame"), mark);
     ASSERT_EQ(answers.size(), 1u);
     EXPECT_EQ(Narrow(answers[0]), launch);
-    EXPECT_TRUE(Send(L"__firstFrame", 0).empty());
+    mark = Posted();
+    EXPECT_TRUE(jsonAnswers(Send(L"__firstFrame", 0), mark).empty());
     const size_t before = Posted();
     SendLaunchMessage(*host_, true);
     ASSERT_EQ(Posted(), before + 1);
@@ -299,6 +319,7 @@ TEST_F(BridgeHost, DroppedFilesFromThePageAndFromTheWindow) {
         std::wstring list;
         for (const auto& f : files) list += f + L'\0';
         list += L'\0';
+        if (files.empty()) list += L'\0';  // the shell ends an empty list with two NULs as well
         HGLOBAL memory = ::GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(DROPFILES) + list.size() * sizeof(wchar_t));
         auto* drop = static_cast<DROPFILES*>(::GlobalLock(memory));
         drop->pFiles = sizeof(DROPFILES);
@@ -359,6 +380,25 @@ TEST_F(BridgeHost, AcceleratorRuleKeepsReloadKeysFromThePage) {
     EXPECT_TRUE(sawF4);
 }
 
+// This test thread has no COM apartment (the program's host thread gets one from OleInitialize), so the
+// dialog cannot be created: every mode answers as a cancelled pick, without blocking the page.
+TEST_F(BridgeHost, PickDialogThatCannotBeCreatedAnswersCancelWithNoPaths) {
+    Start();
+    IUnknown* probe = nullptr;
+    const HRESULT made = ::CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
+                                            reinterpret_cast<void**>(&probe));
+    if (SUCCEEDED(made)) {
+        probe->Release();
+        GTEST_SKIP() << "COM is initialised on this thread: the dialog would open";
+    }
+    for (const wchar_t* mode : {L"open", L"save", L"folder", L"multi", L""}) {
+        const std::wstring answer = Answer(std::wstring(L"{\"type\":\"pick\",\"id\":\"k\",\"mode\":\"") + mode +
+                                           L"\",\"filter\":\"Text|*.txt\",\"title\":\"选择\",\"defaultName\":\"a.txt\"}");
+        EXPECT_EQ(Narrow(answer), "{\"type\":\"pick\",\"id\":\"k\",\"cancel\":true,\"path\":\"\",\"paths\":[]}")
+            << Narrow(mode);
+    }
+}
+
 struct NavigationCase {
     const char* name;
     int pageId;
@@ -404,7 +444,7 @@ TEST_F(BridgeHost, NavigationFallbacks) {
             EXPECT_EQ(reply.body, "<body style='background:#141518;color:#eee;font:14px sans-serif;display:flex;"
                                   "align-items:center;justify-content:center'><工具>.html 资源缺失（RCDATA 100）</body>");
         }
-        HostFixture::TearDown();
+        BridgeFixture::TearDown();
         host_ = nullptr;
         test::RemoveTree(toolFolder);
         ::DeleteFileW(toolFolder.c_str());

@@ -91,7 +91,11 @@ TEST(HostProcess, WindowModeShowsTheFramedWindowAndTheTrayExitEndsIt) {
     EXPECT_EQ(rect.bottom - rect.top, 560);
     EXPECT_EQ(rect.left, (::GetSystemMetrics(SM_CXSCREEN) - 820) / 2);
     EXPECT_EQ(rect.top, (::GetSystemMetrics(SM_CYSCREEN) - 560) / 2);
-    // The splash is gone once the window shows.
+    // The splash is gone once the window shows. Wine has no cloaking, so from outside the window can look
+    // visible a little before its reveal; the splash must then be gone within moments.
+    const ULONGLONG splashEnd = ::GetTickCount64() + 10000;
+    while (FindProcessWindow(app.ProcessId(), app.ClassName() + L".Splash", true) && ::GetTickCount64() < splashEnd)
+        ::Sleep(20);
     EXPECT_EQ(FindProcessWindow(app.ProcessId(), app.ClassName() + L".Splash", true), nullptr);
 
     // The web view's window covers the client area inside the 6-pixel ring once the controller is there (on

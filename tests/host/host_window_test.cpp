@@ -284,3 +284,54 @@ TEST_F(HostWindow, ACompletedNavigationShortensTheRevealWait) {
 
 }  // namespace
 }  // namespace dj::test
+
+namespace dj::test {
+namespace {
+
+void SendMouse(DWORD flags, int x, int y) {
+    // Absolute coordinates over the primary screen, 0..65535.
+    INPUT input{};
+    input.type = INPUT_MOUSE;
+    input.mi.dx = static_cast<LONG>((x * 65535LL) / (::GetSystemMetrics(SM_CXSCREEN) - 1));
+    input.mi.dy = static_cast<LONG>((y * 65535LL) / (::GetSystemMetrics(SM_CYSCREEN) - 1));
+    input.mi.dwFlags = flags | MOUSEEVENTF_ABSOLUTE;
+    ::SendInput(1, &input, sizeof(input));
+}
+
+// A drag of the bottom-right corner with the mouse, far past the minimum: the window stops at 720 x 520.
+TEST_F(HostWindow, DraggingTheCornerStopsAtTheMinimumSize) {
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(RevealByFirstFrame());
+    HWND window = host_->mainWindow;
+    ::SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    PumpFor(100);
+    const RECT before = WindowRectOf(window);
+    const int fromX = before.right - 2, fromY = before.bottom - 2;
+    SendMouse(MOUSEEVENTF_MOVE, fromX, fromY);
+    PumpFor(100);
+    ASSERT_EQ(::SendMessageW(window, WM_NCHITTEST, 0, MAKELPARAM(fromX, fromY)), HTBOTTOMRIGHT);
+    SendMouse(MOUSEEVENTF_LEFTDOWN, fromX, fromY);
+    for (int step = 1; step <= 10; ++step)
+        SendMouse(MOUSEEVENTF_MOVE, fromX - step * 60, fromY - step * 45);
+    SendMouse(MOUSEEVENTF_LEFTUP, fromX - 600, fromY - 450);
+    ASSERT_TRUE(PumpUntil([&] {
+        const RECT now = WindowRectOf(window);
+        return now.right - now.left < 820 && !(::GetAsyncKeyState(VK_LBUTTON) & 0x8000);
+    }, 10000));
+    PumpFor(200);
+    const RECT after = WindowRectOf(window);
+    EXPECT_EQ(after.left, before.left);
+    EXPECT_EQ(after.top, before.top);
+    EXPECT_EQ(after.right - after.left, 720);
+    EXPECT_EQ(after.bottom - after.top, 520);
+    // The drag ended (WM_EXITSIZEMOVE): the web view follows and the size is saved.
+    RECT bounds{};
+    ASSERT_TRUE(SUCCEEDED(host_->controller->GetBounds(&bounds)));
+    EXPECT_EQ(bounds.right, 714);
+    EXPECT_EQ(bounds.bottom, 514);
+    EXPECT_EQ(Setting(L"WinW").value_or(0), 720u);
+    EXPECT_FALSE(host_->liveResize);
+}
+
+}  // namespace
+}  // namespace dj::test

@@ -1,5 +1,5 @@
 // A console program for the runner's child-process runs: "echo <text>" prints the text (UTF-8) and ends
-// with 0; "nul" prints a, NUL, b; "sleep <ms>" waits; "exit <n>" ends with n. Words are taken in order.
+// with 0; "nul" prints a, NUL, b; "big" prints 200,000 z; "sleep <ms>" waits; "exit <n>" ends with n. Words are taken in order.
 #include <windows.h>
 
 #include <cstdlib>
@@ -24,6 +24,8 @@ int wmain(int argc, wchar_t** argv) {
         const std::wstring word = argv[i];
         if (word == L"echo" && i + 1 < argc) {
             Write(ToUtf8(argv[++i]));
+        } else if (word == L"big") {
+            Write(std::string(200000, 'z'));
         } else if (word == L"nul") {
             Write(std::string("a\0b", 3));
         } else if (word == L"sleep" && i + 1 < argc) {

@@ -321,6 +321,8 @@ TEST_F(RunnerTest, ChildProcessRunsCollectOutputAndExitCode) {
         {"echo", L"echo 你好", 0, 0, L"你好"},
         {"exit code", L"echo x exit 7", 0, 7, L"x"},
         {"NUL survives", L"nul", 0, 0, std::wstring(L"a\0b", 3)},
+        {"output after a pause", L"sleep 300 echo late", 0, 0, L"late"},
+        {"large output", L"big", 0, 0, std::wstring(200000, L'z')},
         {"time-out ends the child", L"echo y sleep 20000", 300, -3, L"执行超时"},
     };
     int n = 0;

@@ -3,6 +3,7 @@
 // when several clients create, list and update notes at once.
 //
 //   api-bench.exe [--rounds N] [--clients C] [--each M]
+//   api-bench.exe --sizes [--rounds N] [--each M]   get, update and list at 100, 1,000 and 10,000 notes
 //   (internal) api-bench.exe --echo <pipe> <response bytes>   a bare echo server
 //   (internal) api-bench.exe --serve <pipe>                   the API server with an instant handler
 #include <windows.h>
@@ -20,15 +21,15 @@
 #include "api/text_convert.h"
 #include "api/flat_json.h"
 #include "bare_echo.h"
+#include "bench_parts.h"
 #include "engine-host/server_child.h"
 #include "platform/command_line_split.h"
 #include "support/temp_folder.h"
 
 namespace dj::bench {
-namespace {
 
 // The engine's folder list goes to a key of the benchmark's own, never to the user's.
-constexpr wchar_t kBenchSettingsKey[] = L"Software\\Brindle\\DeskjotterBench";
+extern const wchar_t kBenchSettingsKey[] = L"Software\\Brindle\\DeskjotterBench";
 
 std::wstring OwnPath() {
     wchar_t path[1024];
@@ -58,6 +59,7 @@ double NowMs() {
     return 1000.0 * static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
 }
 
+namespace {
 ApiEnvelope Request(const char* cmd) {
     ApiEnvelope request;
     request.cmd = cmd;
@@ -65,28 +67,24 @@ ApiEnvelope Request(const char* cmd) {
     return request;
 }
 
-struct Timing {
-    double medianMs = 0;
-    size_t requestBytes = 0, responseBytes = 0;
-    int failures = 0;
-};
-
-struct Comparison {
-    Timing api, echo;
-};
+}  // namespace
 
 // The API and a bare echo server (a process of its own, answering as many bytes as the API does) are
 // measured in alternation, so that both see the same machine from round to round.
 Comparison CompareRoundTrips(const std::wstring& apiPipe, const char* cmd, int rounds) {
+    return CompareRequestRoundTrips(apiPipe, Request(cmd), rounds);
+}
+
+Comparison CompareRequestRoundTrips(const std::wstring& apiPipe, const ApiEnvelope& request, int rounds) {
+    const char* cmd = request.cmd.c_str();
     Comparison result;
     ApiConnectOptions options;
     options.pipeName = apiPipe;
     options.mayLaunch = false;
-    const ApiEnvelope request = Request(cmd);
     std::string response;
     std::wstring error;
     if (!ConnectAndExchange(options, request, response, error)) {
-        std::printf("%s: no answer from the API\n", cmd);
+        std::printf("%s: no answer from the API (%s)\n", cmd, WideToUtf8(error).c_str());
         return result;
     }
     result.api.requestBytes = result.echo.requestBytes = WriteApiRequest(request).size();
@@ -122,11 +120,6 @@ Comparison CompareRoundTrips(const std::wstring& apiPipe, const char* cmd, int r
     result.echo.medianMs = Median(echoSamples);
     return result;
 }
-
-struct Load {
-    int answered = 0, okAnswers = 0, failed = 0;
-    double seconds = 0;
-};
 
 // Each client creates a note, lists, and updates the note it created, in turn.
 Load RunLoad(const std::wstring& pipe, int clients, int each) {
@@ -182,6 +175,7 @@ Load RunLoad(const std::wstring& pipe, int clients, int each) {
     return load;
 }
 
+namespace {
 int EchoMode(const std::vector<std::wstring>& args) {
     if (args.size() < 4) return 2;
     // Ends when the benchmark closes our standard input.
@@ -224,6 +218,8 @@ int ServeMode(const std::vector<std::wstring>& args) {
     return 0;
 }
 
+}  // namespace
+
 Load RunInstantLoad(int clients, int each) {
     const std::wstring pipe = L"\\\\.\\pipe\\DeskjotterBenchInstant." + std::to_wstring(::GetCurrentProcessId());
     ServerChild server;
@@ -238,6 +234,8 @@ int IntOption(const std::vector<std::wstring>& args, const wchar_t* name, int fa
         if (args[i] == name) return std::stoi(args[i + 1]);
     return fallback;
 }
+
+namespace {
 
 int BenchMode(const std::vector<std::wstring>& args) {
     const int rounds = IntOption(args, L"--rounds", 300);
@@ -303,5 +301,6 @@ int main() {
     if (!args) return 2;
     if (args->size() >= 2 && (*args)[1] == L"--echo") return dj::bench::EchoMode(*args);
     if (args->size() >= 2 && (*args)[1] == L"--serve") return dj::bench::ServeMode(*args);
+    if (args->size() >= 2 && (*args)[1] == L"--sizes") return dj::bench::StoreSizeMode(*args);
     return dj::bench::BenchMode(*args);
 }

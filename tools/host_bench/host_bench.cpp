@@ -7,6 +7,7 @@
 //   host_bench [rounds]   (default 5)   -- run from the build folder: it finds bin/Deskjotter.exe beside it
 #include <windows.h>
 
+#include <shellapi.h>
 #include <shlobj.h>
 
 #include <algorithm>
@@ -77,7 +78,12 @@ bool PaintedOnScreen(const RECT& rect) {
     const HDC screen = ::GetDC(nullptr);
     const HDC memory = ::CreateCompatibleDC(screen);
     BITMAPINFO info{};
-    info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
     HBITMAP bitmap = ::CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     HGDIOBJ old = ::SelectObject(memory, bitmap);
@@ -229,6 +235,16 @@ int wmain(int argc, wchar_t** argv) {
     Print("Deskjotter: process start -> revealed window", reveal);
     Print("Deskjotter: process start -> painted frame", frame);
     Print("bare Chromium: start -> screenshot written", bare);
+    // Leave nothing behind: the copy with the bare browser's profile, the copy's own profile and settings.
+    for (const std::wstring& folder : {work, std::wstring(local) + L"\\Benchweb\\" + toolName,
+                                       std::wstring(local) + L"\\" + toolName}) {
+        std::wstring from = folder + L'\0';  // the shell wants a double-NUL-ended list
+        SHFILEOPSTRUCTW operation{};
+        operation.wFunc = FO_DELETE;
+        operation.pFrom = from.c_str();
+        operation.fFlags = FOF_NO_UI;
+        ::SHFileOperationW(&operation);
+    }
     ::RegDeleteTreeW(HKEY_CURRENT_USER, (L"Software\\Brindle\\" + toolName).c_str());
     ::RegDeleteKeyW(HKEY_CURRENT_USER, (L"Software\\Brindle\\" + toolName).c_str());
     return 0;

@@ -1,5 +1,5 @@
 #pragma once
-// A whole web tool host in the test process, on the test's own message loop: the real main window, the
+// A whole web tool host in the test process (either web view backend), on the test's own message loop: the real main window, the
 // page from this test program's resources, the runner, and a web view of the chosen backend. The test
 // plays the page through the scripted backend, or drives the real page in the browser.
 #include <gtest/gtest.h>
@@ -17,7 +17,7 @@ namespace dj::test {
 inline constexpr int kBridgePageId = 110;
 inline constexpr int kMissingPageId = 199;
 
-class HostFixture : public ::testing::Test {
+class BridgeFixture : public ::testing::Test {
   protected:
     void TearDown() override;
     // A config with this program's test page, no single instance, the given hook.

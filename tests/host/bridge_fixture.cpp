@@ -1,4 +1,4 @@
-#include "host_fixture.h"
+#include "bridge_fixture.h"
 
 #include <algorithm>
 
@@ -7,10 +7,10 @@
 
 namespace dj::test {
 
-ToolHostConfig HostFixture::BaseConfig() {
+ToolHostConfig BridgeFixture::BaseConfig() {
     ToolHostConfig config;
     config.instance = ::GetModuleHandleW(nullptr);
-    config.windowClass = L"Dj.HostFixture";
+    config.windowClass = L"Dj.BridgeFixture";
     config.appTitle = L"Benchkit 工具";
     config.mediaHost = L"media.local";
     config.pageResourceId = kBridgePageId;
@@ -23,7 +23,7 @@ ToolHostConfig HostFixture::BaseConfig() {
     return config;
 }
 
-bool HostFixture::Pump(const std::function<bool()>& done, DWORD timeoutMs) {
+bool BridgeFixture::Pump(const std::function<bool()>& done, DWORD timeoutMs) {
     const ULONGLONG end = ::GetTickCount64() + timeoutMs;
     for (;;) {
         MSG msg;
@@ -40,7 +40,7 @@ bool HostFixture::Pump(const std::function<bool()>& done, DWORD timeoutMs) {
     }
 }
 
-bool HostFixture::StartHost(const ToolHostConfig& config, const wchar_t* backend, DWORD timeoutMs) {
+bool BridgeFixture::StartHost(const ToolHostConfig& config, const wchar_t* backend, DWORD timeoutMs) {
     ::SetEnvironmentVariableW(L"DESKJOTTER_WEBVIEW", backend);
     // Kept until the process ends, as the program keeps its host: late runner threads may still post to it.
     host_ = new ToolHost(config);
@@ -49,7 +49,7 @@ bool HostFixture::StartHost(const ToolHostConfig& config, const wchar_t* backend
            host_->webview != nullptr;
 }
 
-void HostFixture::TearDown() {
+void BridgeFixture::TearDown() {
     if (!host_) return;
     if (host_->mainWindow) ::DestroyWindow(host_->mainWindow);
     Pump([] { return false; }, 50);

@@ -1,0 +1,308 @@
+#include "engine/note_sync.h"
+
+#include <memory>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "api/text_convert.h"
+#include "engine/engine_host_link.h"
+#include "engine/engine_messages.h"
+#include "engine/engine_state.h"
+#include "engine/folder_watch.h"
+#include "notes/local_time_stamp.h"
+#include "notewindow/note_window.h"
+
+namespace dj {
+
+namespace {
+
+constexpr std::wstring_view kNoteExtension = L".note";
+constexpr std::wstring_view kTrashPrefix = L"trash\\";
+// How long a command waits for the watch to confirm it has every change; past it the folders are listed.
+constexpr DWORD kCollectWaitMs = 2000;
+// A conflict copy opens this far below and to the right of its original.
+constexpr int kConflictCopyOffset = 28;
+
+DWORD g_watchBufferBytes = 65536;
+
+bool EndsWithNoteExtension(std::wstring_view name) {
+    if (name.size() <= kNoteExtension.size()) return false;
+    const std::wstring_view tail = name.substr(name.size() - kNoteExtension.size());
+    for (size_t i = 0; i < tail.size(); ++i) {
+        wchar_t c = tail[i];
+        if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
+        if (c != kNoteExtension[i]) return false;
+    }
+    return true;
+}
+
+std::wstring FileNameOf(std::string_view id) {
+    return std::wstring(id.begin(), id.end()) + std::wstring(kNoteExtension);
+}
+
+// The window's text differs from the text it last loaded or saved: the user typed something not yet saved.
+bool HasUnsavedEdit(const NoteWindow& window) {
+    if (!window.edit) return false;
+    const int length = ::GetWindowTextLengthW(window.edit);
+    std::wstring text(static_cast<size_t>(length > 0 ? length : 0) + 1, L'\0');
+    const int got = ::GetWindowTextW(window.edit, text.data(), static_cast<int>(text.size()));
+    text.resize(got > 0 ? static_cast<size_t>(got) : 0);
+    return text != Utf8ToWide(window.record.body);
+}
+
+class NoteSync final : public NoteStoreObserver {
+  public:
+    NoteSync(NoteStore& store, HWND engineWindow)
+        : store_(store), index_(store.NotesFolder(), store.TrashFolder()), engineWindow_(engineWindow) {}
+
+    void Start() {
+        StartWatch();
+        index_.Rebuild(nullptr);
+        store_.SetObserver(this);
+    }
+    void Stop() {
+        store_.SetObserver(nullptr);
+        watch_.Stop();
+    }
+
+    const NoteIndex& Index() const { return index_; }
+    int Relistings() const { return relistings_; }
+
+    void Sync() {
+        if (syncing_) return;  // a window's save inside a reconciliation: the index is being brought up
+        syncing_ = true;
+        std::vector<FolderChange> events;
+        std::vector<NoteFileChange> changes;
+        if (watch_.Watching() && watch_.Collect(events, kCollectWaitMs)) {
+            Apply(events, changes);
+            index_.RefreshUnsettled(changes);
+        } else {
+            // Nothing vouches for the index: the watch overflowed, was lost or did not answer. A new watch
+            // first, so that nothing after the listing is missed.
+            if (!watch_.Watching()) StartWatch();
+            index_.Rebuild(&changes);
+            ++relistings_;
+        }
+        Reconcile(changes);
+        syncing_ = false;
+    }
+
+    void BeforeNoteSave(const NoteRecord& record) override {
+        // A version on disk that the index has not seen yet (an outside change whose notice is still on its
+        // way) would be overwritten unseen: keep it as a conflict copy first.
+        const std::wstring name = FileNameOf(record.id);
+        NoteFileStamp known, now;
+        if (!ReadNoteFileStamp(store_.NotesFolder() + L"\\" + name, now)) return;
+        if (index_.KnownStamp(NoteFolder::Notes, name, known) && known == now) return;
+        if (savingCopy_) return;
+        NoteFileChange change;
+        if (!index_.Refresh(NoteFolder::Notes, name, &change) || !change.listedAfter) return;
+        if (change.listedBefore && SameText(change.after, change.before)) return;
+        if (SameText(change.after, record)) return;
+        SaveConflictCopy(change.after);
+        PushEngineEvent(kEngineChangedEvent);
+    }
+
+    void NoteFilesChanged(std::string_view id, const NoteRecord* saved) override {
+        const std::wstring name = FileNameOf(id);
+        if (saved) {
+            index_.TakeSaved(name, *saved);
+            return;
+        }
+        NoteFileStamp stamp;
+        const bool inNotes = ReadNoteFileStamp(store_.NotesFolder() + L"\\" + name, stamp);
+        const bool inTrash = ReadNoteFileStamp(store_.TrashFolder() + L"\\" + name, stamp);
+        NoteFileStamp known;
+        if (!inNotes && inTrash && index_.KnownStamp(NoteFolder::Notes, name, known)) {
+            index_.Move(NoteFolder::Notes, NoteFolder::Trash, name);
+        } else if (inNotes && !inTrash && index_.KnownStamp(NoteFolder::Trash, name, known)) {
+            index_.Move(NoteFolder::Trash, NoteFolder::Notes, name);
+        } else {
+            index_.Refresh(NoteFolder::Notes, name, nullptr);
+            index_.Refresh(NoteFolder::Trash, name, nullptr);
+        }
+    }
+
+    void TrashEmptied() override {
+        std::vector<std::wstring> names;
+        index_.Names(NoteFolder::Trash, names);
+        for (const std::wstring& name : names) index_.Refresh(NoteFolder::Trash, name, nullptr);
+    }
+
+  private:
+    void StartWatch() {
+        // The notes folder with its subfolders: the trash is one of them.
+        watch_.Start(store_.NotesFolder(), engineWindow_, WM_ENGINE_NOTES_CHANGED, g_watchBufferBytes);
+    }
+
+    static bool SameText(const NoteRecord& a, const NoteRecord& b) { return a.body == b.body; }
+
+    // Turns the watch's names into looks at single files; a change to the trash folder itself lists again.
+    void Apply(const std::vector<FolderChange>& events, std::vector<NoteFileChange>& changes) {
+        std::set<std::pair<NoteFolder, std::wstring>> files;
+        for (const FolderChange& event : events) {
+            std::wstring_view path = event.path;
+            NoteFolder folder = NoteFolder::Notes;
+            if (path.size() > kTrashPrefix.size() &&
+                ::CompareStringOrdinal(path.data(), static_cast<int>(kTrashPrefix.size()), kTrashPrefix.data(),
+                                       static_cast<int>(kTrashPrefix.size()), TRUE) == CSTR_EQUAL) {
+                folder = NoteFolder::Trash;
+                path.remove_prefix(kTrashPrefix.size());
+            } else if (::CompareStringOrdinal(path.data(), static_cast<int>(path.size()), L"trash", 5, TRUE) ==
+                       CSTR_EQUAL) {
+                index_.Rebuild(&changes);
+                ++relistings_;
+                return;
+            }
+            if (path.find(L'\\') != std::wstring_view::npos || !EndsWithNoteExtension(path)) continue;
+            files.emplace(folder, std::wstring(path));
+        }
+        for (const auto& [folder, name] : files) {
+            NoteFileChange change;
+            if (index_.Refresh(folder, name, &change)) changes.push_back(std::move(change));
+        }
+    }
+
+    // What outside changes mean for the open windows, then one changed event for the whole batch.
+    void Reconcile(const std::vector<NoteFileChange>& changes) {
+        if (changes.empty()) return;
+        for (const NoteFileChange& change : changes) {
+            if (change.folder != NoteFolder::Notes) continue;
+            if (change.listedBefore && (!change.listedAfter || change.after.id != change.before.id))
+                CloseIfGone(change.before.id);
+            if (change.listedAfter) FollowInWindow(change.after);
+        }
+        PushEngineEvent(kEngineChangedEvent);
+    }
+
+    void CloseIfGone(const std::string& id) {
+        if (index_.Find(NoteFolder::Notes, id)) return;
+        NoteWindow* window = FindNoteWindow(id);
+        if (!window) return;
+        // Deleted (or moved away) by someone else: nothing to save back.
+        window->store = nullptr;
+        ::DestroyWindow(window->window);
+    }
+
+    void FollowInWindow(const NoteRecord& outside) {
+        NoteWindow* window = FindNoteWindow(outside.id);
+        if (!window || window->record == outside) return;
+        if (!HasUnsavedEdit(*window)) {
+            TakeIntoWindow(*window, outside);
+        } else if (outside.body != window->record.body) {
+            // Neither text is lost: the outside version becomes a note of its own, then the window saves its
+            // own text over the file as it would have.
+            SaveConflictCopy(outside);
+            SaveNoteWindow(*window);
+        } else {
+            // Only the header changed outside: the window takes it and keeps what is being typed.
+            TakeHeaderIntoWindow(*window, outside);
+            SaveNoteWindow(*window);
+        }
+    }
+
+    static void TakeHeaderIntoWindow(NoteWindow& window, const NoteRecord& outside) {
+        NoteRecord& r = window.record;
+        r.folder = outside.folder;
+        r.color = outside.color;
+        r.alpha = outside.alpha;
+        r.top = outside.top;
+        r.alarm = outside.alarm;
+        r.created = outside.created;
+        RefreshNoteBrushes(window);
+        ApplyNoteZOrder(window);
+        ::SetLayeredWindowAttributes(window.window, 0, static_cast<BYTE>(r.alpha & 0xFF), LWA_ALPHA);
+    }
+
+    // The window shows the new text and header; its roll-up stays as the window shows it, as for an update.
+    static void TakeIntoWindow(NoteWindow& window, const NoteRecord& outside) {
+        NoteRecord taken = outside;
+        taken.rollup = window.record.rollup;
+        ApplyNoteRecord(window, taken, false);
+        // Setting the text counts as typing for the autosave: nothing new to save.
+        ::KillTimer(window.window, kNoteSaveTimerId);
+        if (taken.rollup) {
+            ::SetWindowPos(window.window, nullptr, taken.x, taken.y, 0, 0,
+                           SWP_NOACTIVATE | SWP_NOZORDER | SWP_NOSIZE);
+            window.unrolledHeight = taken.h;
+        } else {
+            ::SetWindowPos(window.window, nullptr, taken.x, taken.y, taken.w, taken.h,
+                           SWP_NOACTIVATE | SWP_NOZORDER);
+        }
+    }
+
+    std::string FreshId() const {
+        // Never one that names a file in either folder.
+        for (;;) {
+            std::string id = NoteStore::NewNoteId();
+            NoteFileStamp stamp;
+            const std::wstring name = FileNameOf(id);
+            if (!ReadNoteFileStamp(store_.NotesFolder() + L"\\" + name, stamp) &&
+                !ReadNoteFileStamp(store_.TrashFolder() + L"\\" + name, stamp))
+                return id;
+        }
+    }
+
+    // Saved under a fresh id and shown in a window of its own, so that the user sees both versions.
+    void SaveConflictCopy(const NoteRecord& outside) {
+        NoteRecord copy = outside;
+        copy.id = FreshId();
+        const std::string now = LocalTimeStamp();
+        copy.body = ConflictCopyFirstLine(outside.id, now) + "\r\n" + outside.body;
+        copy.x += kConflictCopyOffset;
+        copy.y += kConflictCopyOffset;
+        copy.modified = now;
+        savingCopy_ = true;
+        const bool saved = store_.SaveNote(copy);
+        savingCopy_ = false;
+        if (saved) OpenNoteWindow(&store_, copy);
+    }
+
+    NoteStore& store_;
+    NoteIndex index_;
+    HWND engineWindow_;
+    FolderWatch watch_;
+    bool syncing_ = false;
+    bool savingCopy_ = false;
+    int relistings_ = 0;
+};
+
+std::unique_ptr<NoteSync>& TheNoteSync() {
+    static std::unique_ptr<NoteSync>* const sync = new std::unique_ptr<NoteSync>;  // never freed, like the state
+    return *sync;
+}
+
+}  // namespace
+
+void StartNoteSync(NoteStore& store, HWND engineWindow) {
+    StopNoteSync();
+    auto sync = std::make_unique<NoteSync>(store, engineWindow);
+    sync->Start();
+    TheNoteSync() = std::move(sync);
+}
+
+void StopNoteSync() {
+    if (TheNoteSync()) TheNoteSync()->Stop();
+    TheNoteSync().reset();
+}
+
+void SyncNotesNow() {
+    if (TheNoteSync()) TheNoteSync()->Sync();
+}
+
+const NoteIndex* CommandNoteIndex() {
+    const auto& sync = TheNoteSync();
+    if (!sync || !sync->Index().OrderKnown()) return nullptr;
+    return &sync->Index();
+}
+
+std::string ConflictCopyFirstLine(const std::string& originalId, const std::string& when) {
+    return "冲突副本：便笺 " + originalId + " 在程序外被修改，" + when + " 另存于此";
+}
+
+void SetNoteWatchBufferForTests(DWORD bytes) { g_watchBufferBytes = bytes; }
+
+int NoteSyncRelistingsForTests() { return TheNoteSync() ? TheNoteSync()->Relistings() : 0; }
+
+}  // namespace dj

@@ -1,0 +1,42 @@
+#pragma once
+// The engine's copy of the note folders in memory (a NoteIndex), and how it follows the disk: the store tells
+// it of every change the engine makes itself, and a watch of the notes folder (trash included) reports every
+// change made by other programs. Changes from outside also reach the open note windows: a window without an
+// unsaved edit takes the new text and header, one with an unsaved edit saves its own text and the outside
+// version is kept as a conflict copy, and a window whose file was deleted closes without saving. Each batch
+// of outside changes pushes one changed event. Engine thread only.
+#include <windows.h>
+
+#include <string>
+
+#include "notes/note_index.h"
+#include "notes/note_store.h"
+
+namespace dj {
+
+// Posted by the watch to the engine window when changes are waiting (wParam 0, lParam 0).
+inline constexpr UINT WM_ENGINE_NOTES_CHANGED = WM_APP + 2;
+
+// Builds the index from the folders of store (which must outlive it until StopNoteSync) and starts the watch;
+// notices go to engineWindow.
+void StartNoteSync(NoteStore& store, HWND engineWindow);
+void StopNoteSync();
+
+// Brings the index up to date with every change made on disk before the call: the watch's pending changes
+// are taken and applied, or, when the watch cannot vouch for them, both folders are listed again. Called
+// before every command that answers from the index; also when the watch's notice arrives.
+void SyncNotesNow();
+
+// The index the commands answer from after SyncNotesNow; null when they must list the folders themselves
+// (no store, or a file system whose listing order the index cannot reproduce).
+const NoteIndex* CommandNoteIndex();
+
+// The first line of a conflict copy: where the text came from.
+std::string ConflictCopyFirstLine(const std::string& originalId, const std::string& when);
+
+// For tests: the watch's buffer of changes between two reads (a small one overflows at once), applied at the
+// next StartNoteSync; and how many full relistings the running sync has made.
+void SetNoteWatchBufferForTests(DWORD bytes);
+int NoteSyncRelistingsForTests();
+
+}  // namespace dj

@@ -1,0 +1,301 @@
+// The engine's index of the note folders and how it follows the disk, with the real engine thread, real note
+// windows and real files changed behind its back: answers equal a fresh listing of the folders, outside
+// changes reach the listing and the open windows, the engine's own writes are not taken for outside ones.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+#include "api/json_writer.h"
+#include "api/text_convert.h"
+#include "commands/note_json.h"
+#include "engine/note_sync.h"
+#include "engine_fixture.h"
+#include "notes/note_format.h"
+#include "notes/note_store.h"
+#include "notewindow/note_window.h"
+#include "support/temp_folder.h"
+#include "support/test_paths.h"
+
+namespace dj::test {
+namespace {
+
+NoteRecord Note(const std::string& id, const std::string& body, const std::string& folder = "") {
+    NoteRecord n;
+    n.id = id;
+    n.folder = folder;
+    n.body = body;
+    n.x = 60;
+    n.y = 70;
+    n.w = 320;
+    n.h = 240;
+    n.created = "2024-01-05T09:30:11";
+    n.modified = "2024-01-05T09:30:11";
+    return n;
+}
+
+// What a listing of the folders themselves gives, in the form the answers carry.
+Json FreshListing(const std::wstring& base, bool trash) {
+    std::vector<NoteRecord> notes;
+    NoteStore store(base);
+    trash ? store.ListTrash(notes) : store.ListNotes(notes);
+    JsonWriter writer;
+    writer.BeginArray();
+    for (const NoteRecord& note : notes) WriteNoteJson(writer, note);
+    writer.EndArray();
+    return J(writer.text);
+}
+
+// Polls until done() holds; generous, since every step must only happen "soon" on a loaded machine.
+bool Eventually(const std::function<bool()>& done, DWORD boundMs = 15000) {
+    const ULONGLONG deadline = ::GetTickCount64() + boundMs;
+    for (;;) {
+        if (done()) return true;
+        if (::GetTickCount64() >= deadline) return false;
+        ::Sleep(20);
+    }
+}
+
+bool WriteAt(const std::wstring& path, const std::string& bytes) { return WriteFileBytes(path, bytes); }
+
+class NoteSyncTest : public EngineTest {
+  protected:
+    std::wstring Base() const { return NotesFolder().substr(0, NotesFolder().size() - 6); }
+    std::wstring InNotes(const std::wstring& name) const { return NotesFolder() + L"\\" + name; }
+
+    Json List(bool trash = false) {
+        return UiOk(std::wstring(L"--ui list --limit 2000") + (trash ? L" --trash 1" : L""))["notes"];
+    }
+    std::vector<std::string> ListedIds() { return NoteIds(List()); }
+    bool Listed(const std::string& id) {
+        const std::vector<std::string> ids = ListedIds();
+        return std::find(ids.begin(), ids.end(), id) != ids.end();
+    }
+    std::string ListedBody(const std::string& id) {
+        for (const Json& note : List().items)
+            if (note["id"].text == id) return note["body"].text;
+        return "<none>";
+    }
+    std::string WindowText(const std::string& id) {
+        std::string text = "<no window>";
+        OnEngine([&] {
+            if (NoteWindow* note = FindNoteWindow(id)) {
+                wchar_t buffer[4096] = {};
+                ::GetWindowTextW(note->edit, buffer, 4096);
+                text = WideToUtf8(buffer);
+            }
+        });
+        return text;
+    }
+    // Types into the note's text as a user would: the text changes, the autosave pause starts.
+    void Type(const std::string& id, const std::string& text) {
+        OnEngine([&] {
+            if (NoteWindow* note = FindNoteWindow(id)) ::SetWindowTextW(note->edit, Utf8ToWide(text).c_str());
+        });
+    }
+    bool AnswersMatchTheFolders() {
+        const Json state = UiOk(L"--ui state");
+        return List(false) == FreshListing(Base(), false) && List(true) == FreshListing(Base(), true) &&
+               state["notes"] == FreshListing(Base(), false) && state["trash"] == FreshListing(Base(), true);
+    }
+};
+
+// Names in every order and case, inner ids that differ from the name, are unusable, are missing or repeat,
+// files the listing leaves out: the answers are those of a fresh listing, before and after the engine's own
+// changes.
+TEST_F(NoteSyncTest, AnswersAreThoseOfAFreshListing) {
+    for (const char* id : {"b", "A", "a-b", "a", "Zed", "z_9", "m.n", "20240105093011-007"})
+        WriteNoteFile(Note(id, std::string("body of ") + id, id[0] == 'a' ? "Work" : ""));
+    WriteNoteFile(Note("inner", "named differently"), false, L"outer");
+    WriteNoteFile(Note("dup", "first copy"), false, L"dup");
+    WriteNoteFile(Note("dup", "second copy"), false, L"dup - Copy");
+    WriteNoteFile(Note("bad/id", "unusable inner id"), false, L"plain");
+    ASSERT_TRUE(WriteAt(InNotes(L"noid.note"), "just text, no header"));
+    ASSERT_TRUE(WriteAt(InNotes(L"empty.note"), ""));
+    ASSERT_TRUE(WriteAt(InNotes(L"other.txt"), "DESKJOTTER/1\r\nid=other\r\n---\r\nx"));
+    WriteNoteFile(Note("t1", "trashed"), true);
+    WriteNoteFile(Note("T0", "trashed too"), true);
+    UiOk(L"--ui init");
+    bool indexed = false;
+    OnEngine([&] { indexed = CommandNoteIndex() != nullptr; });
+    EXPECT_TRUE(indexed) << "the file system's order was not the one the index keeps";
+    EXPECT_TRUE(AnswersMatchTheFolders());
+    // A lookup by id finds what the first listed note of that id holds.
+    std::string firstDup;
+    for (const Json& note : FreshListing(Base(), false).items)
+        if (firstDup.empty() && note["id"].text == "dup") firstDup = note["body"].text;
+    EXPECT_EQ(UiOk(L"--ui get --id DUP")["note"]["body"].text, firstDup);
+
+    const std::string created = UiOk(L"--ui create --body fresh --folder Work")["id"].text;
+    UiOk(L"--ui update --id b --body changed --color 00FF00");
+    UiOk(L"--ui delete --id Zed");
+    UiOk(L"--ui delete --id t1 --permanent 1");
+    UiOk(L"--ui restore --id T0");
+    UiOk(L"--ui update --id " + Utf8ToWide(created) + L" --alarm 2030-01-01T09:00");
+    EXPECT_TRUE(AnswersMatchTheFolders());
+    UiOk(L"--ui emptyTrash");
+    EXPECT_TRUE(AnswersMatchTheFolders());
+    const Json status = UiOk(L"--ui status");
+    EXPECT_EQ(static_cast<size_t>(status["noteCount"].Int()), FreshListing(Base(), false).items.size());
+    EXPECT_EQ(status["trashCount"].Int(), 0);
+}
+
+// A change completed before a command is sent is in that command's answer, every time.
+TEST_F(NoteSyncTest, AChangeMadeJustBeforeACommandIsInItsAnswer) {
+    UiOk(L"--ui init");
+    for (int i = 0; i < 30; ++i) {
+        const std::string id = "quick" + std::to_string(i);
+        WriteNoteFile(Note(id, "v1"));
+        EXPECT_EQ(UiOk(L"--ui get --id " + Utf8ToWide(id))["note"]["body"].text, "v1") << i;
+        WriteNoteFile(Note(id, "v2"));
+        EXPECT_EQ(UiOk(L"--ui get --id " + Utf8ToWide(id))["note"]["body"].text, "v2") << i;
+        ASSERT_TRUE(::DeleteFileW(NotePath(id).c_str()));
+        EXPECT_EQ(Ui(L"--ui get --id " + Utf8ToWide(id)).json["errorCode"].text, "not_found") << i;
+    }
+}
+
+// Each kind of outside change reaches the listing and the open windows soon after it happened, with one
+// changed event at least.
+TEST_F(NoteSyncTest, OutsideChangesReachTheListingAndTheWindows) {
+    WriteNoteFile(Note("edited", "before"));
+    WriteNoteFile(Note("deleted", "going"));
+    WriteNoteFile(Note("synced", "old synced"));
+    UiOk(L"--ui init");
+    ASSERT_NE(NoteWindowHandle("edited"), nullptr);
+    ASSERT_NE(NoteWindowHandle("deleted"), nullptr);
+
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        std::function<bool()> seen;
+    };
+    const std::string piecesBytes = SerializeNote(Note("pieces", std::string(20000, 'p')));
+    const Case cases[] = {
+        {"create", [&] { WriteNoteFile(Note("created", "new from outside")); },
+         [&] { return ListedBody("created") == "new from outside"; }},
+        {"edit of an open note", [&] { WriteNoteFile(Note("edited", "after")); },
+         [&] { return ListedBody("edited") == "after" && WindowText("edited") == "after"; }},
+        {"rename into the folder",
+         [&] {
+             ASSERT_TRUE(WriteAt(Base() + L"\\outside.note", SerializeNote(Note("moved", "moved in"))));
+             ASSERT_TRUE(::MoveFileW((Base() + L"\\outside.note").c_str(), InNotes(L"moved.note").c_str()));
+         },
+         [&] { return ListedBody("moved") == "moved in"; }},
+        {"delete of an open note", [&] { ASSERT_TRUE(::DeleteFileW(NotePath("deleted").c_str())); },
+         [&] { return !Listed("deleted") && NoteWindowHandle("deleted") == nullptr; }},
+        {"a file written in pieces",
+         [&] {
+             UniqueFile file(::CreateFileW(InNotes(L"pieces.note").c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                           CREATE_ALWAYS, 0, nullptr));
+             ASSERT_TRUE(file);
+             for (size_t at = 0; at < piecesBytes.size(); at += 4000) {
+                 DWORD wrote = 0;
+                 const DWORD size = static_cast<DWORD>(std::min<size_t>(4000, piecesBytes.size() - at));
+                 ASSERT_TRUE(::WriteFile(file.Get(), piecesBytes.data() + at, size, &wrote, nullptr));
+                 ::Sleep(30);
+             }
+         },
+         [&] { return ListedBody("pieces") == std::string(20000, 'p'); }},
+        {"a sync tool's temporary file and rename",
+         [&] {
+             ASSERT_TRUE(WriteAt(InNotes(L".synced.note.sync-tmp"), SerializeNote(Note("synced", "new synced"))));
+             ASSERT_TRUE(::MoveFileExW(InNotes(L".synced.note.sync-tmp").c_str(), InNotes(L"synced.note").c_str(),
+                                       MOVEFILE_REPLACE_EXISTING));
+         },
+         [&] { return ListedBody("synced") == "new synced" && WindowText("synced") == "new synced"; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClearEvents();
+        c.change();
+        EXPECT_TRUE(Eventually(c.seen));
+        EXPECT_TRUE(Eventually([&] { return CountEvents(kChangedEvent) >= 1; }));
+    }
+    EXPECT_TRUE(AnswersMatchTheFolders());
+    // Nothing of the above made the program write: no conflict copy, no file rewritten.
+    EXPECT_EQ(ReadNote("edited"), SerializeNote(Note("edited", "after")));
+    EXPECT_EQ(ListedIds().size(), 5u);
+}
+
+// A window with an unsaved edit keeps it and saves it; the outside version becomes a conflict copy whose
+// first line says where it came from. Neither text is lost.
+TEST_F(NoteSyncTest, AConflictKeepsBothTexts) {
+    WriteNoteFile(Note("both", "original"));
+    UiOk(L"--ui init");
+    ASSERT_NE(NoteWindowHandle("both"), nullptr);
+    Type("both", "typed here");
+    WriteNoteFile(Note("both", "written outside"));
+    ASSERT_TRUE(Eventually([&] { return ListedIds().size() == 2; }));
+    EXPECT_TRUE(Eventually([&] { return ListedBody("both") == "typed here"; }));
+    NoteRecord own;
+    ParseNote(ReadNote("both"), own);
+    EXPECT_EQ(own.body, "typed here");
+    std::string copyId;
+    for (const std::string& id : ListedIds())
+        if (id != "both") copyId = id;
+    ASSERT_FALSE(copyId.empty());
+    const std::string copyBody = ListedBody(copyId);
+    const std::string firstLine = ConflictCopyFirstLine("both", "");
+    EXPECT_EQ(copyBody.rfind(firstLine.substr(0, firstLine.find("，") + 3), 0), 0u) << copyBody;
+    EXPECT_NE(copyBody.find("\r\nwritten outside"), std::string::npos) << copyBody;
+    EXPECT_EQ(WindowText("both"), "typed here");
+    EXPECT_NE(NoteWindowHandle(copyId), nullptr);
+    EXPECT_TRUE(AnswersMatchTheFolders());
+}
+
+// The engine's own saves, trashes and restores are not outside changes: no conflict copy, no listing again,
+// and no changed event beyond the one each save or command pushes itself.
+TEST_F(NoteSyncTest, OwnWritesAreNotOutsideChanges) {
+    WriteNoteFile(Note("mine", "start"));
+    WriteNoteFile(Note("closed", "no window"));
+    UiOk(L"--ui init");
+    UiOk(L"--ui update --id mine --body one");
+    Type("mine", "two");
+    OnEngine([&] { SaveNoteWindow(*FindNoteWindow("mine")); });
+    UiOk(L"--ui update --id mine --body three");
+    UiOk(L"--ui delete --id mine");
+    UiOk(L"--ui restore --id mine");
+    OnEngine([&] { ::SendMessageW(FindNoteWindow("closed")->window, WM_CLOSE, 0, 0); });
+    // Whatever autosaves and notices are on their way arrive.
+    ::Sleep(2000);
+    const std::vector<std::string> settled = ListedIds();
+    EXPECT_EQ(settled.size(), 2u);
+    const auto exactlyOneEventAfter = [&](const char* what, const std::function<void()>& own) {
+        SCOPED_TRACE(what);
+        ClearEvents();
+        own();
+        ::Sleep(1500);  // the watch's notices of this write have long arrived
+        UiOk(L"--ui status");
+        EXPECT_EQ(CountEvents(kChangedEvent), 1);
+    };
+    exactlyOneEventAfter("window save", [&] { OnEngine([&] { SaveNoteWindow(*FindNoteWindow("mine")); }); });
+    exactlyOneEventAfter("update", [&] { UiOk(L"--ui update --id closed --body changed"); });
+    exactlyOneEventAfter("delete", [&] { UiOk(L"--ui delete --id closed"); });
+    exactlyOneEventAfter("delete for good", [&] { UiOk(L"--ui delete --id closed --permanent 1"); });
+    EXPECT_EQ(ListedIds(), std::vector<std::string>{"mine"});
+    EXPECT_EQ(NoteSyncRelistingsForTests(), 0);
+}
+
+TEST_F(NoteSyncTest, ABurstOf500FilesIsListedWhole) {
+    UiOk(L"--ui init");
+    for (int i = 0; i < 500; ++i) WriteNoteFile(Note("burst" + std::to_string(1000 + i), "b"));
+    EXPECT_TRUE(Eventually([&] { return UiOk(L"--ui status")["noteCount"].Int() >= 500; }, 60000))
+        << UiOk(L"--ui status")["noteCount"].Int() << " of " << FreshListing(Base(), false).items.size();
+    EXPECT_TRUE(AnswersMatchTheFolders());
+}
+
+// A watch that loses changes (its buffer overflows) makes the next command list the folders again.
+TEST_F(NoteSyncTest, AnOverflowedWatchRecoversWithAFullListing) {
+    SetNoteWatchBufferForTests(256);
+    UiOk(L"--ui init");
+    SetNoteWatchBufferForTests(65536);
+    for (int i = 0; i < 200; ++i) WriteNoteFile(Note("flood" + std::to_string(100 + i), "f"));
+    EXPECT_TRUE(Eventually([&] { return UiOk(L"--ui status")["noteCount"].Int() >= 200; }, 60000))
+        << UiOk(L"--ui status")["noteCount"].Int() << " of " << FreshListing(Base(), false).items.size() << ", "
+        << NoteSyncRelistingsForTests() << " listings";
+    EXPECT_TRUE(AnswersMatchTheFolders());
+    EXPECT_GE(NoteSyncRelistingsForTests(), 1);
+}
+
+}  // namespace
+}  // namespace dj::test

@@ -1,0 +1,46 @@
+#pragma once
+// What the API benchmark's modes share: timing, the side-by-side comparison with a bare pipe echo, and the
+// parallel load of several clients.
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "api/api_envelope.h"
+
+namespace dj::bench {
+
+// The engine's folder list goes to a key of the benchmark's own, never to the user's.
+extern const wchar_t kBenchSettingsKey[];
+
+struct Timing {
+    double medianMs = 0;
+    size_t requestBytes = 0, responseBytes = 0;
+    int failures = 0;
+};
+
+struct Comparison {
+    Timing api, echo;
+};
+
+struct Load {
+    int answered = 0, okAnswers = 0, failed = 0;
+    double seconds = 0;
+};
+
+std::wstring OwnPath();
+std::wstring FolderOf(const std::wstring& path);
+std::wstring Quoted(const std::wstring& text);
+double Median(std::vector<double> values);
+double NowMs();
+int IntOption(const std::vector<std::wstring>& args, const wchar_t* name, int fallback);
+
+// The request through the API and a bare echo of the same sizes, in alternation, median of rounds.
+Comparison CompareRequestRoundTrips(const std::wstring& apiPipe, const ApiEnvelope& request, int rounds);
+// clients threads, each creating, listing and updating notes in turn, each requests in all.
+Load RunLoad(const std::wstring& pipe, int clients, int each);
+
+// --sizes: round trips, load, start-up and memory of the engine at 100, 1,000 and 10,000 notes.
+int StoreSizeMode(const std::vector<std::wstring>& args);
+
+}  // namespace dj::bench

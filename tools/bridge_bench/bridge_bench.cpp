@@ -1,0 +1,202 @@
+// Times a run from the moment the page posts it until its result has arrived in the page and parsed
+// (measured by the page itself), beside the time the hook took for the same command. "--ui state" runs
+// through the real hook and engine with 100 and 1,000 notes; a 5,000-note answer of 1 KB notes comes from
+// a hook of the benchmark's own, with the process's peak extra commit for that call.
+#include <windows.h>
+
+#include <psapi.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/engine_state.h"
+#include "engine/native_engine.h"
+#include "host/native_hook.h"
+#include "host/tool_host_run.h"
+#include "host/tool_host_state.h"
+#include "notes/note_store.h"
+#include "webview/webview.h"
+
+namespace {
+
+constexpr int kRuns = 11;
+
+double Now() {
+    LARGE_INTEGER counter, frequency;
+    ::QueryPerformanceCounter(&counter);
+    ::QueryPerformanceFrequency(&frequency);
+    return static_cast<double>(counter.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
+}
+
+double Median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+std::vector<double> g_hookMs;
+bool g_large = false;
+
+std::wstring LargeState() {
+    std::wstring json = L"{\"ok\":true,\"notes\":[";
+    const std::wstring body(1000, L'x');
+    for (int i = 0; i < 5000; ++i) {
+        if (i) json += L',';
+        json += L"{\"id\":\"n" + std::to_wstring(i) + L"\",\"folder\":\"\",\"body\":\"" + body + L"\"}";
+    }
+    return json + L"]}";
+}
+
+int TimedWholeHook(const wchar_t* args, dj::NativeHookAnswerSink sink, void* context) {
+    const double start = Now();
+    int code = 0;
+    if (g_large) {
+        const std::wstring answer = LargeState();
+        sink(context, answer.data(), answer.size());
+    } else {
+        code = dj::NativeHookWhole(args, sink, context);
+    }
+    g_hookMs.push_back(Now() - start);
+    return code;
+}
+
+void Pump(const std::function<bool()>& done, DWORD timeoutMs) {
+    const ULONGLONG end = ::GetTickCount64() + timeoutMs;
+    while (!done() && ::GetTickCount64() < end) {
+        MSG msg;
+        while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            ::TranslateMessage(&msg);
+            ::DispatchMessageW(&msg);
+        }
+        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+    }
+}
+
+std::wstring Eval(dj::ToolHost& host, const std::wstring& script) {
+    struct Slot {
+        bool done = false;
+        std::wstring json = L"null";
+    } slot;
+    auto handler = [](void* context, HRESULT result, const wchar_t* json) {
+        auto* s = static_cast<Slot*>(context);
+        s->done = true;
+        if (SUCCEEDED(result) && json) s->json = json;
+    };
+    if (FAILED(host.webview->ExecuteScript(script.c_str(), handler, &slot))) return L"null";
+    Pump([&] { return slot.done; }, 60000);
+    return slot.json;
+}
+
+// The page's own measure of one run: milliseconds from its post to the parsed result.
+double RunFromPage(dj::ToolHost& host, const std::wstring& id, const std::wstring& args, double* parseMs,
+                   long* notes) {
+    Eval(host, L"benchRun('" + id + L"','" + args + L"')");
+    Pump([&] { return Eval(host, L"!!window.__res['" + id + L"']") == L"true"; }, 120000);
+    *parseMs = _wtof(Eval(host, L"window.__res['" + id + L"'].parseMs").c_str());
+    *notes = _wtol(Eval(host, L"window.__res['" + id + L"'].n").c_str());
+    return _wtof(Eval(host, L"window.__res['" + id + L"'].ms").c_str());
+}
+
+std::wstring MakeNotes(int count) {
+    wchar_t temp[MAX_PATH + 1] = {};
+    ::GetTempPathW(MAX_PATH, temp);
+    const std::wstring base = std::wstring(temp) + L"dj-bridge-bench-" + std::to_wstring(::GetCurrentProcessId()) +
+                              L"-" + std::to_wstring(count);
+    ::CreateDirectoryW(base.c_str(), nullptr);
+    dj::NoteStore store(base);
+    store.PrepareFolders();
+    for (int i = 0; i < count; ++i) {
+        dj::NoteRecord note;
+        note.id = dj::NoteStore::NewNoteId();
+        note.body = "Note " + std::to_string(i) + "\r\nA second line of text, as notes usually have.";
+        note.x = 40 + (i % 50) * 10;
+        note.y = 40 + (i % 40) * 10;
+        note.w = 320;
+        note.h = 240;
+        note.created = "2024-01-05T09:30:11";
+        note.modified = "2024-01-05T09:30:11";
+        store.SaveNote(note);
+    }
+    return base;
+}
+
+SIZE_T PeakCommit() {
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof(counters);
+    ::GetProcessMemoryInfo(::GetCurrentProcess(), &counters, sizeof(counters));
+    return counters.PeakPagefileUsage;
+}
+
+}  // namespace
+
+int wmain() {
+    ::SetEnvironmentVariableW(L"DESKJOTTER_WEBVIEW", L"browser");
+    dj::ToolHostConfig config;
+    config.instance = ::GetModuleHandleW(nullptr);
+    config.windowClass = L"Dj.BridgeBench";
+    config.mediaHost = L"media.local";
+    config.pageResourceId = 110;
+    config.servePageFromFolder = true;
+    config.backgroundColor = 0x181514;
+    config.nativeHook = &dj::NativeHook;
+    config.nativeHookWhole = &TimedWholeHook;
+    auto* host = new dj::ToolHost(config);
+    if (!dj::StartToolHost(*host)) {
+        std::printf("the host did not start\n");
+        return 1;
+    }
+    Pump([&] { return host->webview != nullptr || host->webviewFailureReported; }, 60000);
+    if (!host->webview) {
+        std::printf("no web view (is a browser installed?)\n");
+        return 1;
+    }
+    Pump([&] { return Eval(*host, L"typeof window.benchRun") == L"\"function\""; }, 60000);
+    std::printf("Median of %d runs; \"page\" is the time from the page posting \"run\" to the parsed result in "
+                "the page, \"hook\" the hook's own time for the same command.\n", kRuns);
+    // The large answer: 5,000 notes of 1 KB from the benchmark's own hook.
+    // First, while the process has not yet needed more memory for anything else, so that its peak shows.
+    g_large = true;
+    const SIZE_T before = PeakCommit();
+    double parse = 0;
+    long notes = 0;
+    g_hookMs.clear();
+    const double first = RunFromPage(*host, L"big0", L"--ui state", &parse, &notes);
+    const SIZE_T extra = PeakCommit() > before ? PeakCommit() - before : 0;
+    std::vector<double> page;
+    page.push_back(first);
+    for (int i = 1; i < 5; ++i) page.push_back(RunFromPage(*host, L"big" + std::to_wstring(i), L"--ui state", &parse, &notes));
+    const size_t units = LargeState().size();
+    std::printf("5000 notes of 1 KB (%zu UTF-16 units, %ld notes parsed): page %.1f ms (median of 5), hook %.1f ms, "
+                "parse in page %.1f ms\n", units, notes, Median(page), Median(g_hookMs), parse);
+    std::printf("    peak extra commit of the host process for the first such call: %.1f MiB = %.2f x the answer's "
+                "UTF-16 size\n", extra / 1048576.0, static_cast<double>(extra) / (units * 2.0));
+    g_large = false;
+    int serial = 0;
+    for (int count : {100, 1000}) {
+        const std::wstring base = MakeNotes(count);
+        const std::wstring key = L"Software\\Brindle\\DeskjotterBridgeBench\\" + std::to_wstring(::GetCurrentProcessId());
+        dj::SetEngineLocations({base, key});
+        double parse = 0;
+        long notes = 0;
+        RunFromPage(*host, L"init" + std::to_wstring(count), L"--ui init", &parse, &notes);
+        std::vector<double> page, hook, parses;
+        for (int i = 0; i < kRuns; ++i) {
+            g_hookMs.clear();
+            page.push_back(RunFromPage(*host, L"s" + std::to_wstring(++serial), L"--ui state", &parse, &notes));
+            hook.push_back(g_hookMs.empty() ? 0 : g_hookMs.back());
+            parses.push_back(parse);
+        }
+        const double pageMs = Median(page), hookMs = Median(hook);
+        std::printf("%5d notes (%ld in the answer): page %8.2f ms   hook %8.2f ms   ratio %.2f   (parse in page %.2f ms)\n",
+                    count, notes, pageMs, hookMs, hookMs > 0 ? pageMs / hookMs : 0.0, Median(parses));
+        dj::StopEngine();
+        ::RegDeleteTreeW(HKEY_CURRENT_USER, key.c_str());
+    }
+    ::DestroyWindow(host->mainWindow);
+    Pump([] { return false; }, 200);
+    dj::TearDownToolHost(*host);
+    return 0;
+}
