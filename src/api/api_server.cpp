@@ -1,5 +1,6 @@
 #include "api/api_server.h"
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <new>
@@ -209,7 +210,9 @@ DWORD WINAPI ApiServer::ConnectionMain(void* raw) {
 bool ApiServer::ServeConnection(HANDLE pipe) {
     // Nothing may escape the thread; a request too large for memory just loses its connection.
     try {
-        const DWORD startTick = ::GetTickCount();
+        // The tick count can lag real time by a whole update period under load (seen under Wine: a 60 ms
+        // handler reported as 49 ms); the monotonic clock measures what the caller really waited.
+        const auto started = std::chrono::steady_clock::now();
         OverlappedPipe io(pipe, stopEvent_.Get());
         if (!io.Ready()) return false;
         const ULONGLONG requestDeadline = DeadlineAfter(options_.requestTimeoutMs);
@@ -224,7 +227,12 @@ bool ApiServer::ServeConnection(HANDLE pipe) {
         ApiEnvelope envelope;
         CommandResult result;
         Answer(request, envelope, result);
-        result.elapsedMs = ::GetTickCount() - startTick;
+        const auto elapsedMs = [&started] {
+            return static_cast<decltype(result.elapsedMs)>(
+                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
+                    .count());
+        };
+        result.elapsedMs = elapsedMs();
         std::string response = WriteApiResponse(options_.apiName, envelope, result);
         if (response.size() > kMaxFrameBody) {
             // No frame can carry it: the caller hears why instead of getting nothing.
@@ -232,7 +240,7 @@ bool ApiServer::ServeConnection(HANDLE pipe) {
             result.ok = false;
             result.code = "too_large";
             result.message = "answer exceeds the 4 MiB frame limit";
-            result.elapsedMs = ::GetTickCount() - startTick;
+            result.elapsedMs = elapsedMs();
             response = WriteApiResponse(options_.apiName, envelope, result);
         }
         const std::string frame = FrameOf(response);

@@ -74,13 +74,13 @@ bool RunPickDialog(ToolHost& host, const std::wstring& mode, const std::wstring&
     const std::vector<FileType> types = FileTypesFromFilter(AsU16(filter));
     std::vector<std::wstring> texts;
     texts.reserve(types.size() * 2);
-    std::vector<COMDLG_FILTERSPEC> specs;
+    std::vector<COMDLG_FILTERSPEC> fileTypes;
     for (const auto& [name, pattern] : types) {
         texts.push_back(AsWide(name));
         texts.push_back(AsWide(pattern));
     }
-    for (size_t i = 0; i < types.size(); ++i) specs.push_back({texts[2 * i].c_str(), texts[2 * i + 1].c_str()});
-    dialog->SetFileTypes(static_cast<UINT>(specs.size()), specs.data());
+    for (size_t i = 0; i < types.size(); ++i) fileTypes.push_back({texts[2 * i].c_str(), texts[2 * i + 1].c_str()});
+    dialog->SetFileTypes(static_cast<UINT>(fileTypes.size()), fileTypes.data());
     if (save && !defaultName.empty()) {
         webview::ComRef<IFileSaveDialog> saveDialog;
         if (SUCCEEDED(dialog->QueryInterface(IID_PPV_ARGS(saveDialog.Put())))) saveDialog->SetFileName(defaultName.c_str());

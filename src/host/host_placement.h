@@ -3,23 +3,12 @@
 // centred. Pure arithmetic: the caller reads the registry and the monitors.
 #include <optional>
 
+#include "platform/plain_geometry.h"
+
 namespace dj {
 
-struct HostRect {
-    int left = 0;
-    int top = 0;
-    int right = 0;
-    int bottom = 0;
-    int Width() const { return right - left; }
-    int Height() const { return bottom - top; }
-    bool operator==(const HostRect&) const = default;
-};
-
-struct HostSize {
-    int width = 0;
-    int height = 0;
-    bool operator==(const HostSize&) const = default;
-};
+using HostRect = PlainRect;
+using HostSize = PlainSize;
 
 // The stored "WinX", "WinY", "WinW", "WinH", "WinMax" as read (validity decided by the reader).
 struct SavedPlacement {

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "host/runner_task.h"
 #include "platform/unique_handle.h"
@@ -94,16 +95,34 @@ RunOutcome RunChildProcess(RunTask& task) {
     UniqueHandle writeEnd(writeRaw);
     ::SetHandleInformation(readEnd.Get(), HANDLE_FLAG_INHERIT, 0);
 
-    STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
-    startup.dwFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW;
-    startup.wShowWindow = SW_HIDE;
-    startup.hStdInput = nullptr;
-    startup.hStdOutput = writeEnd.Get();
-    startup.hStdError = writeEnd.Get();
+    // Only the output pipe is handed down. Without the list the child, and whatever it starts (under Wine
+    // the desktop process), would also inherit every other inheritable handle of ours, such as our own
+    // standard output, and keep it open long after the run has ended.
+    HANDLE inherited = writeEnd.Get();
+    SIZE_T listSize = 0;
+    ::InitializeProcThreadAttributeList(nullptr, 1, 0, &listSize);
+    std::vector<unsigned char> listStorage(listSize);
+    auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(listStorage.data());
+    bool listReady = listSize != 0 && ::InitializeProcThreadAttributeList(list, 1, 0, &listSize);
+    if (listReady && !::UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, &inherited,
+                                                  sizeof(inherited), nullptr, nullptr)) {
+        ::DeleteProcThreadAttributeList(list);
+        listReady = false;
+    }
+
+    STARTUPINFOEXW startup{};
+    startup.StartupInfo.cb = listReady ? sizeof(startup) : sizeof(startup.StartupInfo);
+    startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW;
+    startup.StartupInfo.wShowWindow = SW_HIDE;
+    startup.StartupInfo.hStdInput = nullptr;
+    startup.StartupInfo.hStdOutput = inherited;
+    startup.StartupInfo.hStdError = inherited;
+    startup.lpAttributeList = listReady ? list : nullptr;
     PROCESS_INFORMATION info{};
-    const BOOL started = ::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
-                                          nullptr, task.directory.c_str(), &startup, &info);
+    const DWORD flags = CREATE_NO_WINDOW | (listReady ? EXTENDED_STARTUPINFO_PRESENT : 0);
+    const BOOL started = ::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, flags, nullptr,
+                                          task.directory.c_str(), &startup.StartupInfo, &info);
+    if (listReady) ::DeleteProcThreadAttributeList(list);
     // Our copy of the write end must go, or the read below never sees the end of the output.
     writeEnd.Reset();
     if (!started) {

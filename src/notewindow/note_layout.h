@@ -4,6 +4,8 @@
 // natively for the sanitizer tests.
 #include <cstdint>
 
+#include "platform/plain_geometry.h"
+
 namespace dj {
 
 inline constexpr int kNoteCaptionHeight = 26;     // caption band: rows 0..25; also the rolled-up height
@@ -22,21 +24,8 @@ inline constexpr std::uint32_t kNoteTitleTextColor = 0x1E303A;
 inline constexpr std::uint32_t kNoteGlyphColor = 0x3A505C;
 inline constexpr std::uint32_t kNoteBodyTextColor = 0x192328;
 
-struct NoteRect {
-    int left = 0;
-    int top = 0;
-    int right = 0;
-    int bottom = 0;
-    int Width() const { return right - left; }
-    int Height() const { return bottom - top; }
-    bool operator==(const NoteRect&) const = default;
-};
-
-struct NoteSize {
-    int width = 0;
-    int height = 0;
-    bool operator==(const NoteSize&) const = default;
-};
+using NoteRect = PlainRect;
+using NoteSize = PlainSize;
 
 // Each channel of the paper colour times 88 / 100, rounded down: the caption band and the border.
 std::uint32_t NoteCaptionColor(std::uint32_t paper);

@@ -87,12 +87,13 @@ void KeepWholeAnswer(void* context, const wchar_t* text, size_t length) {
 }
 
 TEST_F(Hook, WholeEntryHandsOverAnAnswerLongerThanAnyFixedBuffer) {
-    // 300 notes of 1,000 characters: the state answer is well above the 262,144 units of the fixed buffer.
+    // 300 trashed notes of 1,000 characters: the state answer is well above the 262,144 units of the fixed
+    // buffer. In the trash they open no windows, so the engine's start stays short on a loaded machine.
     for (int i = 0; i < 300; ++i) {
         NoteRecord note;
         note.id = "w" + std::to_string(i);
         note.body = std::string(1000, static_cast<char>('a' + i % 26));
-        WriteNoteFile(note);
+        WriteNoteFile(note, /*trash=*/true);
     }
     std::vector<std::wstring> answers;
     EXPECT_EQ(NativeHookWhole(L"--ui state", &KeepWholeAnswer, &answers), 0);
@@ -101,7 +102,7 @@ TEST_F(Hook, WholeEntryHandsOverAnAnswerLongerThanAnyFixedBuffer) {
     const auto state = ParseJson(WideToUtf8(answers[0]));
     ASSERT_TRUE(state.has_value());
     EXPECT_EQ((*state)["ok"], J("true"));
-    EXPECT_EQ((*state)["notes"].Size(), 300u);
+    EXPECT_EQ((*state)["trash"].Size(), 300u);
     // The fixed-buffer entry keeps its contract for its callers: a valid failure in place of cut JSON.
     std::vector<wchar_t> buffer(262144);
     EXPECT_EQ(NativeHook(L"--ui state", buffer.data(), static_cast<int>(buffer.size())), 2);

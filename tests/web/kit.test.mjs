@@ -476,7 +476,7 @@ describe('title bar', () => {
       await page.evaluate(() => __bindToolWindow({ buttons: true }));
       // Under a loaded machine the real interval can stretch past 500 ms; such a try says nothing and is repeated.
       let quick = null;
-      for (let attempt = 0; attempt < 4 && !quick; attempt++) {
+      for (let attempt = 0; attempt < 8 && !quick; attempt++) {
         await page.waitForTimeout(700);
         const r = await pressTwice(page, 400, 3);
         if (r.interval <= 480) quick = r;

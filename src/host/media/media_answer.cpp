@@ -74,12 +74,12 @@ std::optional<RequestedRange> ParseRangeHeader(std::string_view value, std::uint
     constexpr std::string_view kUnit = "bytes=";
     if (value.size() < kUnit.size() || !EqualsLowered(value.substr(0, kUnit.size()), kUnit))
         return std::nullopt;
-    const std::string_view spec = value.substr(kUnit.size());
-    const size_t dash = spec.find('-');
+    const std::string_view bounds = value.substr(kUnit.size());
+    const size_t dash = bounds.find('-');
     if (dash == std::string_view::npos || dash == 0) return std::nullopt;
     RequestedRange range;
-    range.first = ReadUnsignedDecimal(spec.substr(0, dash));
-    const std::string_view lastText = spec.substr(dash + 1);
+    range.first = ReadUnsignedDecimal(bounds.substr(0, dash));
+    const std::string_view lastText = bounds.substr(dash + 1);
     range.last = lastText.empty() ? (fileSize == 0 ? 0 : fileSize - 1) : ReadUnsignedDecimal(lastText);
     return range;
 }

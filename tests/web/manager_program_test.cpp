@@ -1,0 +1,353 @@
+// The manager page in the real program: a copy of Deskjotter.exe in window mode under Wine with the browser
+// backend, watched from outside. The capture shows the page's regions and the stored notes' cards; a note
+// typed into the editor becomes a note window and a file with the exact text; a change made through the
+// API shows in the manager without a click.
+#include <windows.h>
+#include <shlobj.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "api/text_convert.h"
+#include "notes/note_format.h"
+#include "notes/note_record.h"
+#include "support/child_process.h"
+#include "support/temp_folder.h"
+#include "support/test_paths.h"
+
+namespace dj::test {
+namespace {
+
+constexpr wchar_t kToolName[] = L"DjManagerPage";
+constexpr UINT kHostExit = WM_APP + 7;  // the tray's exit: the host's final close
+
+bool WaitUntil(const std::function<bool()>& done, DWORD timeoutMs) {
+    const ULONGLONG end = ::GetTickCount64() + timeoutMs;
+    while (!done()) {
+        if (::GetTickCount64() >= end) return done();
+        ::Sleep(30);
+    }
+    return true;
+}
+
+struct WindowSearch {
+    DWORD processId;
+    const wchar_t* className;
+    bool visibleOnly;
+    std::vector<HWND> found;
+};
+
+BOOL CALLBACK CollectWindow(HWND window, LPARAM context) {
+    auto* search = reinterpret_cast<WindowSearch*>(context);
+    DWORD owner = 0;
+    ::GetWindowThreadProcessId(window, &owner);
+    wchar_t name[256] = {};
+    ::GetClassNameW(window, name, 256);
+    if (owner == search->processId && std::wcscmp(name, search->className) == 0 &&
+        (!search->visibleOnly || ::IsWindowVisible(window)))
+        search->found.push_back(window);
+    return TRUE;
+}
+
+std::vector<HWND> VisibleWindows(DWORD processId, const wchar_t* className, bool visibleOnly = true) {
+    WindowSearch search{processId, className, visibleOnly, {}};
+    ::EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+BOOL CALLBACK FirstVisibleChild(HWND window, LPARAM context) {
+    if (!::IsWindowVisible(window)) return TRUE;
+    *reinterpret_cast<HWND*>(context) = window;
+    return FALSE;
+}
+
+// The screen's pixels under a rectangle, read back as COLORREF.
+struct Capture {
+    RECT rect{};
+    std::vector<DWORD> pixels;
+    COLORREF At(int x, int y) const {
+        const int w = rect.right - rect.left;
+        const DWORD p = pixels[static_cast<size_t>(y) * w + x];
+        return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+    }
+};
+
+Capture CaptureScreen(const RECT& rect) {
+    Capture capture;
+    capture.rect = rect;
+    const int w = rect.right - rect.left, h = rect.bottom - rect.top;
+    capture.pixels.resize(static_cast<size_t>(w) * h);
+    const HDC screen = ::GetDC(nullptr);
+    const HDC memory = ::CreateCompatibleDC(screen);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = w;
+    info.bmiHeader.biHeight = -h;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HBITMAP bitmap = ::CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = ::SelectObject(memory, bitmap);
+    ::BitBlt(memory, 0, 0, w, h, screen, rect.left, rect.top, SRCCOPY);
+    ::GdiFlush();
+    std::memcpy(capture.pixels.data(), bits, capture.pixels.size() * sizeof(DWORD));
+    ::SelectObject(memory, old);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(memory);
+    ::ReleaseDC(nullptr, screen);
+    return capture;
+}
+
+void Send(INPUT input) { ::SendInput(1, &input, sizeof input); }
+
+void Key(WORD vk, bool up) {
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = vk;
+    input.ki.wScan = static_cast<WORD>(::MapVirtualKeyW(vk, MAPVK_VK_TO_VSC));
+    input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+    Send(input);
+}
+
+void Tap(WORD vk, WORD modifier = 0) {
+    if (modifier) Key(modifier, false);
+    Key(vk, false);
+    Key(vk, true);
+    if (modifier) Key(modifier, true);
+    ::Sleep(60);
+}
+
+void TypeUnicode(const std::wstring& text) {
+    for (const wchar_t c : text) {
+        INPUT input{};
+        input.type = INPUT_KEYBOARD;
+        input.ki.wScan = c;
+        input.ki.dwFlags = KEYEVENTF_UNICODE;
+        Send(input);
+        input.ki.dwFlags = KEYEVENTF_UNICODE | KEYEVENTF_KEYUP;
+        Send(input);
+        ::Sleep(15);
+    }
+}
+
+void ClickScreen(int x, int y) {
+    INPUT input{};
+    input.type = INPUT_MOUSE;
+    input.mi.dx = static_cast<LONG>((x * 65535.0) / (::GetSystemMetrics(SM_CXSCREEN) - 1) + 0.5);
+    input.mi.dy = static_cast<LONG>((y * 65535.0) / (::GetSystemMetrics(SM_CYSCREEN) - 1) + 0.5);
+    for (DWORD flags : {0ul, static_cast<DWORD>(MOUSEEVENTF_LEFTDOWN), static_cast<DWORD>(MOUSEEVENTF_LEFTUP)}) {
+        input.mi.dwFlags = MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE | flags;
+        Send(input);
+    }
+    ::Sleep(60);
+}
+
+std::string ColorName(COLORREF c) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%02X%02X%02X", GetRValue(c), GetGValue(c), GetBValue(c));
+    return text;
+}
+
+NoteRecord SeedNote(const char* id, const char* body, const char* folder, COLORREF color, int x) {
+    NoteRecord note;
+    note.id = id;
+    note.body = body;
+    note.folder = folder;
+    note.color = color;
+    // Below the manager window, so that no note window covers the page in the captures.
+    note.x = x;
+    note.y = 880;
+    note.w = 200;
+    note.h = 120;
+    note.top = false;
+    note.created = "2024-12-01T09:30:00";
+    note.modified = "2024-12-01T09:30:00";
+    return note;
+}
+
+// A copy of the program under a name of its own (its own mutex, window class, settings and web folders),
+// with its notes folder beside it.
+class ManagerProgram : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        exe_ = folder_.Child(std::wstring(kToolName) + L".exe");
+        ASSERT_TRUE(::CopyFileW(AppExePath().c_str(), exe_.c_str(), FALSE));
+        ::RegDeleteTreeW(HKEY_CURRENT_USER, SettingsKey().c_str());
+        ASSERT_TRUE(::CreateDirectoryW(folder_.Child(L"notes").c_str(), nullptr));
+    }
+
+    void TearDown() override {
+        if (process_) {
+            if (window_) ::PostMessageW(window_, kHostExit, 0, 0);
+            if (::WaitForSingleObject(process_, 20000) == WAIT_TIMEOUT) {
+                ADD_FAILURE() << "the program did not end after its exit message";
+                ::TerminateProcess(process_, 99);
+                ::WaitForSingleObject(process_, 10000);
+            }
+            ::CloseHandle(process_);
+        }
+        ::RegDeleteTreeW(HKEY_CURRENT_USER, SettingsKey().c_str());
+        ::RegDeleteKeyW(HKEY_CURRENT_USER, SettingsKey().c_str());
+        wchar_t base[MAX_PATH] = {};
+        ::SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, base);
+        RemoveTree(std::wstring(base) + L"\\Benchweb\\" + kToolName);
+        RemoveTree(std::wstring(base) + L"\\" + kToolName);
+    }
+
+    std::wstring SettingsKey() const { return std::wstring(L"Software\\Brindle\\") + kToolName; }
+    std::wstring NotePath(const std::string& id) const { return folder_.Child(L"notes\\" + Utf8ToWide(id) + L".note"); }
+
+    void Seed(const NoteRecord& note) { ASSERT_TRUE(WriteFileBytes(NotePath(note.id), SerializeNote(note))); }
+
+    void Start() {
+        std::wstring line = L"\"" + exe_ + L"\"";
+        STARTUPINFOW startup{};
+        startup.cb = sizeof(startup);
+        PROCESS_INFORMATION info{};
+        ASSERT_TRUE(::CreateProcessW(exe_.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                     folder_.Path().c_str(), &startup, &info));
+        ::CloseHandle(info.hThread);
+        process_ = info.hProcess;
+        processId_ = info.dwProcessId;
+        const std::wstring className = std::wstring(L"Skipper.WebView2ToolHost.") + kToolName;
+        ASSERT_TRUE(WaitUntil([&] {
+            const auto found = VisibleWindows(processId_, className.c_str(), false);
+            window_ = found.empty() ? nullptr : found.front();
+            return window_ != nullptr;
+        }, 60000)) << "no manager window";
+    }
+
+    // With stored notes the engine's start hides the manager (the notes are on the desktop); the API's show
+    // command brings it back, as the hotkey or the tray would.
+    void ShowManager(size_t storedNotes) {
+        ASSERT_TRUE(WaitUntil([&] { return VisibleWindows(processId_, L"DeskjotterNote").size() == storedNotes; }, 90000))
+            << "note windows: " << VisibleWindows(processId_, L"DeskjotterNote").size();
+        const ChildRun show = Api(L"show");
+        ASSERT_TRUE(show.started);
+        ASSERT_EQ(show.exitCode, 0u) << show.out;
+        ASSERT_TRUE(WaitUntil([&] { return ::IsWindowVisible(window_) != FALSE; }, 20000)) << "the manager stayed hidden";
+        ::SetWindowPos(window_, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+        ::SetForegroundWindow(window_);
+        ASSERT_TRUE(WaitUntil([&] {
+            page_ = nullptr;
+            ::EnumChildWindows(window_, FirstVisibleChild, reinterpret_cast<LPARAM>(&page_));
+            return page_ != nullptr;
+        }, 30000)) << "no page view inside the manager window";
+        ::GetWindowRect(page_, &pageRect_);
+    }
+
+    // A pixel of the page in CSS pixels (zoom 1 at 96 DPI), read from the screen.
+    COLORREF PagePixel(int x, int y) const {
+        const Capture capture = CaptureScreen(pageRect_);
+        return capture.At(x, y);
+    }
+
+    bool WaitForPagePixel(int x, int y, COLORREF color, DWORD timeoutMs) const {
+        return WaitUntil([&] { return PagePixel(x, y) == color; }, timeoutMs);
+    }
+
+    void ClickPage(int x, int y) { ClickScreen(pageRect_.left + x, pageRect_.top + y); }
+
+    std::vector<NoteRecord> StoredNotes() const {
+        std::vector<NoteRecord> notes;
+        WIN32_FIND_DATAW data{};
+        const std::wstring pattern = folder_.Child(L"notes\\*.note");
+        HANDLE find = ::FindFirstFileW(pattern.c_str(), &data);
+        if (find == INVALID_HANDLE_VALUE) return notes;
+        do {
+            const std::string bytes = ReadFileBytes(folder_.Child(std::wstring(L"notes\\") + data.cFileName));
+            NoteRecord note;
+            if (ParseNote(bytes, note)) notes.push_back(note);
+        } while (::FindNextFileW(find, &data));
+        ::FindClose(find);
+        return notes;
+    }
+
+    ChildRun Api(const std::wstring& arguments) const {
+        ChildOptions options;
+        options.workingFolder = folder_.Path();
+        options.timeoutMs = 60000;
+        return RunChild(L"\"" + exe_ + L"\" --api " + arguments, options);
+    }
+
+    TempFolder folder_{L"djmgr"};
+    std::wstring exe_;
+    HANDLE process_ = nullptr;
+    DWORD processId_ = 0;
+    HWND window_ = nullptr;
+    HWND page_ = nullptr;
+    RECT pageRect_{};
+};
+
+// Page geometry (CSS pixels): title bar 46 high, sidebar 186 wide, main padded 22 / 26, toolbar 34 high and
+// 16 above the grid, so the first card's colour bar (6 high, inside a 1 pixel border) starts at y 119.
+constexpr int kCardBarY = 121;
+constexpr int kFirstCardX = 300;
+constexpr int kSecondCardX = 600;
+
+TEST_F(ManagerProgram, ShowsTheStoredNotesAndFollowsTypedAndApiChanges) {
+    Seed(SeedNote("20241201093000-001", "第一条", "", RGB(0xC9, 0xE7, 0xFF), 0));
+    Seed(SeedNote("20241201093000-002", "second", "工作", RGB(0xFF, 0xD6, 0xA5), 220));
+    Start();
+    if (HasFatalFailure()) return;
+    ShowManager(2);
+    if (HasFatalFailure()) return;
+
+    // The cards of the stored notes, in store order, in their colours; the regions in the dark theme.
+    ASSERT_TRUE(WaitForPagePixel(kFirstCardX, kCardBarY, RGB(0xC9, 0xE7, 0xFF), 90000))
+        << "first card bar is " << ColorName(PagePixel(kFirstCardX, kCardBarY));
+    ASSERT_TRUE(WaitForPagePixel(kSecondCardX, kCardBarY, RGB(0xFF, 0xD6, 0xA5), 10000))
+        << "second card bar is " << ColorName(PagePixel(kSecondCardX, kCardBarY));
+    const Capture page = CaptureScreen(pageRect_);
+    const int height = pageRect_.bottom - pageRect_.top;
+    EXPECT_EQ(ColorName(page.At(420, 8)), "141518") << "title bar";
+    EXPECT_EQ(ColorName(page.At(100, height - 80)), "191B1F") << "sidebar";
+    EXPECT_EQ(ColorName(page.At(400, height - 60)), "141518") << "main below the cards";
+    EXPECT_EQ(ColorName(page.At(186 - 1, height / 2)), "2C3038") << "sidebar border line";
+    EXPECT_EQ(ColorName(page.At(kFirstCardX, kCardBarY + 40)), "22252B") << "card face";
+
+    // A note typed into the editor: search box, Tab to "新建便笺", Enter opens the editor on the body.
+    ClickPage(260, 68 + 17);
+    Tap(VK_TAB);
+    Tap(VK_RETURN);
+    // The editor's dimmed layer darkens the sidebar left of its sheet: only then does typing reach the body.
+    ASSERT_TRUE(WaitUntil([&] { return ColorName(PagePixel(20, height - 80)) != "191B1F"; }, 10000))
+        << "the editor did not open";
+    const std::wstring line1 = L"编辑器 \"引号\" C:\\temp\\";
+    const std::wstring line2 = L"\ttab \\\" end\\";
+    TypeUnicode(line1);
+    Tap(VK_RETURN);
+    TypeUnicode(line2);
+    Tap(VK_RETURN, VK_CONTROL);
+    const std::string typed = WideToUtf8(line1 + L"\n" + line2);
+
+    std::vector<NoteRecord> stored;
+    ASSERT_TRUE(WaitUntil([&] { stored = StoredNotes(); return stored.size() == 3; }, 30000))
+        << "notes stored: " << stored.size();
+    const NoteRecord* created = nullptr;
+    for (const NoteRecord& note : stored)
+        if (note.id.rfind("20241201093000-", 0) != 0) created = &note;
+    ASSERT_NE(created, nullptr);
+    EXPECT_EQ(created->body, typed);
+    EXPECT_EQ(created->folder, "");
+    EXPECT_EQ(created->color, RGB(0xFF, 0xF2, 0xA8));
+    EXPECT_EQ(created->x, 180);
+    EXPECT_EQ(created->alpha, 235);
+    // Its note window is on the desktop beside the two stored ones.
+    EXPECT_TRUE(WaitUntil([&] { return VisibleWindows(processId_, L"DeskjotterNote").size() == 3; }, 20000))
+        << "note windows: " << VisibleWindows(processId_, L"DeskjotterNote").size();
+
+    // A change through the API shows without a click (the engine's changed event refreshes the page).
+    const ChildRun update = Api(L"update --id 20241201093000-001 --color FF0000");
+    ASSERT_TRUE(update.started);
+    EXPECT_EQ(update.exitCode, 0u) << update.out;
+    EXPECT_TRUE(WaitForPagePixel(kFirstCardX, kCardBarY, RGB(0xFF, 0x00, 0x00), 20000))
+        << "first card bar is " << ColorName(PagePixel(kFirstCardX, kCardBarY));
+}
+
+}  // namespace
+}  // namespace dj::test
