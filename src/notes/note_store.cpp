@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include <atomic>
-#include <set>
 
 #include "notes/note_file_io.h"
 #include "notes/note_format.h"
@@ -58,14 +57,6 @@ void ForEachFile(const std::wstring& folder, std::wstring_view pattern, Visit vi
     } while (::FindNextFileW(find.Get(), &data));
 }
 
-std::string AsciiLower(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return lower;
-}
-
 void ListFolder(const std::wstring& folder, std::vector<NoteRecord>& notes) {
     notes.clear();
     std::vector<std::string> nameIds;  // the id each listed file's name stands for
@@ -80,26 +71,16 @@ void ListFolder(const std::wstring& folder, std::vector<NoteRecord>& notes) {
         notes.push_back(std::move(record));
         nameIds.push_back(std::move(nameId));
     });
-    // Two files with the same inner id (a copied note file): ids match without letter case, so one of them
-    // would take the other's operations and saves. The file named after the id keeps it, else the first
-    // one listed; every other is known by its own file name, which no other file has.
-    std::set<std::string> owned;
-    for (size_t i = 0; i < notes.size(); ++i) {
-        if (AsciiLower(notes[i].id) == AsciiLower(nameIds[i])) owned.insert(AsciiLower(notes[i].id));
-    }
-    std::set<std::string> taken;
+    std::vector<ListedIdClaim> claims;
+    claims.reserve(notes.size());
+    for (size_t i = 0; i < notes.size(); ++i) claims.push_back({notes[i].id, nameIds[i]});
+    std::vector<std::string> ids = ResolveSharedIds(claims);
     std::vector<NoteRecord> unique;
     unique.reserve(notes.size());
     for (size_t i = 0; i < notes.size(); ++i) {
-        NoteRecord& note = notes[i];
-        const std::string key = AsciiLower(note.id);
-        const bool ownsName = key == AsciiLower(nameIds[i]);
-        if (taken.count(key) || (!ownsName && owned.count(key))) {
-            if (!IsSafeNoteId(nameIds[i]) || taken.count(AsciiLower(nameIds[i]))) continue;
-            note.id = nameIds[i];
-        }
-        taken.insert(AsciiLower(note.id));
-        unique.push_back(std::move(note));
+        if (ids[i].empty()) continue;
+        notes[i].id = std::move(ids[i]);
+        unique.push_back(std::move(notes[i]));
     }
     notes = std::move(unique);
 }
