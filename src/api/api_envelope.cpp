@@ -27,12 +27,11 @@ std::string WriteApiRequest(const ApiEnvelope& request) {
     text.push_back('{');
     if (!request.requestId.empty()) {
         text.append("\"requestId\":");
-        // Echoed texts come from the caller and may be any bytes: the answer stays valid JSON.
-        AppendJsonString(text, ValidUtf8(request.requestId));
+        AppendJsonString(text, request.requestId);
         text.push_back(',');
     }
     text.append("\"cmd\":");
-    AppendJsonString(text, ValidUtf8(request.cmd));
+    AppendJsonString(text, request.cmd);
     for (const FlatJsonMember& member : request.args.Members()) {
         if (AsciiEqualsIgnoreCase(member.key, "cmd") || AsciiEqualsIgnoreCase(member.key, "requestId")) continue;
         text.push_back(',');
