@@ -5,10 +5,12 @@
 #   dj_test(name SOURCES ... [DEPS ...] [NATIVE] [WINDOWS_ONLY_SOURCES ...] [PROPERTIES ...])
 #       A GoogleTest executable; under Wine in the Windows build, natively too when NATIVE is given.
 #   dj_fuzz(name SOURCES ... DEPS ... CORPUS dir)     native clang build only; runs DJ_FUZZ_SECONDS in ctest.
-#   dj_tool(name SOURCES ... DEPS ... [CONSOLE])      Windows helper executables (benchmarks, test hosts).
+#   dj_tool(name SOURCES ... DEPS ... [CONSOLE])      Windows helper executables (benchmarks, test hosts),
+#       entered at wmain.
 
 set(DJ_WINDOWS_DEFINES UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN _WIN32_WINNT=0x0A00 WINVER=0x0A00)
-set(DJ_WARNINGS -Wall -Wextra -Wshadow)
+# The sources build without a warning; a new one fails the build rather than joining a list nobody reads.
+set(DJ_WARNINGS -Wall -Wextra -Wshadow -Werror)
 
 if(DJ_NATIVE AND DJ_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -g)
@@ -38,6 +40,7 @@ function(dj_library name)
         return()
     endif()
     add_library(${name} STATIC ${A_SOURCES})
+    set_property(GLOBAL APPEND PROPERTY DJ_LIBRARIES ${name})
     dj_apply_common(${name})
     target_link_libraries(${name} PUBLIC ${A_DEPS})
     if(DJ_WINDOWS AND A_WIN_LIBS)
@@ -99,6 +102,8 @@ function(dj_tool name)
     add_executable(${name} ${A_SOURCES})
     dj_apply_common(${name})
     target_link_libraries(${name} PRIVATE ${A_DEPS})
+    # The wide entry: arguments arrive as UTF-16, whatever the code page.
+    target_link_options(${name} PRIVATE -municode)
     if(NOT A_CONSOLE)
         target_link_options(${name} PRIVATE -mwindows)
     endif()
@@ -108,4 +113,40 @@ endfunction()
 function(dj_finish_app)
     get_property(libs GLOBAL PROPERTY DJ_APP_LIBS)
     target_link_libraries(Deskjotter PRIVATE ${libs} dj_resources)
+endfunction()
+
+# The project's libraries must link as a tree: a library that reaches itself through its dependencies
+# (CMake links such a cycle silently) fails the configuration, naming the way back.
+function(dj_check_link_cycles)
+    get_property(libs GLOBAL PROPERTY DJ_LIBRARIES)
+    foreach(lib IN LISTS libs)
+        get_target_property(deps ${lib} LINK_LIBRARIES)
+        set(direct${lib} "")
+        foreach(dep IN LISTS deps)
+            if(dep IN_LIST libs)
+                list(APPEND direct${lib} ${dep})
+            endif()
+        endforeach()
+    endforeach()
+    foreach(lib IN LISTS libs)
+        # Breadth first from lib's dependencies; each reached library remembers how it was reached.
+        set(queue ${direct${lib}})
+        set(seen ${direct${lib}})
+        foreach(d IN LISTS queue)
+            set(way${d} "${lib} -> ${d}")
+        endforeach()
+        while(queue)
+            list(POP_FRONT queue current)
+            foreach(next IN LISTS direct${current})
+                if(next STREQUAL lib)
+                    message(FATAL_ERROR "Library link cycle: ${way${current}} -> ${lib}")
+                endif()
+                if(NOT next IN_LIST seen)
+                    list(APPEND seen ${next})
+                    list(APPEND queue ${next})
+                    set(way${next} "${way${current}} -> ${next}")
+                endif()
+            endforeach()
+        endwhile()
+    endforeach()
 endfunction()

@@ -2,7 +2,7 @@
 
 #include <climits>
 
-#include "api/text_convert.h"
+#include "platform/text_convert.h"
 
 namespace dj {
 

@@ -8,7 +8,7 @@
 #include "api/api_pipe_name.h"
 #include "api/api_pipe_security.h"
 #include "api/std_output.h"
-#include "api/text_convert.h"
+#include "platform/text_convert.h"
 #include "platform/unique_handle.h"
 
 namespace dj {

@@ -6,7 +6,7 @@
 #include "api/api_client.h"
 #include "api/api_pipe_name.h"
 #include "api/std_output.h"
-#include "api/text_convert.h"
+#include "platform/text_convert.h"
 #include "platform/command_line_split.h"
 
 namespace dj {

@@ -1,9 +1,9 @@
 #include "api/api_envelope.h"
 
-#include "api/ascii_case.h"
+#include "platform/ascii_case.h"
 #include "api/json_append.h"
-#include "api/process_id.h"
 #include "api/utf8_text.h"
+#include "platform/process_id.h"
 
 namespace dj {
 

@@ -32,20 +32,27 @@ bool ReadAll(HANDLE pipe, char* data, size_t size) {
 
 }  // namespace
 
+std::array<char, kFrameHeaderBytes> EncodeFrameHeader(uint32_t length) {
+    return {static_cast<char>(length & 0xFF), static_cast<char>((length >> 8) & 0xFF),
+            static_cast<char>((length >> 16) & 0xFF), static_cast<char>((length >> 24) & 0xFF)};
+}
+
+uint32_t DecodeFrameHeader(const unsigned char (&header)[kFrameHeaderBytes]) {
+    return uint32_t{header[0]} | (uint32_t{header[1]} << 8) | (uint32_t{header[2]} << 16) |
+           (uint32_t{header[3]} << 24);
+}
+
 bool WriteFrame(HANDLE pipe, std::string_view text) {
     if (text.size() > kMaxFrameBody) return false;
-    const uint32_t length = static_cast<uint32_t>(text.size());
-    const char header[4] = {static_cast<char>(length & 0xFF), static_cast<char>((length >> 8) & 0xFF),
-                            static_cast<char>((length >> 16) & 0xFF), static_cast<char>((length >> 24) & 0xFF)};
-    return WriteAll(pipe, header, sizeof header) && WriteAll(pipe, text.data(), text.size());
+    const auto header = EncodeFrameHeader(static_cast<uint32_t>(text.size()));
+    return WriteAll(pipe, header.data(), header.size()) && WriteAll(pipe, text.data(), text.size());
 }
 
 bool ReadFrame(HANDLE pipe, std::string& text) {
     text.clear();
-    unsigned char header[4] = {};
+    unsigned char header[kFrameHeaderBytes] = {};
     if (!ReadAll(pipe, reinterpret_cast<char*>(header), sizeof header)) return false;
-    const uint32_t length = uint32_t{header[0]} | (uint32_t{header[1]} << 8) | (uint32_t{header[2]} << 16) |
-                            (uint32_t{header[3]} << 24);
+    const uint32_t length = DecodeFrameHeader(header);
     // Refused before reading the body, so an oversized announcement costs neither memory nor waiting.
     if (length > kMaxFrameBody) return false;
     text.resize(length);

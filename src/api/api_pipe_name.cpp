@@ -2,6 +2,8 @@
 
 #include <sddl.h>
 
+#include "api/api_envelope.h"
+#include "platform/text_convert.h"
 #include "platform/unique_handle.h"
 
 namespace dj {
@@ -47,6 +49,18 @@ std::wstring PipeNameForUser(const wchar_t* applicationName, const std::wstring&
     name += L".Api.v1";
     if (!sidString.empty()) name += L"." + sidString;
     return name;
+}
+
+std::string ApiNameFor(std::wstring_view appName) {
+    // A name that converts to nothing (empty, or NUL first) counts as missing.
+    std::string name = WideToUtf8(appName);
+    if (name.empty()) name = kDefaultAppName;
+    name.append(kApiNameSuffix);
+    return name;
+}
+
+std::string ApiNameFor(const wchar_t* appName) {
+    return ApiNameFor(appName ? std::wstring_view(appName) : std::wstring_view());
 }
 
 }  // namespace dj

@@ -1,8 +1,10 @@
 #pragma once
-// Where the local API listens: one pipe per application and user, shared by the server and the client.
+// The local API's names: where it listens (one pipe per application and user, shared by the server and
+// the client) and the API name its answers carry.
 #include <windows.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace dj {
@@ -19,5 +21,10 @@ std::wstring PipeNameFor(const wchar_t* applicationName);
 
 // The same rule with the SID string given; an empty one leaves the suffix out.
 std::wstring PipeNameForUser(const wchar_t* applicationName, const std::wstring& sidString);
+
+// The API name of an application: its name followed by ".Api.v1", "Benchkit.Api.v1" for a missing or
+// empty name. "Deskjotter" gives "Deskjotter.Api.v1".
+std::string ApiNameFor(const wchar_t* appName);
+std::string ApiNameFor(std::wstring_view appName);
 
 }  // namespace dj

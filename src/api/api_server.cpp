@@ -5,9 +5,9 @@
 #include <memory>
 #include <new>
 
-#include "api/api_name.h"
+#include "api/api_frame.h"
 #include "api/api_pipe_name.h"
-#include "api/ascii_case.h"
+#include "platform/ascii_case.h"
 #include "api/overlapped_pipe_io.h"
 
 namespace dj {
@@ -27,10 +27,10 @@ UniqueFile CreateInstance(const std::wstring& name, bool first, SECURITY_ATTRIBU
 }
 
 std::string FrameOf(const std::string& body) {
-    const uint32_t length = static_cast<uint32_t>(body.size());
+    const auto header = EncodeFrameHeader(static_cast<uint32_t>(body.size()));
     std::string frame;
-    frame.reserve(body.size() + 4);
-    for (int shift = 0; shift < 32; shift += 8) frame.push_back(static_cast<char>((length >> shift) & 0xFF));
+    frame.reserve(body.size() + header.size());
+    frame.append(header.data(), header.size());
     frame += body;
     return frame;
 }
@@ -216,10 +216,9 @@ bool ApiServer::ServeConnection(HANDLE pipe) {
         OverlappedPipe io(pipe, stopEvent_.Get());
         if (!io.Ready()) return false;
         const ULONGLONG requestDeadline = DeadlineAfter(options_.requestTimeoutMs);
-        unsigned char header[4];
+        unsigned char header[kFrameHeaderBytes];
         if (io.ReadExact(header, sizeof(header), requestDeadline) != PipeWait::Done) return false;
-        const uint32_t length = static_cast<uint32_t>(header[0]) | (static_cast<uint32_t>(header[1]) << 8) |
-                                (static_cast<uint32_t>(header[2]) << 16) | (static_cast<uint32_t>(header[3]) << 24);
+        const uint32_t length = DecodeFrameHeader(header);
         if (length > kMaxFrameBody) return false;
         std::string request(length, '\0');
         if (length > 0 && io.ReadExact(request.data(), length, requestDeadline) != PipeWait::Done) return false;

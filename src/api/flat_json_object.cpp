@@ -1,7 +1,7 @@
 // Members, lookups and setters of the flat request object.
 #include "api/flat_json.h"
 
-#include "api/ascii_case.h"
+#include "platform/ascii_case.h"
 #include "api/json_append.h"
 
 namespace dj {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "api/flat_json.h"
+#include "platform/ascii_case.h"
 
 namespace dj {
 
@@ -14,12 +15,6 @@ constexpr bool IsNumberByte(unsigned char c) {
     return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == 'E' || c == 'e';
 }
 
-constexpr int HexValue(unsigned char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 // Bytes that end a plain run inside a string: the quote, the backslash and every control byte.
 struct StopTable {
@@ -105,7 +100,7 @@ private:
         if (end_ - at < 4) return -1;
         int32_t value = 0;
         for (int i = 0; i < 4; ++i) {
-            const int digit = HexValue(at[i]);
+            const int digit = HexDigitValue(at[i]);
             if (digit < 0) return -1;
             value = value * 16 + digit;
         }

@@ -1,6 +1,6 @@
 // The one setter that takes UTF-16 (command-line values): converted at the edge, then stored as UTF-8.
 #include "api/flat_json.h"
-#include "api/text_convert.h"
+#include "platform/text_convert.h"
 
 namespace dj {
 

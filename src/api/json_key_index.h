@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "api/ascii_case.h"
+#include "platform/ascii_case.h"
 
 namespace dj {
 

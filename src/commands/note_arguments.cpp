@@ -1,6 +1,6 @@
 #include "commands/note_arguments.h"
 
-#include "commands/color_argument.h"
+#include "notes/note_color.h"
 #include "notes/text_rules.h"
 
 namespace dj {
@@ -51,6 +51,12 @@ bool CheckNoteArguments(const FlatJsonObject& args, std::string& message) {
         return false;
     }
     return true;
+}
+
+bool ParseColorArgument(std::string_view text, uint32_t& color) {
+    // Callers may write the colour as the page does, with a leading '#'.
+    if (!text.empty() && text.front() == '#') text.remove_prefix(1);
+    return ParseColorHex(text, color);
 }
 
 }  // namespace dj

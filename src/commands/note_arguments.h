@@ -1,5 +1,8 @@
 #pragma once
 // The fields that create and update take from a request; ids, fonts and time stamps never come from outside.
+#include <cstdint>
+#include <string_view>
+
 #include "api/flat_json.h"
 #include "notes/note_record.h"
 
@@ -16,5 +19,9 @@ void ApplyNoteArguments(const FlatJsonObject& args, NoteRecord& record);
 // The texts create and update would store must come back as sent: body, text and alarm valid UTF-8 without
 // NUL, folder also without control characters. False with the message of a "bad_arguments" answer.
 bool CheckNoteArguments(const FlatJsonObject& args, std::string& message);
+
+// Colours as callers write them ("#FFCC00" or "ffcc00") into the COLORREF layout the notes keep: one
+// optional leading '#', then exactly six hex digits RRGGBB; gives red + green*256 + blue*65536.
+bool ParseColorArgument(std::string_view text, uint32_t& color);
 
 }  // namespace dj

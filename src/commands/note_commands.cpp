@@ -1,6 +1,6 @@
 #include "commands/note_commands.h"
 
-#include "api/ascii_case.h"
+#include "platform/ascii_case.h"
 #include "commands/note_command_parts.h"
 #include "commands/ui_state_json.h"
 #include "engine/engine_messages.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "api/ascii_case.h"
+#include "platform/ascii_case.h"
 
 namespace dj {
 

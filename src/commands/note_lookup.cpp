@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "api/ascii_case.h"
+#include "platform/ascii_case.h"
 #include "engine/engine_state.h"
 #include "engine/note_sync.h"
 #include "notes/note_file_io.h"

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "api/ascii_case.h"
-#include "api/text_convert.h"
+#include "platform/ascii_case.h"
+#include "platform/text_convert.h"
 #include "commands/note_commands.h"
 #include "commands/ui_answer_text.h"
 #include "commands/ui_state_json.h"

@@ -1,18 +1,15 @@
 #pragma once
 // Carrying one local-API request from the server's thread to the engine thread and its answer back,
 // within 5000 ms. A request whose sender stopped waiting still runs later, so the request and its result
-// live in a call record that the sender and the engine own together and that the last of them frees; the
-// sender's own result is written only from a call that finished in time.
+// live in a call record that the sender and the engine's task own together; the sender's own result is
+// written only from a call that finished in time.
 //
-// The record is posted to the engine window and the sender waits on an event, like every other hand-over
-// to the engine. A message sent with SendMessageTimeout would do the same on Windows, but Wine withdraws a
-// sent message whose sender timed out, and the request would silently never run.
+// The call is an engine task (engine_task.h), posted to the engine window with the sender waiting on an
+// event. A message sent with SendMessageTimeout would do the same on Windows, but Wine withdraws a sent
+// message whose sender timed out, and the request would silently never run.
 #include <windows.h>
 
-#include <atomic>
-
 #include "api/api_envelope.h"
-#include "platform/unique_handle.h"
 
 namespace dj {
 
@@ -21,14 +18,9 @@ inline constexpr DWORD kEngineApiTimeoutMs = 5000;
 // The command that answers a request on the engine thread. The program's is the note command set.
 using EngineApiCommand = void (*)(const ApiEnvelope& request, CommandResult& result);
 
-struct EngineApiCall {
-    ApiEnvelope request;
-    CommandResult result;
-    EngineApiCommand command = nullptr;
-    UniqueHandle done;                // manual-reset, signalled when the command ran or was dropped
-    std::atomic<bool> ran{false};     // set before done, when the command really ran
-    std::atomic<long> references{1};  // the sender's, and the engine's while handed over
-};
+// The command that the engine's API server runs for every request. The engine does not know the note
+// command set; whoever starts the engine hands it over first (the hook does). Any thread.
+void SetEngineApiCommand(EngineApiCommand command);
 
 // Hands the request to the engine window for notices and waits at most timeoutMs. Without a usable
 // engine window: "not_ready" / "GUI thread is not available"; without an answer in time: "ui_timeout" /
@@ -36,12 +28,8 @@ struct EngineApiCall {
 bool SendApiRequestToEngine(const ApiEnvelope& request, CommandResult& result, EngineApiCommand command,
                             DWORD timeoutMs);
 
-// Engine thread, on WM_ENGINE_API_REQUEST: runs the call's command, wakes the sender, drops the engine's
-// reference.
-void RunEngineApiCall(LPARAM call);
-
-// The handler the engine gives the API server: the note command set behind the 5000 ms time-out. Runs on
-// the server's thread; context is unused.
+// The handler the engine gives the API server: the command handed over, behind the 5000 ms time-out
+// ("not_ready" while none was handed over). Runs on the server's thread; context is unused.
 bool HandleApiRequest(const ApiEnvelope& request, CommandResult& result, void* context);
 
 }  // namespace dj

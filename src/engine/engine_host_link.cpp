@@ -4,7 +4,7 @@
 #include <mutex>
 #include <string>
 
-#include "api/text_convert.h"
+#include "platform/text_convert.h"
 
 namespace dj {
 namespace {

@@ -6,8 +6,6 @@ namespace dj {
 
 // Note windows -> engine, posted after every save, close and trash (wParam 0, lParam 0).
 inline constexpr UINT WM_ENGINE_CHANGED = WM_APP + 1;
-// API server thread -> engine, sent with a time-out; lParam is an EngineApiCall (engine_api_request.h).
-inline constexpr UINT WM_ENGINE_API_REQUEST = WM_APP + 40;
 // Any thread -> engine, posted; lParam is an EngineTask (engine_task.h).
 inline constexpr UINT WM_ENGINE_RUN_TASK = WM_APP + 0x110;
 // Shell -> engine: the tray icon's callback message (wParam icon id, mouse message in lParam's low word).

@@ -5,6 +5,7 @@
 
 #include "engine/engine_api_server.h"
 #include "engine/engine_host_link.h"
+#include "engine/engine_messages.h"
 #include "engine/engine_state.h"
 #include "engine/hotkeys.h"
 #include "engine/native_engine.h"
@@ -65,8 +66,9 @@ bool EnsureEngineReady() {
     EngineState& state = TheEngineState();
     if (state.initAttempted) return state.initSucceeded;
     state.initAttempted = true;
-    state.noticeWindow.store(TheNativeEngine().engineWindow.load());
-    RegisterNoteWindowClass(EngineInstance());
+    HWND engineWindow = TheNativeEngine().engineWindow.load();
+    state.noticeWindow.store(engineWindow);
+    RegisterNoteWindowClass(EngineInstance(), {engineWindow, WM_ENGINE_CHANGED});
 
     if (!OpenNoteStore(state)) {
         state.store.reset();

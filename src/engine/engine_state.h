@@ -27,9 +27,6 @@ struct EngineState {
     bool hotkeyNew = false;
     bool hotkeyManager = false;
     bool hotkeyPaste = false;
-    // Every open note window, in creation order. A window adds itself when created and removes itself
-    // when destroyed.
-    std::vector<NoteWindow*> noteWindows;
     FolderList folders;
 };
 

@@ -31,6 +31,31 @@ void DropEngineTask(EngineTask* task) {
     ReleaseEngineTask(task);
 }
 
+EngineHandOverResult HandOverToEngine(HWND engineWindow, const std::function<void()>& work, DWORD timeoutMs) {
+    EngineTask* task = new (std::nothrow) EngineTask;
+    if (!task) return EngineHandOverResult::NotPosted;
+    try {
+        task->work = work;
+    } catch (...) {  // the copy could not be allocated: report, never throw across the hand-over
+        ReleaseEngineTask(task);
+        return EngineHandOverResult::NotPosted;
+    }
+    task->done.Reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    if (!task->done) {
+        ReleaseEngineTask(task);
+        return EngineHandOverResult::NotPosted;
+    }
+    task->references.fetch_add(1);  // the engine's
+    if (!PostEngineHandOff(engineWindow, WM_ENGINE_RUN_TASK, task, &DropTaskRecord)) {
+        ReleaseEngineTask(task);
+        ReleaseEngineTask(task);
+        return EngineHandOverResult::NotPosted;
+    }
+    const bool ran = ::WaitForSingleObject(task->done.Get(), timeoutMs) == WAIT_OBJECT_0 && task->ran.load();
+    ReleaseEngineTask(task);
+    return ran ? EngineHandOverResult::Ran : EngineHandOverResult::NotRun;
+}
+
 bool RunOnEngineThread(const std::function<void()>& work, DWORD timeoutMs) {
     HWND window = TheNativeEngine().engineWindow.load();
     if (!window) return false;
@@ -38,28 +63,7 @@ bool RunOnEngineThread(const std::function<void()>& work, DWORD timeoutMs) {
         if (work) work();
         return true;
     }
-    EngineTask* task = new (std::nothrow) EngineTask;
-    if (!task) return false;
-    try {
-        task->work = work;
-    } catch (...) {  // the copy could not be allocated: report, never throw across the hand-over
-        ReleaseEngineTask(task);
-        return false;
-    }
-    task->done.Reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
-    if (!task->done) {
-        ReleaseEngineTask(task);
-        return false;
-    }
-    task->references.fetch_add(1);  // the engine's
-    if (!PostEngineHandOff(window, WM_ENGINE_RUN_TASK, task, &DropTaskRecord)) {
-        ReleaseEngineTask(task);
-        ReleaseEngineTask(task);
-        return false;
-    }
-    const bool ran = ::WaitForSingleObject(task->done.Get(), timeoutMs) == WAIT_OBJECT_0 && task->ran.load();
-    ReleaseEngineTask(task);
-    return ran;
+    return HandOverToEngine(window, work, timeoutMs) == EngineHandOverResult::Ran;
 }
 
 }  // namespace dj

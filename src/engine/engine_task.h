@@ -30,6 +30,17 @@ void RunEngineTask(EngineTask* task);
 // run" instead of letting it wait out its time-out, and drops the engine's reference.
 void DropEngineTask(EngineTask* task);
 
+// How a hand-over ended.
+enum class EngineHandOverResult {
+    Ran,        // the work ran within the time-out
+    NotPosted,  // nothing was handed over (no memory, no event, the post failed)
+    NotRun,     // handed over, but not run in time (it may still run later) or dropped with the window
+};
+
+// Posts the work to engineWindow (WM_ENGINE_RUN_TASK) and waits at most timeoutMs. Never runs it inline:
+// for threads other than the engine's.
+EngineHandOverResult HandOverToEngine(HWND engineWindow, const std::function<void()>& work, DWORD timeoutMs);
+
 // Runs the work on the engine thread and waits at most timeoutMs; true when it ran in time. On the engine
 // thread itself the work runs at once. False at once when the engine is not running.
 bool RunOnEngineThread(const std::function<void()>& work, DWORD timeoutMs);

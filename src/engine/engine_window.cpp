@@ -19,8 +19,6 @@
 namespace dj {
 namespace {
 
-inline constexpr UINT kTrayIconId = 1;
-
 NativeEngine* EngineOf(HWND window, UINT message, LPARAM lParam) {
     if (message == WM_NCCREATE) {
         auto* engine = static_cast<NativeEngine*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
@@ -36,7 +34,7 @@ void RemoveTrayIconAndHotkeys(NativeEngine& engine, HWND window) {
         NOTIFYICONDATAW icon{};
         icon.cbSize = sizeof(icon);
         icon.hWnd = window;
-        icon.uID = kTrayIconId;
+        icon.uID = kEngineTrayIconId;
         ::Shell_NotifyIconW(NIM_DELETE, &icon);
     }
     engine.trayIconAdded = false;
@@ -50,7 +48,7 @@ void RemoveTrayIconAndHotkeys(NativeEngine& engine, HWND window) {
 // from the list.
 void CloseAllNoteWindows() {
     std::vector<HWND> windows;
-    for (const NoteWindow* note : TheEngineState().noteWindows) windows.push_back(note->window);
+    for (const NoteWindow* note : OpenNoteWindows()) windows.push_back(note->window);
     for (HWND window : windows) {
         if (::IsWindow(window)) ::SendMessageW(window, WM_CLOSE, 0, 0);
     }
@@ -82,9 +80,6 @@ LRESULT EngineMessageHandlerProc(LONG_PTR, HWND window, UINT message, WPARAM wPa
             return 0;
         case WM_ENGINE_NOTES_CHANGED:
             SyncNotesNow();
-            return 0;
-        case WM_ENGINE_API_REQUEST:
-            RunEngineApiCall(lParam);
             return 0;
         case WM_HOTKEY:
             HandleEngineHotkey(wParam);

@@ -4,6 +4,7 @@
 #include "engine/native_engine.h"
 #include "engine/new_note.h"
 #include "engine/show_notes.h"
+#include "platform/clipboard_text.h"
 
 namespace dj {
 
@@ -20,35 +21,6 @@ constexpr HotkeyRow kHotkeyTable[] = {
     {kHotkeyPaste, 0x56, &EngineState::hotkeyPaste},
 };
 
-// Unlocks the clipboard's global memory on every way out.
-class GlobalLockScope {
-public:
-    explicit GlobalLockScope(HANDLE memory) : memory_(memory), data_(memory ? ::GlobalLock(memory) : nullptr) {}
-    ~GlobalLockScope() {
-        if (data_) ::GlobalUnlock(memory_);
-    }
-    GlobalLockScope(const GlobalLockScope&) = delete;
-    GlobalLockScope& operator=(const GlobalLockScope&) = delete;
-    const void* Data() const { return data_; }
-
-private:
-    HANDLE memory_;
-    void* data_;
-};
-
-class ClipboardScope {
-public:
-    ClipboardScope() : open_(::OpenClipboard(nullptr) != FALSE) {}
-    ~ClipboardScope() {
-        if (open_) ::CloseClipboard();
-    }
-    ClipboardScope(const ClipboardScope&) = delete;
-    ClipboardScope& operator=(const ClipboardScope&) = delete;
-    bool Open() const { return open_; }
-
-private:
-    bool open_;
-};
 }  // namespace
 
 void RegisterEngineHotkeys() {
@@ -70,18 +42,6 @@ void RegisterEngineHotkeys() {
     }
 }
 
-std::wstring ReadClipboardText() {
-    ClipboardScope clipboard;
-    if (!clipboard.Open()) return {};
-    HANDLE data = ::GetClipboardData(CF_UNICODETEXT);
-    GlobalLockScope lock(data);
-    const auto* text = static_cast<const wchar_t*>(lock.Data());
-    if (!text) return {};
-    // Another program's text may lack its zero: never read beyond the block that holds it.
-    const size_t blockUnits = ::GlobalSize(data) / sizeof(wchar_t);
-    return blockUnits ? std::wstring(text, wcsnlen(text, blockUnits)) : std::wstring(text);
-}
-
 void HandleEngineHotkey(WPARAM id) {
     switch (static_cast<int>(id)) {
     case kHotkeyNewNote:
@@ -91,7 +51,7 @@ void HandleEngineHotkey(WPARAM id) {
         ToggleManagerWindow();
         break;
     case kHotkeyPaste: {
-        const std::wstring text = ReadClipboardText();
+        const std::wstring text = ReadClipboardText(nullptr).value_or(std::wstring());
         if (!text.empty()) NewNote(false, text.c_str(), {});
         break;
     }

@@ -19,7 +19,4 @@ void RegisterEngineHotkeys();
 // WM_HOTKEY: new note, toggle the manager, or a note from the clipboard; other ids are ignored.
 void HandleEngineHotkey(WPARAM id);
 
-// The clipboard's Unicode text, empty when the clipboard cannot be opened or holds no text.
-std::wstring ReadClipboardText();
-
 }  // namespace dj

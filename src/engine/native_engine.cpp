@@ -1,5 +1,6 @@
 #include "engine/native_engine.h"
 
+#include "engine/engine_api_request.h"
 #include "engine/engine_handoff.h"
 #include "engine/engine_host_link.h"
 #include "engine/engine_state.h"
@@ -114,9 +115,9 @@ void ResetEngineProcessState() {
     state.initSucceeded = false;
     state.noticeWindow.store(nullptr);
     state.hotkeyNew = state.hotkeyManager = state.hotkeyPaste = false;
-    state.noteWindows.clear();
     state.folders = FolderList();
     SetEngineShutdownHook(nullptr);
+    SetEngineApiCommand(nullptr);
     ClearEngineHostLink();
     SetEngineLocations({});
 }

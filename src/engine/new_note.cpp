@@ -1,6 +1,6 @@
 #include "engine/new_note.h"
 
-#include "api/text_convert.h"
+#include "platform/text_convert.h"
 #include "engine/engine_state.h"
 #include "notes/local_time_stamp.h"
 #include "notes/note_store.h"

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "api/text_convert.h"
+#include "platform/text_convert.h"
 #include "engine/engine_host_link.h"
 #include "engine/engine_messages.h"
 #include "engine/engine_state.h"

@@ -7,24 +7,11 @@
 #include "engine/native_engine.h"
 #include "engine/new_note.h"
 #include "engine/show_notes.h"
+#include "notewindow/gdi_scopes.h"
 
 namespace dj {
 
 namespace {
-class MenuOwner {
-public:
-    explicit MenuOwner(HMENU menu) : menu_(menu) {}
-    ~MenuOwner() {
-        if (menu_) ::DestroyMenu(menu_);
-    }
-    MenuOwner(const MenuOwner&) = delete;
-    MenuOwner& operator=(const MenuOwner&) = delete;
-    HMENU Get() const { return menu_; }
-
-private:
-    HMENU menu_;
-};
-
 class TrayIconOwner {
 public:
     explicit TrayIconOwner(TrayIcon icon) : icon_(icon) {}
@@ -42,7 +29,7 @@ private:
 
 void ShowTrayMenu() {
     HWND engineWindow = TheNativeEngine().engineWindow.load();
-    MenuOwner menu(CreateTrayMenu());
+    UniqueMenu menu(CreateTrayMenu());
     if (!menu.Get()) return;
     POINT cursor{};
     ::GetCursorPos(&cursor);

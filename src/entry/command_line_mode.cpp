@@ -6,7 +6,7 @@
 
 #include "api/api_cli_plan.h"
 #include "api/api_command_line.h"
-#include "api/text_convert.h"
+#include "platform/text_convert.h"
 #include "entry/mode_selection.h"
 #include "entry/tool_catalog.h"
 #include "platform/command_line_split.h"

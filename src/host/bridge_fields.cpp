@@ -1,5 +1,7 @@
 #include "host/bridge_fields.h"
 
+#include "platform/ascii_case.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -24,12 +26,6 @@ size_t SkipBlanks(std::u16string_view text, size_t at) {
     return at;
 }
 
-int HexValue(char16_t c) {
-    if (c >= u'0' && c <= u'9') return c - u'0';
-    if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-    return -1;
-}
 
 }  // namespace
 
@@ -55,7 +51,7 @@ std::u16string ReadTextField(std::u16string_view text, std::u16string_view key) 
                 const size_t end = std::min(at + 4, text.size());
                 unsigned unit = 0;
                 for (size_t i = at; i < end; ++i) {
-                    const int digit = HexValue(text[i]);
+                    const int digit = HexDigitValue(text[i]);
                     if (digit < 0) break;
                     unit = unit * 16 + static_cast<unsigned>(digit);
                 }

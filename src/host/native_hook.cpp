@@ -3,7 +3,9 @@
 #include <new>
 #include <string>
 
+#include "commands/note_commands.h"
 #include "commands/ui_router.h"
+#include "engine/engine_api_request.h"
 #include "engine/engine_task.h"
 #include "engine/native_engine.h"
 #include "host/native_hook_output.h"
@@ -20,6 +22,8 @@ struct HookAnswer {
 // The command's request travels inside the task and its answer stays in the task's own memory: a command
 // that outlives the wait still runs later on the engine thread and touches nothing of this call.
 HookAnswer RunOnEngine(ApiEnvelope request) {
+    // The engine's local API answers with the note command set, handed down from here.
+    SetEngineApiCommand(&RunNoteCommand);
     if (!EnsureEngineThread()) return {std::wstring(kHookEngineStartFailed), 2};
     auto answer = RunOnEngineThreadForAnswer<HookAnswer>(
         [request = std::move(request)](HookAnswer& out) {

@@ -1,6 +1,6 @@
 #include "host/native_hook_request.h"
 
-#include "api/text_convert.h"
+#include "platform/text_convert.h"
 #include "host/native_hook_options.h"
 #include "platform/command_line_split.h"
 

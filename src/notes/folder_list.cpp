@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "api/text_convert.h"
+#include "platform/text_convert.h"
 #include "notes/folder_names.h"
 #include "platform/unique_handle.h"
 

@@ -1,21 +1,14 @@
 #include "notes/note_color.h"
 
-namespace dj {
+#include "platform/ascii_case.h"
 
-namespace {
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-}  // namespace
+namespace dj {
 
 bool ParseColorHex(std::string_view rrggbb, std::uint32_t& color) {
     if (rrggbb.size() != 6) return false;
     std::uint32_t rgb = 0;
     for (char c : rrggbb) {
-        const int digit = HexValue(c);
+        const int digit = HexDigitValue(c);
         if (digit < 0) return false;
         rgb = rgb * 16u + static_cast<std::uint32_t>(digit);
     }

@@ -2,11 +2,12 @@
 // One desktop note: a borderless, coloured, layered tool window with a 26-pixel caption (title, pin and
 // close glyphs), an EDIT control for the text and a resize grip. One NoteWindow object per window, bound
 // to it in WM_NCCREATE and destroyed in WM_NCDESTROY. Every note window lives on the engine thread and is
-// listed in the engine state while its window exists.
+// listed (OpenNoteWindows) while its window exists.
 #include <windows.h>
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "notes/note_record.h"
 #include "notes/note_store.h"
@@ -58,8 +59,18 @@ struct NoteWindow {
     bool* boundToWindow = nullptr;
 };
 
-// Registers the window class once per process (an existing registration counts as success).
-bool RegisterNoteWindowClass(HINSTANCE instance);
+// Where the note windows tell that a note changed (saved, trashed): message posted to window, with no
+// parameters. The engine gives its own window.
+struct NoteChangeNotice {
+    HWND window = nullptr;
+    UINT message = 0;
+};
+
+// Registers the window class once per process (an existing registration counts as success) and sets where
+// the windows post their change notices from now on.
+bool RegisterNoteWindowClass(HINSTANCE instance, NoteChangeNotice notice);
+// Every open note window, in creation order: listed once created, unlisted in WM_NCDESTROY.
+const std::vector<NoteWindow*>& OpenNoteWindows();
 
 // Creates and shows the window of one note; null when the window could not be created. A note whose
 // stored place would leave its caption off every monitor opens inside the nearest monitor's work area.

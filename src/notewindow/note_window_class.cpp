@@ -9,6 +9,7 @@ namespace dj {
 namespace {
 
 HINSTANCE g_instance = nullptr;  // engine thread: set at registration, used for every window and edit
+NoteChangeNotice g_notice;       // engine thread: set at registration
 
 NoteWindow* NoteOf(HWND window, UINT message, LPARAM lParam) {
     if (message == WM_NCCREATE) {
@@ -95,8 +96,13 @@ HINSTANCE NoteWindowInstance() {
     return g_instance;
 }
 
-bool RegisterNoteWindowClass(HINSTANCE instance) {
+NoteChangeNotice NoteWindowChangeNotice() {
+    return g_notice;
+}
+
+bool RegisterNoteWindowClass(HINSTANCE instance, NoteChangeNotice notice) {
     g_instance = instance;
+    g_notice = notice;
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof(wc);
     wc.style = CS_DBLCLKS;

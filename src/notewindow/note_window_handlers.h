@@ -11,6 +11,8 @@
 namespace dj {
 
 HINSTANCE NoteWindowInstance();
+// Where change notices go, as registered with the class.
+NoteChangeNotice NoteWindowChangeNotice();
 
 LRESULT OnNoteCreate(NoteWindow& note);
 void OnNoteNcDestroy(NoteWindow* note);
@@ -39,7 +41,8 @@ void ShowNoteAlarmBox(HWND window);
 // The edit's whole text.
 std::wstring NoteEditText(HWND edit);
 
-// Tells the engine that a note changed (it pushes the "changed" event to the manager page).
+// Tells the registered notice window that a note changed (the engine pushes the "changed" event to the
+// manager page).
 void PostNoteChangeNotice();
 
 }  // namespace dj

@@ -1,5 +1,5 @@
 // The caption's context menu: colour, opacity, pin, roll-up, alarm presets, trash and close.
-#include "api/text_convert.h"
+#include "platform/text_convert.h"
 #include "notewindow/alarm_text.h"
 #include "notewindow/gdi_scopes.h"
 #include "notewindow/note_layout.h"

@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "api/text_convert.h"
-#include "engine/engine_messages.h"
-#include "engine/engine_state.h"
+#include "platform/text_convert.h"
 #include "notewindow/gdi_scopes.h"
 #include "notewindow/monitor_work_areas.h"
 #include "notewindow/note_layout.h"
@@ -21,6 +19,12 @@ inline constexpr int kCaptionFontPoints = 10;
 // Caption marks while the window's text is not in its file.
 const std::wstring kNoteUnsavedMark = L"（未保存）";
 const std::wstring kNoteTooLargeMark = L"（过大，未保存）";
+
+// Never destroyed: a window that goes while the process exits still finds it.
+std::vector<NoteWindow*>& WindowList() {
+    static auto* const list = new std::vector<NoteWindow*>;
+    return *list;
+}
 
 UniqueGdiObject MakeFont(int height, int weight, const std::wstring& face) {
     return UniqueGdiObject(::CreateFontW(height, 0, 0, 0, weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
@@ -89,7 +93,7 @@ NoteWindow* OpenNoteWindow(NoteStore* store, const NoteRecord& record) {
     }
     raw->boundToWindow = nullptr;
     raw->creating = false;
-    TheEngineState().noteWindows.push_back(raw);
+    WindowList().push_back(raw);
     ::ShowWindow(window, SW_SHOWNOACTIVATE);
     return raw;
 }
@@ -122,7 +126,7 @@ LRESULT OnNoteCreate(NoteWindow& note) {
 }
 
 void OnNoteNcDestroy(NoteWindow* note) {
-    auto& list = TheEngineState().noteWindows;
+    auto& list = WindowList();
     const auto it = std::find(list.begin(), list.end(), note);
     if (it != list.end()) list.erase(it);
     delete note;  // fonts and brushes go with it
@@ -148,14 +152,14 @@ LRESULT OnNoteCtlColorEdit(NoteWindow& note, HDC dc) {
 }
 
 NoteWindow* FindNoteWindow(const std::string& id) {
-    for (NoteWindow* note : TheEngineState().noteWindows) {
+    for (NoteWindow* note : WindowList()) {
         if (note->record.id == id) return note;
     }
     return nullptr;
 }
 
 int CountNoteWindows() {
-    return static_cast<int>(TheEngineState().noteWindows.size());
+    return static_cast<int>(WindowList().size());
 }
 
 void BringNoteToFront(NoteWindow& note) {
@@ -215,9 +219,13 @@ void ApplyNotePlace(NoteWindow& note) {
     ::InvalidateRect(note.window, nullptr, TRUE);
 }
 
+const std::vector<NoteWindow*>& OpenNoteWindows() {
+    return WindowList();
+}
+
 void PostNoteChangeNotice() {
-    HWND engine = TheEngineState().noticeWindow.load();
-    if (engine && ::IsWindow(engine)) ::PostMessageW(engine, WM_ENGINE_CHANGED, 0, 0);
+    const NoteChangeNotice notice = NoteWindowChangeNotice();
+    if (notice.window && ::IsWindow(notice.window)) ::PostMessageW(notice.window, notice.message, 0, 0);
 }
 
 }  // namespace dj

@@ -2,7 +2,7 @@
 // the trash and the roll-up.
 #include <vector>
 
-#include "api/text_convert.h"
+#include "platform/text_convert.h"
 #include "notes/local_time_stamp.h"
 #include "notes/note_format.h"
 #include "notewindow/note_layout.h"

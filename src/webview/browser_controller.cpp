@@ -8,7 +8,7 @@
 #include "webview/browser_objects.h"
 #include "webview/key_names.h"
 #include "webview/page_shim.h"
-#include "webview/system_clipboard.h"
+#include "platform/clipboard_text.h"
 #include "webview/wide_text.h"
 #include "webview/wine_host.h"
 
@@ -70,7 +70,7 @@ std::string CharacterKey(const KeyInput& key) {
     // Flag 4: leave the keyboard's dead-key state as it is.
     const int count = ::ToUnicodeEx(key.virtualKey, key.scanCode, state, chars, 8, 4, ::GetKeyboardLayout(0));
     if (count < 0) return "Dead";
-    if (count > 0 && chars[0] >= 0x20) return ToUtf8(std::wstring_view(chars, static_cast<size_t>(count)));
+    if (count > 0 && chars[0] >= 0x20) return WideToUtf8KeepingSurrogates(std::wstring_view(chars, static_cast<size_t>(count)));
     return "Unidentified";
 }
 
@@ -373,7 +373,7 @@ void BrowserController::SendKey(const KeyInput& key, DevToolsConnection::AnswerH
     params.Set("modifiers", Number(key.modifiers));
     params.Set("isSystemKey", JsonValue::Bool(key.system));
     if (key.action == KeyAction::Char) {
-        const std::string text = ToUtf8(key.text);
+        const std::string text = WideToUtf8KeepingSurrogates(key.text);
         params.Set("type", Text("char"));
         params.Set("text", Text(text));
         params.Set("unmodifiedText", Text(text));
@@ -437,11 +437,11 @@ void BrowserController::ForwardComposition(const CompositionInput& input) {
     const char* method = "Input.imeSetComposition";
     if (input.action == CompositionAction::Commit) {
         method = "Input.insertText";
-        params.Set("text", Text(ToUtf8(input.text)));
+        params.Set("text", Text(WideToUtf8KeepingSurrogates(input.text)));
     } else {
         const int cursor = input.action == CompositionAction::Cancel ? 0 : input.cursor;
         params.Set("text",
-                   Text(input.action == CompositionAction::Cancel ? std::string() : ToUtf8(input.text)));
+                   Text(input.action == CompositionAction::Cancel ? std::string() : WideToUtf8KeepingSurrogates(input.text)));
         params.Set("selectionStart", Number(cursor));
         params.Set("selectionEnd", Number(cursor));
     }
@@ -456,7 +456,7 @@ void BrowserController::ForwardFiles(const std::vector<std::wstring>& paths, POI
     JsonValue& files = data.Set("files", JsonValue::Array());
     for (const std::wstring& path : paths) {
         // The browser under Wine sees the Linux file system.
-        const auto unix = RunningUnderWine() ? UnixPathOf(path) : std::optional<std::string>(ToUtf8(path));
+        const auto unix = RunningUnderWine() ? UnixPathOf(path) : std::optional<std::string>(WideToUtf8KeepingSurrogates(path));
         if (unix) files.Push(Text(*unix));
     }
     if (files.Items().empty()) return;
@@ -495,7 +495,7 @@ void BrowserController::ForwardClipboardKey(ClipboardCommand command, const KeyI
         };
         if (command == ClipboardCommand::Paste) {
             const std::wstring text = ReadClipboardText(ChildWindow()).value_or(std::wstring());
-            Evaluate("navigator.clipboard.writeText(" + QuoteJsonString(ToUtf8(text)) + ")",
+            Evaluate("navigator.clipboard.writeText(" + QuoteJsonString(WideToUtf8KeepingSurrogates(text)) + ")",
                      [weak, key, resume](const JsonValue&, auto&) {
                          auto self = weak.lock();
                          if (!self || self->IsClosed()) return;
@@ -515,7 +515,7 @@ void BrowserController::ForwardClipboardKey(ClipboardCommand command, const KeyI
                                     if (!last || last->IsClosed()) return;
                                     const JsonValue& value = answer.Get("result").Get("result").Get("value");
                                     if (value.IsString() && !value.AsString().empty())
-                                        WriteClipboardText(last->ChildWindow(), ToWide(value.AsString()));
+                                        WriteClipboardText(last->ChildWindow(), Utf8ToWideKeepingSurrogates(value.AsString()));
                                     resume();
                                 });
             });

@@ -25,7 +25,7 @@ std::optional<BrowserLocation> WineLocation(const std::wstring& given) {
     BrowserLocation location;
     location.underWine = true;
     if (!given.empty() && given[0] == L'/') {
-        location.unixPath = ToUtf8(given);
+        location.unixPath = WideToUtf8KeepingSurrogates(given);
         const auto windows = WindowsPathOf(location.unixPath);
         if (!windows) return std::nullopt;
         location.windowsPath = *windows;

@@ -52,7 +52,7 @@ std::vector<std::string> AdditionalArguments() {
     // The splitter reads its first token as a program name; give it one to read.
     const std::wstring line = L"browser " + text;
     if (const auto split = SplitCommandLine(line.c_str())) {
-        for (size_t i = 1; i < split->size(); ++i) arguments.push_back(ToUtf8((*split)[i]));
+        for (size_t i = 1; i < split->size(); ++i) arguments.push_back(WideToUtf8KeepingSurrogates((*split)[i]));
     }
     return arguments;
 }
@@ -157,7 +157,7 @@ void BrowserEnvironment::OnState(bool joined, const std::string&) {
             self->Finish(HRESULT_FROM_WIN32(ERROR_PROCESS_ABORTED));
             return;
         }
-        self->version_ = ToWide(answer.Get("result").Get("product").AsString());
+        self->version_ = Utf8ToWideKeepingSurrogates(answer.Get("result").Get("product").AsString());
         JsonValue discover = JsonValue::Object();
         discover.Set("discover", JsonValue::Bool(true));
         self->connection_->Send("Target.setDiscoverTargets", std::move(discover));

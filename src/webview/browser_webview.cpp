@@ -82,7 +82,7 @@ HRESULT BrowserWebView::AddScriptToExecuteOnDocumentCreated(const wchar_t* scrip
     if (Closed()) return kClosedResult;
     if (!script) return E_INVALIDARG;
     JsonValue params = Object();
-    params.Set("source", Text(ToUtf8(script)));
+    params.Set("source", Text(WideToUtf8KeepingSurrogates(script)));
     session_->Send("Page.addScriptToEvaluateOnNewDocument", std::move(params),
                    [handler, context](const JsonValue& answer, auto&) {
                        if (!handler) return;
@@ -90,7 +90,7 @@ HRESULT BrowserWebView::AddScriptToExecuteOnDocumentCreated(const wchar_t* scrip
                            handler(context, E_FAIL, nullptr);
                            return;
                        }
-                       const std::wstring id = ToWide(answer.Get("result").Get("identifier").AsString());
+                       const std::wstring id = Utf8ToWideKeepingSurrogates(answer.Get("result").Get("identifier").AsString());
                        handler(context, S_OK, id.c_str());
                    });
     return S_OK;
@@ -100,7 +100,7 @@ HRESULT BrowserWebView::RemoveScriptToExecuteOnDocumentCreated(const wchar_t* id
     if (Closed()) return kClosedResult;
     if (!id) return E_INVALIDARG;
     JsonValue params = Object();
-    params.Set("identifier", Text(ToUtf8(id)));
+    params.Set("identifier", Text(WideToUtf8KeepingSurrogates(id)));
     session_->Send("Page.removeScriptToEvaluateOnNewDocument", std::move(params));
     return S_OK;
 }
@@ -119,7 +119,7 @@ HRESULT BrowserWebView::Navigate(const wchar_t* uri) {
     pendingNavigation_ = NextNavigationId();
     SetSource(uri);
     JsonValue params = Object();
-    params.Set("url", Text(ToUtf8(uri)));
+    params.Set("url", Text(WideToUtf8KeepingSurrogates(uri)));
     session_->Send("Page.navigate", std::move(params));
     return S_OK;
 }
@@ -135,7 +135,7 @@ HRESULT BrowserWebView::ExecuteScript(const wchar_t* script, ExecuteScriptHandle
     if (Closed()) return kClosedResult;
     if (!script) return E_INVALIDARG;
     JsonValue params = Object();
-    params.Set("expression", Text(ToUtf8(script)));
+    params.Set("expression", Text(WideToUtf8KeepingSurrogates(script)));
     params.Set("returnByValue", JsonValue::Bool(true));
     session_->Send("Runtime.evaluate", std::move(params), [handler, context](const JsonValue& answer, auto&) {
         if (!handler) return;
@@ -149,7 +149,7 @@ HRESULT BrowserWebView::ExecuteScript(const wchar_t* script, ExecuteScriptHandle
         if (!result.Find("exceptionDetails")) {
             if (const JsonValue* value = result.Get("result").Find("value")) json = SerializeJson(*value);
         }
-        const std::wstring text = ToWide(json);
+        const std::wstring text = Utf8ToWideKeepingSurrogates(json);
         handler(context, S_OK, text.c_str());
     });
     return S_OK;
@@ -158,7 +158,7 @@ HRESULT BrowserWebView::ExecuteScript(const wchar_t* script, ExecuteScriptHandle
 HRESULT BrowserWebView::PostWebMessageAsJson(const wchar_t* json) {
     if (Closed()) return kClosedResult;
     if (!json) return E_INVALIDARG;
-    const std::string text = ToUtf8(json);
+    const std::string text = WideToUtf8KeepingSurrogates(json);
     if (!ParseJson(text)) return E_INVALIDARG;
     if (!settings_.isWebMessageEnabled) return E_ACCESSDENIED;
     JsonValue params = Object();
@@ -172,7 +172,7 @@ HRESULT BrowserWebView::PostWebMessageAsString(const wchar_t* text) {
     if (!text) return E_INVALIDARG;
     if (!settings_.isWebMessageEnabled) return E_ACCESSDENIED;
     JsonValue params = Object();
-    params.Set("expression", Text(DeliverMessageExpression(QuoteJsonString(ToUtf8(text)))));
+    params.Set("expression", Text(DeliverMessageExpression(QuoteJsonString(WideToUtf8KeepingSurrogates(text)))));
     session_->Send("Runtime.evaluate", std::move(params));
     return S_OK;
 }
@@ -197,13 +197,13 @@ void BrowserWebView::OnEvent(const std::string& method, const JsonValue& params,
         const JsonValue& frame = params.Get("frame");
         if (frame.Find("parentId")) return;
         if (!navigated_ && frame.Get("url").AsString() == "about:blank") return;  // the new target's own page
-        SetSource(ToWide(frame.Get("url").AsString() + frame.Get("urlFragment").AsString()));
+        SetSource(Utf8ToWideKeepingSurrogates(frame.Get("url").AsString() + frame.Get("urlFragment").AsString()));
         documentFailed_ = frame.Find("unreachableUrl") != nullptr;
         if (!pendingNavigation_) pendingNavigation_ = NextNavigationId();  // the page navigated by itself
         navigated_ = true;
     } else if (method == "Page.navigatedWithinDocument") {
         if (params.Get("frameId").AsString() == session_->targetId)
-            SetSource(ToWide(params.Get("url").AsString()));
+            SetSource(Utf8ToWideKeepingSurrogates(params.Get("url").AsString()));
     } else if (method == "Page.loadEventFired") {
         OnLoad();
     } else if (method == "Page.javascriptDialogOpening") {
@@ -229,10 +229,10 @@ void BrowserWebView::OnLoad() {
 void BrowserWebView::OnRequestPaused(const JsonValue& params, const std::string& sessionId) {
     const JsonValue& request = params.Get("request");
     WebResourceRequest resource;
-    resource.uri = ToWide(request.Get("url").AsString());
-    resource.method = ToWide(request.Get("method").AsString());
+    resource.uri = Utf8ToWideKeepingSurrogates(request.Get("url").AsString());
+    resource.method = Utf8ToWideKeepingSurrogates(request.Get("method").AsString());
     for (const auto& [name, value] : request.Get("headers").Members())
-        resource.headers.push_back({ToWide(name), ToWide(value.AsString())});
+        resource.headers.push_back({Utf8ToWideKeepingSurrogates(name), Utf8ToWideKeepingSurrogates(value.AsString())});
     const std::string& type = params.Get("resourceType").AsString();
     const ResourceAnswer answer = AnswerResourceRequest(resource, ContextOf(type));
     if (Closed()) return;
@@ -293,10 +293,10 @@ void BrowserWebView::OnBindingCalled(const JsonValue& params) {
     const std::string& data = payload->Get("d").AsString();
     if (payload->Get("k").AsString() == "s") {
         message.args.isString = true;
-        message.args.text = ToWide(data);
-        message.args.json = ToWide(QuoteJsonString(data));
+        message.args.text = Utf8ToWideKeepingSurrogates(data);
+        message.args.json = Utf8ToWideKeepingSurrogates(QuoteJsonString(data));
     } else {
-        message.args.json = ToWide(data);
+        message.args.json = Utf8ToWideKeepingSurrogates(data);
     }
     const long long objects = payload->Get("n").AsInt();
     const std::uint64_t slot = ++incomingCounter_;
@@ -371,7 +371,7 @@ void BrowserWebView::LookUpObjects(std::uint64_t slot, long long sequence) {
                             if (!path.empty()) {
                                 (*objects)[i].isFile = true;
                                 const auto windows = RunningUnderWine() ? WindowsPathOf(path) : std::nullopt;
-                                (*objects)[i].path = windows ? *windows : ToWide(path);
+                                (*objects)[i].path = windows ? *windows : Utf8ToWideKeepingSurrogates(path);
                             }
                             if (--*remaining == 0) finish(std::move(*objects));
                         });

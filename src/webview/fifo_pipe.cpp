@@ -106,7 +106,7 @@ LaunchResult LaunchWithFifos(const BrowserLocation& browser, const std::wstring&
         browser.unixPath};
     for (std::string& argument : BrowserArguments(*unixUserData, extraArguments))
         line.push_back(std::move(argument));
-    std::wstring commandLine = ToWide(JoinWindowsCommandLine(line));
+    std::wstring commandLine = Utf8ToWideKeepingSurrogates(JoinWindowsCommandLine(line));
 
     // A stale folder from an earlier run must not be mistaken for this start's FIFOs.
     const std::wstring out = folder + L"\\out", in = folder + L"\\in", life = folder + L"\\life";

@@ -71,13 +71,13 @@ LaunchResult LaunchWithInheritedHandles(const BrowserLocation& browser, const st
     ::SetHandleInformation(toBrowser.Get(), HANDLE_FLAG_INHERIT, 0);
     ::SetHandleInformation(fromBrowser.Get(), HANDLE_FLAG_INHERIT, 0);
 
-    std::vector<std::string> arguments = BrowserArguments(ToUtf8(userDataFolder), extraArguments);
+    std::vector<std::string> arguments = BrowserArguments(WideToUtf8KeepingSurrogates(userDataFolder), extraArguments);
     arguments.insert(
         arguments.begin() + 2,
         "--remote-debugging-io-pipes=" + std::to_string(reinterpret_cast<std::uintptr_t>(childRead.Get())) +
             "," + std::to_string(reinterpret_cast<std::uintptr_t>(childWrite.Get())));
-    arguments.insert(arguments.begin(), ToUtf8(browser.windowsPath));
-    std::wstring commandLine = ToWide(JoinWindowsCommandLine(arguments));
+    arguments.insert(arguments.begin(), WideToUtf8KeepingSurrogates(browser.windowsPath));
+    std::wstring commandLine = Utf8ToWideKeepingSurrogates(JoinWindowsCommandLine(arguments));
 
     SIZE_T attributeBytes = 0;
     ::InitializeProcThreadAttributeList(nullptr, 1, 0, &attributeBytes);

@@ -57,8 +57,8 @@ ResourceAnswer AnswerFromResponse(const WebResourceResponse& response) {
     ResourceAnswer answer;
     answer.answered = true;
     answer.status = response.statusCode;
-    answer.reason = ToUtf8(response.reasonPhrase);
-    answer.headers = ParseHeaderLines(ToUtf8(response.headers));
+    answer.reason = WideToUtf8KeepingSurrogates(response.reasonPhrase);
+    answer.headers = ParseHeaderLines(WideToUtf8KeepingSurrogates(response.headers));
     answer.bodyStream = response.content;
     return answer;
 }
@@ -96,7 +96,7 @@ ResourceAnswer AnswerFromFolder(const std::wstring& folder, const std::string& u
     if (!relative || folder.empty()) return Status(404, "Not Found", "not found", access);
     std::wstring path = folder;
     if (path.back() != L'\\' && path.back() != L'/') path += L'\\';
-    for (const wchar_t c : ToWide(*relative)) path += c == L'/' ? L'\\' : c;
+    for (const wchar_t c : Utf8ToWideKeepingSurrogates(*relative)) path += c == L'/' ? L'\\' : c;
 
     WIN32_FILE_ATTRIBUTE_DATA attributes;
     if (!::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &attributes) ||

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/ascii_case.h"
 #include "webview/header_text.h"
 
 namespace dj::webview {
@@ -15,12 +16,6 @@ std::string LowerAscii(std::string_view s) {
     std::string out(s);
     for (char& c : out) c = Lower(c);
     return out;
-}
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
 }
 
 struct TypeEntry {
@@ -82,9 +77,9 @@ std::optional<std::string> SafeRelativePath(std::string_view urlPath) {
     std::string decoded;
     decoded.reserve(urlPath.size());
     for (size_t i = 0; i < urlPath.size(); ++i) {
-        if (urlPath[i] == '%' && i + 2 < urlPath.size() && HexValue(urlPath[i + 1]) >= 0 &&
-            HexValue(urlPath[i + 2]) >= 0) {
-            decoded += static_cast<char>(HexValue(urlPath[i + 1]) * 16 + HexValue(urlPath[i + 2]));
+        if (urlPath[i] == '%' && i + 2 < urlPath.size() && HexDigitValue(urlPath[i + 1]) >= 0 &&
+            HexDigitValue(urlPath[i + 2]) >= 0) {
+            decoded += static_cast<char>(HexDigitValue(urlPath[i + 1]) * 16 + HexDigitValue(urlPath[i + 2]));
             i += 2;
         } else {
             decoded += urlPath[i];

@@ -69,7 +69,7 @@ class ScriptedWebView : public WebViewCore, public Page {
     }
     HRESULT PostWebMessageAsJson(const wchar_t* json) override {
         if (Closed()) return kClosedResult;
-        if (!json || !ParseJson(ToUtf8(json))) return E_INVALIDARG;
+        if (!json || !ParseJson(WideToUtf8KeepingSurrogates(json))) return E_INVALIDARG;
         posted_.push_back({true, json});
         return S_OK;
     }
@@ -97,7 +97,7 @@ class ScriptedWebView : public WebViewCore, public Page {
         args.source = Source();
         args.isString = true;
         args.text = text;
-        args.json = ToWide(QuoteJsonString(ToUtf8(text)));
+        args.json = Utf8ToWideKeepingSurrogates(QuoteJsonString(WideToUtf8KeepingSurrogates(text)));
         Deliver(std::move(args));
     }
     void PostJson(const std::wstring& json, const std::vector<std::wstring>& filePaths) override {
@@ -127,9 +127,9 @@ class ScriptedWebView : public WebViewCore, public Page {
         ResourceReply reply;
         reply.answered = answer.answered;
         reply.status = answer.status;
-        reply.reason = ToWide(answer.reason);
+        reply.reason = Utf8ToWideKeepingSurrogates(answer.reason);
         for (const auto& [name, value] : answer.headers)
-            reply.headers.push_back({ToWide(name), ToWide(value)});
+            reply.headers.push_back({Utf8ToWideKeepingSurrogates(name), Utf8ToWideKeepingSurrogates(value)});
         reply.body = answer.body;
         return reply;
     }

@@ -31,9 +31,9 @@ HRESULT TryGetWebMessageAsString(const WebMessageReceivedArgs& args, std::wstrin
 
 bool GetHeader(const WebResourceRequest& request, const wchar_t* name, std::wstring* value) {
     if (!name) return false;
-    const std::string wanted = ToUtf8(name);
+    const std::string wanted = WideToUtf8KeepingSurrogates(name);
     for (const HttpHeader& header : request.headers) {
-        if (EqualsIgnoringAsciiCase(ToUtf8(header.name), wanted)) {
+        if (EqualsIgnoringAsciiCase(WideToUtf8KeepingSurrogates(header.name), wanted)) {
             if (value) *value = header.value;
             return true;
         }
@@ -58,25 +58,25 @@ HRESULT WebViewCore::NavigateToString(const wchar_t* html) {
     if (closed_) return kClosedResult;
     if (!html) return E_INVALIDARG;
     const std::uint64_t number = ++documentCounter_;
-    documents_[number] = ToUtf8(html);
+    documents_[number] = WideToUtf8KeepingSurrogates(html);
     while (documents_.size() > kKeptDocuments) documents_.erase(documents_.begin());
     std::string path = "/";
     path += std::to_string(number);
     path += ".html";
-    return Navigate(ToWide(std::string(kDocumentOrigin) + path).c_str());
+    return Navigate(Utf8ToWideKeepingSurrogates(std::string(kDocumentOrigin) + path).c_str());
 }
 
 HRESULT WebViewCore::AddWebResourceRequestedFilter(const wchar_t* uri, WebResourceContext context) {
     if (closed_) return kClosedResult;
     if (!uri) return E_INVALIDARG;
-    filters_.push_back({ToUtf8(uri), context});
+    filters_.push_back({WideToUtf8KeepingSurrogates(uri), context});
     return S_OK;
 }
 
 HRESULT WebViewCore::RemoveWebResourceRequestedFilter(const wchar_t* uri, WebResourceContext context) {
     if (closed_) return kClosedResult;
     if (!uri) return E_INVALIDARG;
-    const std::string pattern = ToUtf8(uri);
+    const std::string pattern = WideToUtf8KeepingSurrogates(uri);
     for (auto it = filters_.begin(); it != filters_.end(); ++it) {
         if (it->pattern == pattern && it->context == context) {
             filters_.erase(it);
@@ -90,7 +90,7 @@ HRESULT WebViewCore::SetVirtualHostNameToFolderMapping(const wchar_t* hostName, 
                                                        HostResourceAccessKind accessKind) {
     if (closed_) return kClosedResult;
     if (!hostName || !*hostName || !folder || !*folder) return E_INVALIDARG;
-    const std::string host = LowerAscii(ToUtf8(hostName));
+    const std::string host = LowerAscii(WideToUtf8KeepingSurrogates(hostName));
     if (host.find_first_of("/:\\?#@ ") != std::string::npos) return E_INVALIDARG;
     wchar_t full[MAX_PATH * 4];
     const DWORD length = ::GetFullPathNameW(folder, static_cast<DWORD>(std::size(full)), full, nullptr);
@@ -103,7 +103,7 @@ HRESULT WebViewCore::SetVirtualHostNameToFolderMapping(const wchar_t* hostName, 
 HRESULT WebViewCore::ClearVirtualHostNameToFolderMapping(const wchar_t* hostName) {
     if (closed_) return kClosedResult;
     if (!hostName) return E_INVALIDARG;
-    folders_.erase(LowerAscii(ToUtf8(hostName)));
+    folders_.erase(LowerAscii(WideToUtf8KeepingSurrogates(hostName)));
     return S_OK;
 }
 
@@ -128,7 +128,7 @@ bool WebViewCore::FilterMatches(const std::string& uri, WebResourceContext conte
 ResourceAnswer WebViewCore::AnswerResourceRequest(const WebResourceRequest& request,
                                                   WebResourceContext context) {
     if (closed_) return {};
-    const std::string uri = ToUtf8(request.uri);
+    const std::string uri = WideToUtf8KeepingSurrogates(request.uri);
     const auto url = SplitHttpUrl(uri);
     if (url && ("https://" + url->host) == kDocumentOrigin) {
         std::uint64_t number = 0;
@@ -150,8 +150,8 @@ ResourceAnswer WebViewCore::AnswerResourceRequest(const WebResourceRequest& requ
             std::string range;
             const bool hasRange = [&] {
                 for (const HttpHeader& h : request.headers)
-                    if (EqualsIgnoringAsciiCase(ToUtf8(h.name), "Range")) {
-                        range = ToUtf8(h.value);
+                    if (EqualsIgnoringAsciiCase(WideToUtf8KeepingSurrogates(h.name), "Range")) {
+                        range = WideToUtf8KeepingSurrogates(h.value);
                         return true;
                     }
                 return false;

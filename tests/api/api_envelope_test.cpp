@@ -4,7 +4,7 @@
 #include <string>
 
 #include "api/api_envelope.h"
-#include "api/process_id.h"
+#include "platform/process_id.h"
 #include "json_describe.h"
 
 namespace dj {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "api/api_cli_plan.h"
-#include "api/text_convert.h"
+#include "platform/text_convert.h"
 #include "platform/command_line_split.h"
 
 namespace dj::test {

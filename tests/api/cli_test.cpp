@@ -11,7 +11,7 @@
 #include "api/api_cli_plan.h"
 #include "api/api_pipe_name.h"
 #include "api/api_server.h"
-#include "api/text_convert.h"
+#include "platform/text_convert.h"
 #include "support/child_process.h"
 #include "support/test_paths.h"
 

@@ -12,12 +12,13 @@
 #include <vector>
 
 #include "api/api_pipe_name.h"
-#include "api/text_convert.h"
-#include "engine-host/server_child.h"
+#include "platform/text_convert.h"
+#include "support/server_child.h"
 #include "pipe_test_client.h"
 #include "support/child_process.h"
 #include "support/temp_folder.h"
 #include "support/test_paths.h"
+#include "support/window_finder.h"
 
 namespace dj::test {
 namespace {
@@ -81,7 +82,9 @@ protected:
         EXPECT_EQ(run.exitCode, 0u) << WideToUtf8(arguments) << "\n" << run.out << run.err;
         EXPECT_EQ(run.err, "");
         EXPECT_GE(run.out.size(), 2u);
-        if (run.out.size() >= 2) EXPECT_EQ(run.out.substr(run.out.size() - 2), "\r\n");
+        if (run.out.size() >= 2) {
+            EXPECT_EQ(run.out.substr(run.out.size() - 2), "\r\n");
+        }
         EXPECT_EQ(run.out.rfind("{\"api\":\"Deskjotter.Api.v1\",", 0), 0u) << run.out;
         EXPECT_NE(run.out.find("\"ok\":true,\"pid\":" + hostPid_ + ","), std::string::npos) << run.out;
         return DataOf(run.out);
@@ -241,48 +244,17 @@ TEST_F(EngineHostTest, BadClientsDoNotStopTheServer) {
     Ok(L"--api ping");
 }
 
-HWND EngineWindowOf(DWORD processId) {
-    struct Search {
-        DWORD pid;
-        HWND found;
-    } search{processId, nullptr};
-    ::EnumWindows(
-        [](HWND window, LPARAM param) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(param);
-            DWORD owner = 0;
-            ::GetWindowThreadProcessId(window, &owner);
-            wchar_t name[64] = {};
-            ::GetClassNameW(window, name, 64);
-            if (owner == s->pid && std::wstring(name) == L"Skipper.Deskjotter.Native") {
-                s->found = window;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
+HWND EngineWindowOf(DWORD processId) { return TopWindowOf(processId, L"Skipper.Deskjotter.Native"); }
 
 // Types into the note's window in the host process, as a user would, without any save yet.
 void TypeIntoNoteWindow(DWORD processId, const wchar_t* text) {
-    struct Search {
-        DWORD pid;
-        HWND edit;
-    } search{processId, nullptr};
-    ::EnumWindows(
-        [](HWND window, LPARAM param) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(param);
-            DWORD owner = 0;
-            ::GetWindowThreadProcessId(window, &owner);
-            wchar_t name[64] = {};
-            ::GetClassNameW(window, name, 64);
-            if (owner != s->pid || std::wstring(name) != L"DeskjotterNote") return TRUE;
-            s->edit = ::FindWindowExW(window, nullptr, L"EDIT", nullptr);
-            return s->edit == nullptr;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    ASSERT_NE(search.edit, nullptr);
-    ::SendMessageW(search.edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text));
+    HWND edit = nullptr;
+    for (HWND note : TopWindowsOf(processId, L"DeskjotterNote")) {
+        edit = ::FindWindowExW(note, nullptr, L"EDIT", nullptr);
+        if (edit) break;
+    }
+    ASSERT_NE(edit, nullptr);
+    ::SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text));
 }
 
 // The host ends cleanly when its input ends, and when its engine window is closed; either way every note

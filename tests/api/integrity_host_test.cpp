@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "api/api_pipe_name.h"
-#include "api/text_convert.h"
+#include "platform/text_convert.h"
 #include "api/utf8_text.h"
-#include "engine-host/server_child.h"
+#include "support/server_child.h"
 #include "notes/note_format.h"
 #include "pipe_test_client.h"
 #include "platform/unique_handle.h"

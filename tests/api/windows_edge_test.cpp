@@ -5,10 +5,10 @@
 #include <string>
 
 #include "api/api_envelope.h"
-#include "api/api_name.h"
+#include "api/api_pipe_name.h"
 #include "api/flat_json.h"
-#include "api/process_id.h"
-#include "api/text_convert.h"
+#include "platform/process_id.h"
+#include "platform/text_convert.h"
 
 namespace dj {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "commands/color_argument.h"
+#include "commands/note_arguments.h"
 
 namespace dj {
 namespace {

@@ -2,13 +2,13 @@
 // API's, answered through the native hook with the real engine.
 #include <gtest/gtest.h>
 
-#include "engine_fixture.h"
+#include "hook_fixture.h"
 #include "platform/unique_handle.h"
 
 namespace dj::test {
 namespace {
 
-using ManagerIntegrity = EngineTest;
+using ManagerIntegrity = HookTest;
 
 std::wstring StoredFolders(const std::wstring& settingsKey) {
     wchar_t value[256] = {};

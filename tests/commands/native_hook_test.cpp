@@ -4,12 +4,12 @@
 #include <windows.h>
 #include <shellapi.h>
 
-#include "api/text_convert.h"
+#include "platform/text_convert.h"
 #include "engine/engine_state.h"
 #include "engine/engine_task.h"
 #include "engine/native_engine.h"
 #include "engine/tray_icon.h"
-#include "engine_fixture.h"
+#include "hook_fixture.h"
 #include "test_json.h"
 #include "host/native_hook.h"
 #include "host/native_hook_output.h"
@@ -17,7 +17,7 @@
 namespace dj::test {
 namespace {
 
-using Hook = EngineTest;
+using Hook = HookTest;
 
 TEST_F(Hook, MissingCommandDoesNotStartTheEngine) {
     for (const wchar_t* line : {L"", L"--ui", L"   "}) {

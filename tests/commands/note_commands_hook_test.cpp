@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "api/api_envelope.h"
-#include "api/text_convert.h"
+#include "platform/text_convert.h"
 #include "commands/note_commands.h"
-#include "engine_fixture.h"
+#include "hook_fixture.h"
 #include "engine/native_engine.h"
 #include "notes/note_format.h"
 #include "notewindow/note_window.h"
@@ -33,7 +33,7 @@ NoteRecord ParsedFile(const std::string& bytes) {
     return n;
 }
 
-using NoteCommands = EngineTest;
+using NoteCommands = HookTest;
 
 TEST_F(NoteCommands, StatusAnswersWithoutStoreAndEverythingElseIsNotReady) {
     // The API reaches the dispatcher before the page's first command has initialised the engine.

@@ -7,10 +7,10 @@
 #include <functional>
 
 #include "api/json_writer.h"
-#include "api/text_convert.h"
+#include "platform/text_convert.h"
 #include "commands/note_json.h"
 #include "engine/note_sync.h"
-#include "engine_fixture.h"
+#include "hook_fixture.h"
 #include "notes/note_format.h"
 #include "notes/note_store.h"
 #include "notewindow/note_window.h"
@@ -58,7 +58,7 @@ bool Eventually(const std::function<bool()>& done, DWORD boundMs = 15000) {
 
 bool WriteAt(const std::wstring& path, const std::string& bytes) { return WriteFileBytes(path, bytes); }
 
-class NoteSyncTest : public EngineTest {
+class NoteSyncTest : public HookTest {
   protected:
     std::wstring Base() const { return NotesFolder().substr(0, NotesFolder().size() - 6); }
     std::wstring InNotes(const std::wstring& name) const { return NotesFolder() + L"\\" + name; }

@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "api/text_convert.h"
+#include "platform/text_convert.h"
 #include "engine/engine_messages.h"
 #include "engine/engine_state.h"
 #include "engine/engine_task.h"
@@ -18,13 +18,14 @@
 #include "engine/native_engine.h"
 #include "engine/new_note.h"
 #include "engine/tray_icon.h"
-#include "engine_fixture.h"
+#include "hook_fixture.h"
 #include "notewindow/note_window.h"
+#include "platform/clipboard_text.h"
 
 namespace dj::test {
 namespace {
 
-using TrayAndHotkeys = EngineTest;
+using TrayAndHotkeys = HookTest;
 
 // Waits until the engine has handled everything posted to it so far: a task posted now runs after them.
 void Drain() { ASSERT_TRUE(RunOnEngineThread([] {}, 10000)); }
@@ -221,8 +222,11 @@ TEST_F(TrayAndHotkeys, HotkeyMessagesMakeNotesAndToggleTheManager) {
         if (note["id"].text != "s1") places.emplace_back(note["x"].Int(), note["y"].Int());
     std::sort(places.begin(), places.end());
     EXPECT_EQ(places, (std::vector<std::pair<int64_t, int64_t>>{{208, 168}, {236, 196}}));
-    for (const Json& note : state["notes"].items)
-        if (note["id"].text != "s1") EXPECT_EQ(note["body"].text, "新便笺");
+    for (const Json& note : state["notes"].items) {
+        if (note["id"].text != "s1") {
+            EXPECT_EQ(note["body"].text, "新便笺");
+        }
+    }
 
     // Ctrl+Alt+M twice: shown (with the show event), then hidden (without).
     Drain();  // the new windows' change notices
@@ -273,7 +277,7 @@ TEST_F(TrayAndHotkeys, ClipboardNotes) {
     ::CloseClipboard();
     ::PostMessageW(engine, WM_HOTKEY, kHotkeyPaste, 0);
     EXPECT_EQ(UiOk(L"--ui state")["noteCount"].Int(), 1);
-    OnEngine([] { EXPECT_EQ(ReadClipboardText(), L""); });
+    OnEngine([] { EXPECT_EQ(ReadClipboardText(nullptr).value_or(L""), L""); });
 }
 
 TEST_F(TrayAndHotkeys, ARealKeyPressMakesANote) {

@@ -2,16 +2,16 @@
 // all, the first run's welcome note and a failing initialisation.
 #include <gtest/gtest.h>
 
-#include "api/text_convert.h"
+#include "platform/text_convert.h"
 #include "engine/new_note.h"
-#include "engine_fixture.h"
+#include "hook_fixture.h"
 #include "notes/note_format.h"
 #include "platform/unique_handle.h"
 
 namespace dj::test {
 namespace {
 
-using UiRouter = EngineTest;
+using UiRouter = HookTest;
 
 NoteRecord Fixed(const std::string& id, const std::string& body) {
     NoteRecord n;

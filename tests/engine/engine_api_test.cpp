@@ -12,7 +12,7 @@
 #include "engine/engine_state.h"
 #include "engine/engine_task.h"
 #include "engine/native_engine.h"
-#include "engine_fixture.h"
+#include "support/engine_fixture.h"
 #include "platform/unique_handle.h"
 
 namespace dj::test {

@@ -8,7 +8,7 @@
 #include "engine/engine_state.h"
 #include "engine/engine_task.h"
 #include "engine/native_engine.h"
-#include "engine_fixture.h"
+#include "support/engine_fixture.h"
 #include "notes/folder_list.h"
 #include "notes/note_format.h"
 #include "notewindow/note_window.h"
@@ -73,7 +73,7 @@ TEST_F(EngineReady, UnusableNotesFolderFailsAndTheNextCommandRetries) {
     ASSERT_TRUE(::DeleteFileW(notes_.c_str()));
     PutNote("back", "usable again");
     EXPECT_TRUE(Ready());
-    EXPECT_EQ(NoteWindowsOnEngine(), 1);
+    EXPECT_EQ(OpenWindowCount(), 1);
 }
 
 TEST_F(EngineReady, OpensAWindowPerNoteInStoreOrderAndRecoversInterruptedSaves) {
@@ -90,7 +90,7 @@ TEST_F(EngineReady, OpensAWindowPerNoteInStoreOrderAndRecoversInterruptedSaves) 
     ASSERT_TRUE(Ready());
     auto bodies = RunOnEngineThreadForAnswer<std::vector<std::string>>(
         [](std::vector<std::string>& out) {
-            for (const NoteWindow* note : TheEngineState().noteWindows)
+            for (const NoteWindow* note : OpenNoteWindows())
                 out.push_back(note->record.id + ":" + note->record.body);
         },
         20000);
@@ -122,7 +122,7 @@ TEST_F(EngineReady, ManagerHidesWhenNotesShow) {
     ASSERT_TRUE(EnsureEngineThread());
     ASSERT_TRUE(Ready());
     EXPECT_FALSE(manager.Visible());
-    EXPECT_EQ(NoteWindowsOnEngine(), 1);
+    EXPECT_EQ(OpenWindowCount(), 1);
 }
 
 TEST_F(EngineReady, ManagerHidesWhenOnlyTheTrashHoldsNotes) {
@@ -131,7 +131,7 @@ TEST_F(EngineReady, ManagerHidesWhenOnlyTheTrashHoldsNotes) {
     ASSERT_TRUE(EnsureEngineThread());
     ASSERT_TRUE(Ready());
     EXPECT_FALSE(manager.Visible());
-    EXPECT_EQ(NoteWindowsOnEngine(), 0);
+    EXPECT_EQ(OpenWindowCount(), 0);
 }
 
 TEST_F(EngineReady, ManagerShowsOnAFirstRun) {
@@ -148,7 +148,7 @@ TEST_F(EngineReady, WithoutAManagerWindowNothingIsShownOrHidden) {
     PutNote("alone", "x");
     ASSERT_TRUE(EnsureEngineThread());
     ASSERT_TRUE(Ready());
-    EXPECT_EQ(NoteWindowsOnEngine(), 1);
+    EXPECT_EQ(OpenWindowCount(), 1);
 }
 
 }  // namespace

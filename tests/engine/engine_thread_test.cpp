@@ -12,9 +12,10 @@
 #include "engine/engine_state.h"
 #include "engine/engine_task.h"
 #include "engine/native_engine.h"
-#include "engine_fixture.h"
+#include "support/engine_fixture.h"
 #include "notewindow/note_window.h"
 #include "platform/unique_handle.h"
+#include "support/window_finder.h"
 
 #include <shellapi.h>
 
@@ -24,21 +25,7 @@ namespace {
 using EngineThread = EngineTest;
 
 int EngineWindowsOfThisProcess() {
-    struct Count {
-        int n = 0;
-    } count;
-    ::EnumWindows(
-        [](HWND window, LPARAM context) {
-            DWORD pid = 0;
-            ::GetWindowThreadProcessId(window, &pid);
-            wchar_t name[64] = {};
-            ::GetClassNameW(window, name, 64);
-            if (pid == ::GetCurrentProcessId() && wcscmp(name, kEngineWindowClass) == 0)
-                ++reinterpret_cast<Count*>(context)->n;
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&count));
-    return count.n;
+    return static_cast<int>(TopWindowsOf(::GetCurrentProcessId(), kEngineWindowClass).size());
 }
 
 TEST_F(EngineThread, NothingRunsBeforeTheFirstCommand) {
@@ -59,14 +46,14 @@ TEST_F(EngineThread, FirstCommandStartsAndInitialisesSecondRunsAtOnce) {
     ASSERT_TRUE(ranOn.has_value());
     EXPECT_EQ(*ranOn, engineThread);
     ASSERT_TRUE(Ready());
-    EXPECT_EQ(NoteWindowsOnEngine(), 1);
+    EXPECT_EQ(OpenWindowCount(), 1);
 
     // The second command finds the engine started and initialised: no second thread, no second start.
     PutNote("two", "added after the start");
     ASSERT_TRUE(EnsureEngineThread());
     EXPECT_EQ(TheNativeEngine().threadId.load(), engineThread);
     ASSERT_TRUE(Ready());
-    EXPECT_EQ(NoteWindowsOnEngine(), 1) << "initialisation ran once";
+    EXPECT_EQ(OpenWindowCount(), 1) << "initialisation ran once";
     EXPECT_EQ(EngineWindowsOfThisProcess(), 1);
 }
 
@@ -160,7 +147,7 @@ TEST_F(EngineThread, StopClosesAndSavesEveryNoteAndEndsTheThread) {
     PutNote("c", "gamma");
     ASSERT_TRUE(EnsureEngineThread());
     ASSERT_TRUE(Ready());
-    ASSERT_EQ(NoteWindowsOnEngine(), 3);
+    ASSERT_EQ(OpenWindowCount(), 3);
     EXPECT_TRUE(Stored("b").modified.empty()) << "opening does not save";
     // Typed into note b, not yet saved by its pause timer.
     ASSERT_TRUE(RunOnEngineThread(
@@ -183,7 +170,7 @@ TEST_F(EngineThread, StopClosesAndSavesEveryNoteAndEndsTheThread) {
     EXPECT_EQ(Stored("b").body, "beta, edited");
     for (const char* id : {"a", "b", "c"})
         EXPECT_FALSE(Stored(id).modified.empty()) << id << " saved on close";
-    EXPECT_TRUE(TheEngineState().noteWindows.empty());
+    EXPECT_TRUE(OpenNoteWindows().empty());
     EXPECT_EQ(TheEngineState().store, nullptr);
     EXPECT_FALSE(TheEngineState().initAttempted);
     EXPECT_FALSE(RunOnEngineThread([] {}, 1000));
@@ -191,7 +178,7 @@ TEST_F(EngineThread, StopClosesAndSavesEveryNoteAndEndsTheThread) {
     // A later command starts a new engine, which initialises again.
     ASSERT_TRUE(EnsureEngineThread());
     ASSERT_TRUE(Ready());
-    EXPECT_EQ(NoteWindowsOnEngine(), 3);
+    EXPECT_EQ(OpenWindowCount(), 3);
 }
 
 TEST_F(EngineThread, TasksQueuedBehindTheCloseAreAnsweredNotRun) {

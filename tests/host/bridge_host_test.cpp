@@ -426,7 +426,9 @@ TEST_F(BridgeHost, NavigationFallbacks) {
         ToolHost probe(config);
         const std::wstring toolFolder = std::wstring(local) + L"\\" + probe.toolName;
         test::RemoveTree(toolFolder);
-        if (c.blockFolder) ASSERT_TRUE(test::WriteFileBytes(toolFolder, "not a folder"));
+        if (c.blockFolder) {
+            ASSERT_TRUE(test::WriteFileBytes(toolFolder, "not a folder"));
+        }
         Start(config);
         const auto navigations = page_->Navigations();
         ASSERT_EQ(navigations.size(), 1u);

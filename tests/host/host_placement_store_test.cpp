@@ -69,7 +69,9 @@ TEST_F(HostPlacementStore, StoredValuesTable) {
         ASSERT_TRUE(Start());
         // The maximised state applies at the reveal; the rectangle is there from the creation on (and a
         // window never shown closes without Wine's wait for the unmap).
-        if (c.expected.maximized) ASSERT_TRUE(RevealByFirstFrame());
+        if (c.expected.maximized) {
+            ASSERT_TRUE(RevealByFirstFrame());
+        }
         HWND window = host_->mainWindow;
         WINDOWPLACEMENT placement{};
         placement.length = sizeof(placement);

@@ -6,7 +6,7 @@
 
 #include <atomic>
 
-#include "api/text_convert.h"
+#include "platform/text_convert.h"
 #include "notes/folder_list.h"
 #include "platform/unique_handle.h"
 

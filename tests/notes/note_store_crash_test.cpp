@@ -7,7 +7,7 @@
 #include <random>
 #include <string>
 
-#include "api/text_convert.h"
+#include "platform/text_convert.h"
 #include "notes/note_format.h"
 #include "platform/unique_handle.h"
 #include "store_fixture.h"

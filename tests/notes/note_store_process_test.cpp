@@ -6,7 +6,7 @@
 
 #include <map>
 
-#include "api/text_convert.h"
+#include "platform/text_convert.h"
 #include "store_fixture.h"
 #include "support/child_process.h"
 #include "support/test_paths.h"

@@ -10,7 +10,7 @@
 #include <set>
 #include <string>
 
-#include "api/text_convert.h"
+#include "platform/text_convert.h"
 #include "notes/note_store.h"
 
 namespace {

@@ -1,17 +1,18 @@
 #include "note_window_fixture.h"
 
-#include "engine/engine_messages.h"
-#include "engine/engine_state.h"
 #include "notes/note_format.h"
+#include "support/test_note.h"
 #include "support/test_paths.h"
 
 namespace dj::test {
 namespace {
 
 int g_notices = 0;
+// The notice the windows are told to post, standing in for the engine's.
+constexpr UINT kNoticeMessage = WM_APP + 60;
 
 LRESULT CALLBACK NoticeProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_ENGINE_CHANGED) {
+    if (message == kNoticeMessage) {
         ++g_notices;
         return 0;
     }
@@ -96,33 +97,25 @@ void PumpMessages() {
 }
 
 void NoteWindowTest::SetUp() {
-    ASSERT_TRUE(RegisterNoteWindowClass(::GetModuleHandleW(nullptr)));
     store_ = std::make_unique<NoteStore>(folder_.Path());
     ASSERT_TRUE(store_->PrepareFolders());
     engine_ = CreateNoticeWindow();
     ASSERT_NE(engine_, nullptr);
-    TheEngineState().noticeWindow.store(engine_);
+    ASSERT_TRUE(RegisterNoteWindowClass(::GetModuleHandleW(nullptr), {engine_, kNoticeMessage}));
     g_notices = 0;
 }
 
 void NoteWindowTest::TearDown() {
     std::vector<HWND> windows;
-    for (NoteWindow* note : TheEngineState().noteWindows) windows.push_back(note->window);
+    for (NoteWindow* note : OpenNoteWindows()) windows.push_back(note->window);
     for (HWND window : windows) ::DestroyWindow(window);
-    EXPECT_TRUE(TheEngineState().noteWindows.empty());
-    TheEngineState().noticeWindow.store(nullptr);
+    EXPECT_TRUE(OpenNoteWindows().empty());
+    RegisterNoteWindowClass(::GetModuleHandleW(nullptr), {});
     ::DestroyWindow(engine_);
 }
 
 NoteRecord NoteWindowTest::Sample(const std::string& id, const std::string& body) {
-    NoteRecord r;
-    r.id = id;
-    r.body = body;
-    r.x = 100;
-    r.y = 120;
-    r.w = 300;
-    r.h = 200;
-    return r;
+    return TestNote(id, body, {100, 120, 300, 200});
 }
 
 NoteWindow* NoteWindowTest::Open(const NoteRecord& record) {

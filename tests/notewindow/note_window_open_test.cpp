@@ -1,7 +1,6 @@
 // Real note windows under Wine: where and how big they open, what they look like, their titles.
 #include <gtest/gtest.h>
 
-#include "engine/engine_state.h"
 #include "note_window_fixture.h"
 #include "notewindow/monitor_work_areas.h"
 #include "notewindow/note_layout.h"
@@ -197,8 +196,8 @@ TEST_F(NoteWindowOpen, EachWindowLeavesTheListWhenDestroyed) {
     ASSERT_EQ(CountNoteWindows(), 3);
     ::DestroyWindow(b->window);
     EXPECT_EQ(CountNoteWindows(), 2);
-    EXPECT_EQ(TheEngineState().noteWindows[0], a);
-    EXPECT_EQ(TheEngineState().noteWindows[1], c);
+    EXPECT_EQ(OpenNoteWindows()[0], a);
+    EXPECT_EQ(OpenNoteWindows()[1], c);
     EXPECT_EQ(FindNoteWindow("b"), nullptr);
 }
 

@@ -2,7 +2,7 @@
 // the store can read back is not saved at all; a window that did not change does not rewrite its file.
 #include <gtest/gtest.h>
 
-#include "api/text_convert.h"
+#include "platform/text_convert.h"
 #include "note_window_fixture.h"
 #include "notes/note_format.h"
 #include "platform/unique_handle.h"

@@ -1,6 +1,6 @@
-// The child launcher of the tests: output and exit code come back, every wait is bounded, a descendant
-// that keeps the child's output pipe open does not hold the caller up, and only the child's own standard
-// handles reach it.
+// The child launchers of the tests (run to the end, and serving until the input ends): output and exit
+// code come back, every wait is bounded, a descendant that keeps the child's output pipe open does not hold
+// the caller up, and only the child's own standard handles reach it.
 #include <windows.h>
 
 #include <cstdio>
@@ -12,6 +12,8 @@
 
 #include "platform/unique_handle.h"
 #include "support/child_process.h"
+#include "support/server_child.h"
+#include "support/test_paths.h"
 
 namespace dj::test {
 namespace {
@@ -22,6 +24,11 @@ std::wstring Self() {
     wchar_t self[MAX_PATH] = {};
     ::GetModuleFileNameW(nullptr, self, MAX_PATH);
     return self;
+}
+
+// The long-running child of the ServerChild cases.
+std::wstring ServerHelper(const std::wstring& mode) {
+    return L"\"" + BinaryPath(L"bin/test-server-child.exe") + L"\" " + mode;
 }
 
 std::wstring SelfRunning(const std::wstring& filter) {
@@ -145,6 +152,57 @@ TEST(RunChild, OnlyTheChildsStandardHandlesAreInherited) {
     ASSERT_TRUE(run.started);
     EXPECT_EQ(run.exitCode, 0u) << run.out;
     EXPECT_NE(run.out.find("probe=absent"), std::string::npos) << run.out;
+}
+
+TEST(ServerChild, AnnouncesItselfAndEndsWithItsInput) {
+    ServerChild child;
+    ASSERT_TRUE(child.Start(ServerHelper(L"serve"), L""));
+    EXPECT_EQ(child.ReadyLine(), "ready to serve");
+    EXPECT_NE(child.ProcessId(), 0u);
+    EXPECT_EQ(child.Stop(), 3);
+    // What came in the same read as the ready line is kept, before what came at the end.
+    const std::string& later = child.LaterOutput();
+    const size_t early = later.find("early line");
+    ASSERT_NE(early, std::string::npos) << later;
+    EXPECT_NE(later.find("stopped", early), std::string::npos) << later;
+    EXPECT_EQ(child.Process(), nullptr);
+}
+
+TEST(ServerChild, ChildThatNeverAnnouncesItselfIsEndedWhenTheWaitRunsOut) {
+    ServerChild child;
+    const ULONGLONG start = ::GetTickCount64();
+    EXPECT_FALSE(child.Start(ServerHelper(L"silent"), L"", 1000));
+    EXPECT_LT(::GetTickCount64() - start, 30000u);
+    EXPECT_EQ(child.Process(), nullptr);
+    EXPECT_EQ(child.Stop(), -1);
+}
+
+TEST(ServerChild, ChildThatIgnoresTheEndOfItsInputIsEndedWhenTheWaitRunsOut) {
+    ServerChild child;
+    ASSERT_TRUE(child.Start(ServerHelper(L"announce-and-linger"), L""));
+    EXPECT_EQ(child.ReadyLine(), "ready");
+    const ULONGLONG start = ::GetTickCount64();
+    EXPECT_EQ(child.Stop(1000), -1);
+    EXPECT_LT(::GetTickCount64() - start, 30000u);
+}
+
+// As for RunChild: an inheritable handle of ours that is not one of its standard handles stays with us.
+TEST(ServerChild, OnlyItsStandardHandlesAreInherited) {
+    SECURITY_ATTRIBUTES sa{sizeof(sa), nullptr, TRUE};
+    UniqueHandle first(::CreateEventW(&sa, TRUE, FALSE, nullptr));
+    ASSERT_TRUE(first);
+    std::vector<UniqueHandle> copies;
+    for (int i = 0; i < 600; ++i) {
+        HANDLE copy = nullptr;
+        ASSERT_TRUE(::DuplicateHandle(::GetCurrentProcess(), first.Get(), ::GetCurrentProcess(), &copy, 0, TRUE,
+                                      DUPLICATE_SAME_ACCESS));
+        copies.emplace_back(copy);
+    }
+    const std::wstring value = std::to_wstring(reinterpret_cast<uintptr_t>(copies.back().Get()));
+    ServerChild child;
+    ASSERT_TRUE(child.Start(ServerHelper(L"probe " + value), L""));
+    EXPECT_EQ(child.ReadyLine(), "probe=absent");
+    EXPECT_EQ(child.Stop(), 0);
 }
 
 }  // namespace

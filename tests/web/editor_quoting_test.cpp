@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "api/text_convert.h"
+#include "platform/text_convert.h"
 #include "host/native_hook_options.h"
 #include "platform/command_line_split.h"
 

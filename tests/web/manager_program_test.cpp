@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "api/text_convert.h"
+#include "platform/text_convert.h"
 #include "notes/note_format.h"
 #include "notes/note_record.h"
 #include "support/child_process.h"

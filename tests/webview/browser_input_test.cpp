@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "browser_fixture.h"
-#include "webview/system_clipboard.h"
+#include "platform/clipboard_text.h"
 
 namespace dj::webview::test {
 namespace {

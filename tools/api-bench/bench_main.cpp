@@ -18,11 +18,11 @@
 #include "api/api_client.h"
 #include "api/api_pipe_name.h"
 #include "api/api_server.h"
-#include "api/text_convert.h"
+#include "platform/text_convert.h"
 #include "api/flat_json.h"
 #include "bare_echo.h"
 #include "bench_parts.h"
-#include "engine-host/server_child.h"
+#include "support/server_child.h"
 #include "platform/command_line_split.h"
 #include "support/temp_folder.h"
 
@@ -92,7 +92,7 @@ Comparison CompareRequestRoundTrips(const std::wstring& apiPipe, const ApiEnvelo
 
     const std::wstring echoPipe = L"\\\\.\\pipe\\DeskjotterBenchEcho." + Utf8ToWide(cmd) + L"." +
                                   std::to_wstring(::GetCurrentProcessId());
-    ServerChild echo;
+    test::ServerChild echo;
     if (!echo.Start(Quoted(OwnPath()) + L" --echo " + Quoted(echoPipe) + L" " + std::to_wstring(response.size()),
                     L"")) {
         std::printf("echo server did not start\n");
@@ -222,7 +222,7 @@ int ServeMode(const std::vector<std::wstring>& args) {
 
 Load RunInstantLoad(int clients, int each) {
     const std::wstring pipe = L"\\\\.\\pipe\\DeskjotterBenchInstant." + std::to_wstring(::GetCurrentProcessId());
-    ServerChild server;
+    test::ServerChild server;
     if (!server.Start(Quoted(OwnPath()) + L" --serve " + Quoted(pipe), L"")) return {};
     Load load = RunLoad(pipe, clients, each);
     server.Stop();
@@ -248,11 +248,11 @@ int BenchMode(const std::vector<std::wstring>& args) {
     const std::wstring folder = std::wstring(temp) + L"dj-api-bench-" + std::to_wstring(::GetCurrentProcessId());
     ::CreateDirectoryW(folder.c_str(), nullptr);
     const std::wstring host = folder + L"\\engine-host.exe";
-    if (!CopyFileTo(FolderOf(OwnPath()) + L"\\engine-host.exe", host)) {
+    if (!test::CopyFileTo(FolderOf(OwnPath()) + L"\\engine-host.exe", host)) {
         std::printf("engine-host.exe not found beside the benchmark\n");
         return 1;
     }
-    ServerChild engine;
+    test::ServerChild engine;
     if (!engine.Start(Quoted(host) + L" --settings-key " + kBenchSettingsKey, folder)) {
         std::printf("engine-host.exe did not become ready\n");
         return 1;
@@ -296,7 +296,7 @@ int BenchMode(const std::vector<std::wstring>& args) {
 }  // namespace
 }  // namespace dj::bench
 
-int main() {
+int wmain(int, wchar_t**) {
     const auto args = dj::SplitProcessCommandLine();
     if (!args) return 2;
     if (args->size() >= 2 && (*args)[1] == L"--echo") return dj::bench::EchoMode(*args);

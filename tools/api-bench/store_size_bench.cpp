@@ -12,7 +12,7 @@
 
 #include "api/api_pipe_name.h"
 #include "bench_parts.h"
-#include "engine-host/server_child.h"
+#include "support/server_child.h"
 #include "notes/note_format.h"
 #include "notes/note_index.h"
 #include "support/temp_folder.h"
@@ -75,10 +75,10 @@ struct HostRun {
 };
 
 // engine-host.exe in base, started and ready (its engine initialised: notes listed, windows open).
-HostRun StartHost(ServerChild& engine, const std::wstring& base) {
+HostRun StartHost(test::ServerChild& engine, const std::wstring& base) {
     HostRun run;
     const std::wstring host = base + L"\\engine-host.exe";
-    if (!CopyFileTo(FolderOf(OwnPath()) + L"\\engine-host.exe", host)) return run;
+    if (!test::CopyFileTo(FolderOf(OwnPath()) + L"\\engine-host.exe", host)) return run;
     const double start = NowMs();
     run.ok = engine.Start(Quoted(host) + L" --settings-key " + kBenchSettingsKey, base, 600000);
     run.startMs = NowMs() - start;
@@ -118,7 +118,7 @@ void MeasureSize(int count, int rounds, int each) {
         std::printf("    could not write the notes\n");
         return;
     }
-    ServerChild engine;
+    test::ServerChild engine;
     const HostRun run = StartHost(engine, base);
     if (!run.ok) {
         std::printf("    engine-host.exe did not become ready\n");
@@ -151,14 +151,14 @@ void MeasureIndexMemory(int count) {
     if (!FillFolder(empty, 0, 0) || !FillFolder(full, count, 0)) return;
     Memory without, with;
     {
-        ServerChild engine;
+        test::ServerChild engine;
         const HostRun run = StartHost(engine, empty);
         without = run.memory;
         engine.Stop(120000);
     }
     double startMs = 0;
     {
-        ServerChild engine;
+        test::ServerChild engine;
         const HostRun run = StartHost(engine, full);
         with = run.memory;
         startMs = run.startMs;

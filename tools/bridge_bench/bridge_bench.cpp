@@ -179,19 +179,19 @@ int wmain() {
         const std::wstring base = MakeNotes(count);
         const std::wstring key = L"Software\\Brindle\\DeskjotterBridgeBench\\" + std::to_wstring(::GetCurrentProcessId());
         dj::SetEngineLocations({base, key});
-        double parse = 0;
-        long notes = 0;
-        RunFromPage(*host, L"init" + std::to_wstring(count), L"--ui init", &parse, &notes);
-        std::vector<double> page, hook, parses;
+        double runParse = 0;
+        long runNotes = 0;
+        RunFromPage(*host, L"init" + std::to_wstring(count), L"--ui init", &runParse, &runNotes);
+        std::vector<double> runPages, hook, parses;
         for (int i = 0; i < kRuns; ++i) {
             g_hookMs.clear();
-            page.push_back(RunFromPage(*host, L"s" + std::to_wstring(++serial), L"--ui state", &parse, &notes));
+            runPages.push_back(RunFromPage(*host, L"s" + std::to_wstring(++serial), L"--ui state", &runParse, &runNotes));
             hook.push_back(g_hookMs.empty() ? 0 : g_hookMs.back());
-            parses.push_back(parse);
+            parses.push_back(runParse);
         }
-        const double pageMs = Median(page), hookMs = Median(hook);
+        const double pageMs = Median(runPages), hookMs = Median(hook);
         std::printf("%5d notes (%ld in the answer): page %8.2f ms   hook %8.2f ms   ratio %.2f   (parse in page %.2f ms)\n",
-                    count, notes, pageMs, hookMs, hookMs > 0 ? pageMs / hookMs : 0.0, Median(parses));
+                    count, runNotes, pageMs, hookMs, hookMs > 0 ? pageMs / hookMs : 0.0, Median(parses));
         dj::StopEngine();
         ::RegDeleteTreeW(HKEY_CURRENT_USER, key.c_str());
     }

@@ -26,7 +26,7 @@ std::string Narrow(const std::wstring& text) { return std::string(text.begin(), 
 
 }  // namespace
 
-int main() {
+int wmain(int, wchar_t**) {
     const auto args = dj::SplitProcessCommandLine();
     if (!args || args->size() < 4) return 2;
     const std::string id = Narrow((*args)[1]);

@@ -42,7 +42,7 @@ int ReadFolder(const std::wstring& folder) {
 
 }  // namespace
 
-int main() {
+int wmain(int, wchar_t**) {
     const auto args = dj::SplitProcessCommandLine();
     if (!args || args->size() < 3) return 2;
     const std::wstring mode = (*args)[1];

@@ -28,7 +28,7 @@ std::string IdOf(const std::string& response) {
 
 }  // namespace
 
-int main() {
+int wmain(int, wchar_t**) {
     const auto args = dj::SplitProcessCommandLine();
     if (!args || args->size() < 3) return 2;
     const std::string client = std::to_string(std::stoi((*args)[1]));

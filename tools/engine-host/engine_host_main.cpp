@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "api/text_convert.h"
+#include "platform/text_convert.h"
 #include "engine/engine_state.h"
 #include "engine/native_engine.h"
 #include "host/native_hook.h"
@@ -38,7 +38,7 @@ DWORD WINAPI WaitForEndOfInput(void* event) {
 
 }  // namespace
 
-int main() {
+int wmain(int, wchar_t**) {
     const auto args = dj::SplitProcessCommandLine();
     if (args) {
         for (size_t i = 1; i + 1 < args->size(); ++i) {

@@ -46,7 +46,7 @@ double ParseSeconds(const std::string& text, int runs, size_t& members) {
 
 }  // namespace
 
-int main() {
+int wmain(int, wchar_t**) {
     const size_t size = dj::kMaxFrameBody;
     const int runs = 7;
     std::printf("request size %zu bytes, best of %d runs\n\n", size, runs);

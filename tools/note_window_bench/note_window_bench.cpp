@@ -94,7 +94,7 @@ int MeasureChild(int notes) {
         // Every window painted and the queue drained before reading the counters.
         dj::RunOnEngineThread(
             [&] {
-                for (dj::NoteWindow* note : dj::TheEngineState().noteWindows) ::UpdateWindow(note->window);
+                for (dj::NoteWindow* note : dj::OpenNoteWindows()) ::UpdateWindow(note->window);
                 open = dj::CountNoteWindows();
             },
             60000);

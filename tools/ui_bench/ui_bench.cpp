@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "api/text_convert.h"
+#include "platform/text_convert.h"
 #include "engine/engine_host_link.h"
 #include "engine/engine_state.h"
 #include "engine/engine_task.h"
@@ -42,7 +42,7 @@ void Time(std::vector<double>& times, F&& run) {
 }
 
 void RemoveBase(const std::wstring& base) {
-    for (const std::wstring folder : {base + L"\\notes\\trash", base + L"\\notes"}) {
+    for (const std::wstring& folder : {base + L"\\notes\\trash", base + L"\\notes"}) {
         WIN32_FIND_DATAW data;
         HANDLE find = ::FindFirstFileW((folder + L"\\*").c_str(), &data);
         if (find == INVALID_HANDLE_VALUE) continue;

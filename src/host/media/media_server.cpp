@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "api/text_convert.h"
+#include "platform/text_convert.h"
 #include "host/media/media_answer.h"
 #include "host/media/media_body.h"
 #include "host/media/media_url.h"

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "api/api_envelope.h"
-#include "api/ascii_case.h"
+#include "platform/ascii_case.h"
 #include "api/flat_json.h"
 #include "api/json_append.h"
 

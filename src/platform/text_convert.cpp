@@ -1,4 +1,4 @@
-#include "api/text_convert.h"
+#include "platform/text_convert.h"
 
 #include <windows.h>
 

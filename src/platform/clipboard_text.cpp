@@ -1,8 +1,8 @@
-#include "webview/system_clipboard.h"
+#include "platform/clipboard_text.h"
 
 #include <cstring>
 
-namespace dj::webview {
+namespace dj {
 
 namespace {
 // Another program may hold the clipboard for a moment; a few short tries ride that out.
@@ -20,6 +20,7 @@ std::optional<std::wstring> ReadClipboardText(HWND owner) {
     std::optional<std::wstring> text;
     if (const HANDLE data = ::GetClipboardData(CF_UNICODETEXT)) {
         if (const auto* chars = static_cast<const wchar_t*>(::GlobalLock(data))) {
+            // Another program's text may lack its zero: never read beyond the block that holds it.
             const size_t capacity = ::GlobalSize(data) / sizeof(wchar_t);
             text = std::wstring(chars, ::wcsnlen(chars, capacity));
             ::GlobalUnlock(data);
@@ -47,4 +48,4 @@ bool WriteClipboardText(HWND owner, const std::wstring& text) {
     return written;
 }
 
-}  // namespace dj::webview
+}  // namespace dj

@@ -1,4 +1,4 @@
-#include "api/process_id.h"
+#include "platform/process_id.h"
 
 // The C runtime's process id is the system's (GetCurrentProcessId on Windows), and keeps the envelope free
 // of <windows.h> so that it also builds natively.

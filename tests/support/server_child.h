@@ -1,14 +1,15 @@
 #pragma once
 // A long-running helper process (engine-host.exe, a benchmark's echo server) driven the way the tests and
 // benchmarks need: it announces itself with one line on standard output once it serves, and it ends when
-// its standard input reaches its end.
+// its standard input reaches its end. Started like every other child of the tests (child_launch.h): only
+// its standard handles are inherited, and every wait has a bound.
 #include <windows.h>
 
 #include <string>
 
 #include "platform/unique_handle.h"
 
-namespace dj {
+namespace dj::test {
 
 class ServerChild {
 public:
@@ -18,7 +19,8 @@ public:
     ServerChild& operator=(const ServerChild&) = delete;
 
     // Starts commandLine in workingFolder (empty: ours) and waits up to waitMs for its first output line,
-    // which ReadyLine() then holds (without CR LF). False when it did not start or did not announce itself.
+    // which ReadyLine() then holds (without CR LF). False when it did not start or did not announce itself
+    // (then it has been ended).
     bool Start(const std::wstring& commandLine, const std::wstring& workingFolder, DWORD waitMs = 30000);
     const std::string& ReadyLine() const { return readyLine_; }
     DWORD ProcessId() const { return processId_; }
@@ -39,7 +41,7 @@ private:
     DWORD processId_ = 0;
 };
 
-// Copies a file; true on success.
+// Copies a file over any older copy; true on success.
 bool CopyFileTo(const std::wstring& from, const std::wstring& to);
 
-}  // namespace dj
+}  // namespace dj::test

@@ -1,8 +1,9 @@
-#include "engine_fixture.h"
+#include "hook_fixture.h"
 
 #include <future>
+#include <mutex>
 
-#include "api/text_convert.h"
+#include "platform/text_convert.h"
 #include "engine/engine_host_link.h"
 #include "engine/engine_state.h"
 #include "engine/engine_task.h"
@@ -50,33 +51,23 @@ LRESULT CALLBACK ManagerProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
 }
 }  // namespace
 
-void EngineTest::SetUp() {
-    // A program has windows before its engine starts. The first window of a process brings up Wine's
-    // display driver and fonts, which in a crowded test run can outlast the engine's 10 s start bound.
-    static HWND warm = ::CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
-    (void)warm;
-    base_ = std::make_unique<TempFolder>(L"djcmd");
-    static std::atomic<unsigned> counter{0};
-    settingsKey_ = L"Software\\Brindle\\DeskjotterTests\\" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
-                   std::to_wstring(counter++);
-    SetEngineLocations({base_->Path(), settingsKey_});
+void HookTest::SetUp() {
+    EngineTest::SetUp();
     ClearEvents();
     PublishEngineHostLink({nullptr, &CollectEvent, nullptr});
 }
 
-void EngineTest::TearDown() {
-    // The next case of this process starts from what a new process would find.
+void HookTest::TearDown() {
     ResetEngineProcessState();
     if (manager_) {
         ::PostMessageW(manager_, WM_CLOSE, 0, 0);
         managerThread_.join();
         manager_ = nullptr;
     }
-    ::RegDeleteTreeW(HKEY_CURRENT_USER, settingsKey_.c_str());
-    base_.reset();
+    EngineTest::TearDown();
 }
 
-void EngineTest::StartManager(bool visible) {
+void HookTest::StartManager(bool visible) {
     std::promise<HWND> created;
     auto ready = created.get_future();
     managerThread_ = std::thread([this, visible, &created] {
@@ -100,7 +91,7 @@ void EngineTest::StartManager(bool visible) {
     PublishEngineHostLink({manager_, &CollectEvent, nullptr});
 }
 
-HookAnswer EngineTest::Ui(const std::wstring& line, int capacity) {
+HookAnswer HookTest::Ui(const std::wstring& line, int capacity) {
     std::wstring buffer(static_cast<size_t>(capacity), L'\0');
     HookAnswer answer;
     answer.code = NativeHook(line.c_str(), buffer.data(), capacity);
@@ -113,7 +104,7 @@ HookAnswer EngineTest::Ui(const std::wstring& line, int capacity) {
     return answer;
 }
 
-Json EngineTest::UiOk(const std::wstring& line) {
+Json HookTest::UiOk(const std::wstring& line) {
     const HookAnswer answer = Ui(line);
     EXPECT_EQ(answer.code, 0) << WideToUtf8(line) << " -> " << answer.text;
     EXPECT_TRUE(answer.isJson) << answer.text;
@@ -121,60 +112,12 @@ Json EngineTest::UiOk(const std::wstring& line) {
     return answer.json;
 }
 
-std::wstring EngineTest::NotePath(const std::string& id, bool trash) const {
-    return (trash ? TrashFolder() : NotesFolder()) + L"\\" + Utf8ToWide(id) + L".note";
-}
-
-void EngineTest::WriteNoteFile(const NoteRecord& note, bool trash, const std::wstring& fileId) {
-    ::CreateDirectoryW(NotesFolder().c_str(), nullptr);
-    ::CreateDirectoryW(TrashFolder().c_str(), nullptr);
-    const std::wstring path = fileId.empty() ? NotePath(note.id, trash)
-                                             : (trash ? TrashFolder() : NotesFolder()) + L"\\" + fileId + L".note";
-    ASSERT_TRUE(WriteFileBytes(path, SerializeNote(note)));
-}
-
-bool EngineTest::NoteFileExists(const std::string& id, bool trash) const {
-    return ::GetFileAttributesW(NotePath(id, trash).c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-std::string EngineTest::ReadNote(const std::string& id, bool trash) const {
-    return ReadFileBytes(NotePath(id, trash));
-}
-
-void EngineTest::OnEngine(const std::function<void()>& work) {
-    ASSERT_TRUE(RunOnEngineThread(work, 10000));
-}
-
-int EngineTest::OpenWindowCount() {
-    int count = -1;
-    OnEngine([&] { count = CountNoteWindows(); });
-    return count;
-}
-
-HWND EngineTest::NoteWindowHandle(const std::string& id) {
-    HWND window = nullptr;
-    OnEngine([&] {
-        if (NoteWindow* note = FindNoteWindow(id)) window = note->window;
-    });
-    return window;
-}
-
-std::vector<std::string> EngineTest::OpenWindowIds() {
-    std::vector<std::string> ids;
-    OnEngine([&] {
-        for (const NoteWindow* note : TheEngineState().noteWindows) ids.push_back(note->record.id);
-    });
-    return ids;
-}
-
-HWND EngineTest::EngineWindow() const { return TheNativeEngine().engineWindow.load(); }
-
-std::vector<std::string> EngineTest::Events() {
+std::vector<std::string> HookTest::Events() {
     std::lock_guard<std::mutex> lock(g_eventLock);
     return g_events;
 }
 
-void EngineTest::ClearEvents() {
+void HookTest::ClearEvents() {
     // Notices that the engine has queued already (a window's save), and the changes made to the files
     // behind its back so far, belong to what came before.
     if (EngineWindow()) RunOnEngineThread([] { SyncNotesNow(); }, 10000);
@@ -182,7 +125,7 @@ void EngineTest::ClearEvents() {
     g_events.clear();
 }
 
-int EngineTest::CountEvents(const std::string& event) {
+int HookTest::CountEvents(const std::string& event) {
     int n = 0;
     for (const std::string& e : Events()) n += e == event;
     return n;
