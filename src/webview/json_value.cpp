@@ -380,6 +380,18 @@ JsonValue& JsonValue::Push(JsonValue value) {
     return items.back();
 }
 
+bool JsonValue::operator==(const JsonValue& other) const {
+    if (GetType() != other.GetType()) return false;
+    if (!IsObject()) return data_ == other.data_;
+    const std::vector<Member>& mine = Members();
+    if (mine.size() != other.Members().size()) return false;
+    for (const Member& m : mine) {
+        const JsonValue* theirs = other.Find(m.first);
+        if (!theirs || !(*theirs == m.second)) return false;
+    }
+    return true;
+}
+
 std::optional<JsonValue> ParseJson(std::string_view text) {
     return Parser(text).ParseDocument();
 }

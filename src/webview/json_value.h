@@ -47,6 +47,10 @@ class JsonValue {
     const std::vector<JsonValue>& Items() const;
     JsonValue& Push(JsonValue value);
 
+    // The same JSON value: objects have the same member names with equal values, whatever their order;
+    // numbers are equal in value (1 and 1.0 alike); arrays item by item.
+    bool operator==(const JsonValue& other) const;
+
   private:
     std::variant<std::monostate, bool, double, std::string, std::vector<JsonValue>, std::vector<Member>>
         data_;

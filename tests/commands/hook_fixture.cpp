@@ -108,7 +108,7 @@ Json HookTest::UiOk(const std::wstring& line) {
     const HookAnswer answer = Ui(line);
     EXPECT_EQ(answer.code, 0) << WideToUtf8(line) << " -> " << answer.text;
     EXPECT_TRUE(answer.isJson) << answer.text;
-    EXPECT_TRUE(answer.json["ok"] == J("true")) << answer.text;
+    EXPECT_TRUE(answer.json.Get("ok") == J("true")) << answer.text;
     return answer.json;
 }
 
@@ -133,7 +133,7 @@ int HookTest::CountEvents(const std::string& event) {
 
 std::vector<std::string> NoteIds(const Json& notes) {
     std::vector<std::string> ids;
-    for (const Json& note : notes.items) ids.push_back(note["id"].text);
+    for (const Json& note : notes.Items()) ids.push_back(note.Get("id").AsString());
     return ids;
 }
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "support/engine_fixture.h"
-#include "test_json.h"
+#include "support/test_json.h"
 
 namespace dj::test {
 

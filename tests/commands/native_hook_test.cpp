@@ -10,7 +10,7 @@
 #include "engine/native_engine.h"
 #include "engine/tray_icon.h"
 #include "hook_fixture.h"
-#include "test_json.h"
+#include "support/test_json.h"
 #include "host/native_hook.h"
 #include "host/native_hook_output.h"
 
@@ -50,9 +50,9 @@ TEST_F(Hook, FirstCommandStartsAndInitialisesTheEngine) {
     ASSERT_NE(engine, nullptr);
     // Note windows, tray icon and hotkeys are all there by the time the first answer comes.
     EXPECT_EQ(OpenWindowIds(), std::vector<std::string>{"n1"});
-    EXPECT_EQ(state["hotkeyNew"], J("true"));
-    EXPECT_EQ(state["hotkeyManager"], J("true"));
-    EXPECT_EQ(state["hotkeyPaste"], J("true"));
+    EXPECT_EQ(state.Get("hotkeyNew"), J("true"));
+    EXPECT_EQ(state.Get("hotkeyManager"), J("true"));
+    EXPECT_EQ(state.Get("hotkeyPaste"), J("true"));
     EXPECT_TRUE(TheNativeEngine().trayIconAdded);
     NOTIFYICONDATAW probe = BuildTrayIconData(engine, ::LoadIconW(nullptr, IDI_APPLICATION));
     EXPECT_TRUE(::Shell_NotifyIconW(NIM_MODIFY, &probe));  // only an added icon can be modified
@@ -77,8 +77,8 @@ TEST_F(Hook, AnswerTooLongForTheBufferBecomesAShortValidFailure) {
     EXPECT_EQ(cut.code, 2);
     EXPECT_EQ(cut.wide, kHookTooLargeAnswer);
     ASSERT_TRUE(cut.isJson);
-    EXPECT_EQ(cut.json["ok"], J("false"));
-    EXPECT_EQ(cut.json["errorCode"], J("\"too_large\""));
+    EXPECT_EQ(cut.json.Get("ok"), J("false"));
+    EXPECT_EQ(cut.json.Get("errorCode"), J("\"too_large\""));
 }
 
 void KeepWholeAnswer(void* context, const wchar_t* text, size_t length) {
@@ -101,8 +101,8 @@ TEST_F(Hook, WholeEntryHandsOverAnAnswerLongerThanAnyFixedBuffer) {
     EXPECT_GT(answers[0].size(), 300000u);
     const auto state = ParseJson(WideToUtf8(answers[0]));
     ASSERT_TRUE(state.has_value());
-    EXPECT_EQ((*state)["ok"], J("true"));
-    EXPECT_EQ((*state)["trash"].Size(), 300u);
+    EXPECT_EQ(state->Get("ok"), J("true"));
+    EXPECT_EQ(state->Get("trash").Items().size(), 300u);
     // The fixed-buffer entry keeps its contract for its callers: a valid failure in place of cut JSON.
     std::vector<wchar_t> buffer(262144);
     EXPECT_EQ(NativeHook(L"--ui state", buffer.data(), static_cast<int>(buffer.size())), 2);

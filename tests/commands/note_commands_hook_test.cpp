@@ -72,7 +72,7 @@ TEST_F(NoteCommands, CommandNamesAndAliasesInAnyLetterCase) {
     const Json list = UiOk(L"--ui LIST");
     EXPECT_EQ(UiOk(L"--ui search"), list);
     EXPECT_EQ(UiOk(L"--ui Search"), list);
-    EXPECT_EQ(list["count"].Int(), 1);
+    EXPECT_EQ(list.Get("count").AsInt(), 1);
 
     WriteNoteFile(StoredNote("t1", "", "x"), true);
     EXPECT_EQ(UiOk(L"--ui REMOVE --id t1"), J(R"({"ok":true,"id":"t1","permanent":false})"));
@@ -91,7 +91,7 @@ TEST_F(NoteCommands, UnknownCommandByteForByteWithEscapes) {
     EXPECT_EQ(odd.code, 2);
     EXPECT_EQ(odd.text, R"({"ok":false,"errorCode":"bad_command","message":"unknown command: a\"b\\"})");
     EXPECT_TRUE(odd.isJson);
-    EXPECT_EQ(odd.json["message"].text, "unknown command: a\"b\\");
+    EXPECT_EQ(odd.json.Get("message").AsString(), "unknown command: a\"b\\");
 }
 
 TEST_F(NoteCommands, ListLimitsFiltersAndMemberOrder) {
@@ -106,7 +106,7 @@ TEST_F(NoteCommands, ListLimitsFiltersAndMemberOrder) {
     EXPECT_EQ(limited.text.rfind(R"({"ok":true,"count":3,"trash":false,"folder":"","query":"","notes":[{"id":"n1",)", 0),
               0u)
         << limited.text;
-    EXPECT_EQ(NoteIds(limited.json["notes"]), (std::vector<std::string>{"n1", "n2", "n3"}));
+    EXPECT_EQ(NoteIds(limited.json.Get("notes")), (std::vector<std::string>{"n1", "n2", "n3"}));
 
     struct Case {
         const wchar_t* line;
@@ -128,26 +128,26 @@ TEST_F(NoteCommands, ListLimitsFiltersAndMemberOrder) {
     };
     for (const auto& c : cases) {
         const Json answer = UiOk(c.line);
-        EXPECT_EQ(NoteIds(answer["notes"]), c.ids) << WideToUtf8(c.line);
-        EXPECT_EQ(answer["count"].Int(), static_cast<int64_t>(c.ids.size())) << WideToUtf8(c.line);
+        EXPECT_EQ(NoteIds(answer.Get("notes")), c.ids) << WideToUtf8(c.line);
+        EXPECT_EQ(answer.Get("count").AsInt(), static_cast<int64_t>(c.ids.size())) << WideToUtf8(c.line);
     }
     const Json echoed = UiOk(L"--ui list --folder WORK --q plan --trash TRUE");
-    EXPECT_EQ(echoed["folder"], J("\"WORK\""));
-    EXPECT_EQ(echoed["query"], J("\"plan\""));
-    EXPECT_EQ(echoed["trash"], J("true"));
+    EXPECT_EQ(echoed.Get("folder"), J("\"WORK\""));
+    EXPECT_EQ(echoed.Get("query"), J("\"plan\""));
+    EXPECT_EQ(echoed.Get("trash"), J("true"));
 }
 
 TEST_F(NoteCommands, GetFindsIdsInAnyCaseAndInTheTrash) {
     WriteNoteFile(StoredNote("Note-A", "f", "active"));
     WriteNoteFile(StoredNote("note-t", "", "trashed"), true);
     const Json active = UiOk(L"--ui get --id NOTE-a");
-    EXPECT_EQ(active["trash"], J("false"));
-    EXPECT_EQ(active["note"], J(R"({"id":"Note-A","folder":"f","body":"active","color":"FFF2A8","x":30,"y":40,
+    EXPECT_EQ(active.Get("trash"), J("false"));
+    EXPECT_EQ(active.Get("note"), J(R"({"id":"Note-A","folder":"f","body":"active","color":"FFF2A8","x":30,"y":40,
         "w":320,"h":240,"alpha":235,"top":true,"rollup":false,"fontFace":"Microsoft YaHei UI","fontSize":12,
         "alarm":"","created":"2024-01-05T09:30:11","modified":"2024-01-05T09:30:11"})"));
     const Json trashed = UiOk(L"--ui get --id NOTE-T");
-    EXPECT_EQ(trashed["trash"], J("true"));
-    EXPECT_EQ(trashed["note"]["body"], J("\"trashed\""));
+    EXPECT_EQ(trashed.Get("trash"), J("true"));
+    EXPECT_EQ(trashed.Get("note").Get("body"), J("\"trashed\""));
     for (const wchar_t* line : {L"--ui get --id nope", L"--ui get", L"--ui get --id"}) {
         const HookAnswer missing = Ui(line);
         EXPECT_EQ(missing.code, 2);
@@ -156,24 +156,24 @@ TEST_F(NoteCommands, GetFindsIdsInAnyCaseAndInTheTrash) {
 }
 
 TEST_F(NoteCommands, CreateDefaultsCascadeAndWindow) {
-    ASSERT_EQ(UiOk(L"--ui state")["noteCount"].Int(), 0);
+    ASSERT_EQ(UiOk(L"--ui state").Get("noteCount").AsInt(), 0);
     ClearEvents();
     const Json first = UiOk(L"--ui create");
-    const Json note = first["note"];
-    EXPECT_EQ(first["id"], note["id"]);
-    EXPECT_EQ(first["opened"], J("true"));
-    EXPECT_EQ(note["body"], J("\"新便笺\""));
-    EXPECT_EQ(note["color"], J("\"FFF2A8\""));
-    EXPECT_EQ(note["x"].Int(), 180);
-    EXPECT_EQ(note["y"].Int(), 140);
-    EXPECT_EQ(note["w"].Int(), 320);
-    EXPECT_EQ(note["h"].Int(), 240);
-    EXPECT_EQ(note["alpha"].Int(), 235);
-    EXPECT_EQ(note["top"], J("true"));
-    EXPECT_EQ(note["folder"], J("\"\""));
-    EXPECT_EQ(note["created"], note["modified"]);
+    const Json note = first.Get("note");
+    EXPECT_EQ(first.Get("id"), note.Get("id"));
+    EXPECT_EQ(first.Get("opened"), J("true"));
+    EXPECT_EQ(note.Get("body"), J("\"新便笺\""));
+    EXPECT_EQ(note.Get("color"), J("\"FFF2A8\""));
+    EXPECT_EQ(note.Get("x").AsInt(), 180);
+    EXPECT_EQ(note.Get("y").AsInt(), 140);
+    EXPECT_EQ(note.Get("w").AsInt(), 320);
+    EXPECT_EQ(note.Get("h").AsInt(), 240);
+    EXPECT_EQ(note.Get("alpha").AsInt(), 235);
+    EXPECT_EQ(note.Get("top"), J("true"));
+    EXPECT_EQ(note.Get("folder"), J("\"\""));
+    EXPECT_EQ(note.Get("created"), note.Get("modified"));
     EXPECT_GE(CountEvents(kChangedEvent), 1);
-    const std::string id = note["id"].text;
+    const std::string id = note.Get("id").AsString();
     HWND window = NoteWindowHandle(id);
     ASSERT_NE(window, nullptr);
     RECT rect{};
@@ -184,8 +184,8 @@ TEST_F(NoteCommands, CreateDefaultsCascadeAndWindow) {
 
     // The second note steps down by one window.
     const Json second = UiOk(L"--ui create --body second");
-    EXPECT_EQ(second["note"]["x"].Int(), 208);
-    EXPECT_EQ(second["note"]["y"].Int(), 168);
+    EXPECT_EQ(second.Get("note").Get("x").AsInt(), 208);
+    EXPECT_EQ(second.Get("note").Get("y").AsInt(), 168);
     EXPECT_EQ(OpenWindowCount(), 2);
 }
 
@@ -207,23 +207,23 @@ TEST_F(NoteCommands, CreateArgumentsMinimumsColoursAndFolders) {
     };
     for (const auto& c : cases) {
         const Json answer = UiOk(c.line);
-        const Json& note = answer["note"];
-        EXPECT_EQ(note["body"].text, c.body) << WideToUtf8(c.line);
-        EXPECT_EQ(note["w"].Int(), c.w) << WideToUtf8(c.line);
-        EXPECT_EQ(note["h"].Int(), c.h) << WideToUtf8(c.line);
-        EXPECT_EQ(note["alpha"].Int(), c.alpha) << WideToUtf8(c.line);
-        EXPECT_EQ(note["color"].text, c.color) << WideToUtf8(c.line);
+        const Json& note = answer.Get("note");
+        EXPECT_EQ(note.Get("body").AsString(), c.body) << WideToUtf8(c.line);
+        EXPECT_EQ(note.Get("w").AsInt(), c.w) << WideToUtf8(c.line);
+        EXPECT_EQ(note.Get("h").AsInt(), c.h) << WideToUtf8(c.line);
+        EXPECT_EQ(note.Get("alpha").AsInt(), c.alpha) << WideToUtf8(c.line);
+        EXPECT_EQ(note.Get("color").AsString(), c.color) << WideToUtf8(c.line);
         // What the window saved afterwards keeps the command's values.
-        const NoteRecord saved = ParsedFile(ReadNote(note["id"].text));
+        const NoteRecord saved = ParsedFile(ReadNote(note.Get("id").AsString()));
         EXPECT_EQ(saved.body, c.body) << WideToUtf8(c.line);
         EXPECT_EQ(saved.alpha, c.alpha) << WideToUtf8(c.line);
     }
     const Json withFolder = UiOk(L"--ui create --folder \"My Work\" --top 0 --x 10 --y 20 --alarm \"2030-01-01T08:00\"");
-    EXPECT_EQ(withFolder["note"]["folder"], J("\"My Work\""));
-    EXPECT_EQ(withFolder["note"]["top"], J("false"));
-    EXPECT_EQ(withFolder["note"]["x"].Int(), 10);
-    EXPECT_EQ(withFolder["note"]["alarm"], J("\"2030-01-01T08:00\""));
-    EXPECT_EQ(UiOk(L"--ui state")["folders"], J(R"(["My Work"])"));
+    EXPECT_EQ(withFolder.Get("note").Get("folder"), J("\"My Work\""));
+    EXPECT_EQ(withFolder.Get("note").Get("top"), J("false"));
+    EXPECT_EQ(withFolder.Get("note").Get("x").AsInt(), 10);
+    EXPECT_EQ(withFolder.Get("note").Get("alarm"), J("\"2030-01-01T08:00\""));
+    EXPECT_EQ(UiOk(L"--ui state").Get("folders"), J(R"(["My Work"])"));
 }
 
 TEST_F(NoteCommands, UpdateChangesFileAndOpenWindow) {
@@ -236,16 +236,16 @@ TEST_F(NoteCommands, UpdateChangesFileAndOpenWindow) {
 
     // Only the id: the minimums apply and modified moves on.
     const Json bare = UiOk(L"--ui update --id U1");
-    EXPECT_EQ(bare["id"], J("\"u1\""));
-    EXPECT_EQ(bare["note"]["w"].Int(), 120);
-    EXPECT_EQ(bare["note"]["h"].Int(), 80);
-    EXPECT_EQ(bare["note"]["body"], J("\"before\""));
-    EXPECT_NE(bare["note"]["modified"].text, "2024-01-05T09:30:11");
+    EXPECT_EQ(bare.Get("id"), J("\"u1\""));
+    EXPECT_EQ(bare.Get("note").Get("w").AsInt(), 120);
+    EXPECT_EQ(bare.Get("note").Get("h").AsInt(), 80);
+    EXPECT_EQ(bare.Get("note").Get("body"), J("\"before\""));
+    EXPECT_NE(bare.Get("note").Get("modified").AsString(), "2024-01-05T09:30:11");
     EXPECT_EQ(CountEvents(kChangedEvent), 1);
 
     const Json changed = UiOk(L"--ui update --id u1 --body \"after text\" --color #102030 --folder Home");
-    EXPECT_EQ(changed["note"]["body"], J("\"after text\""));
-    EXPECT_EQ(changed["note"]["color"], J("\"102030\""));
+    EXPECT_EQ(changed.Get("note").Get("body"), J("\"after text\""));
+    EXPECT_EQ(changed.Get("note").Get("color"), J("\"102030\""));
     const NoteRecord saved = ParsedFile(ReadNote("u1"));
     EXPECT_EQ(saved.body, "after text");
     EXPECT_EQ(saved.color, 0x302010u);
@@ -255,7 +255,7 @@ TEST_F(NoteCommands, UpdateChangesFileAndOpenWindow) {
     wchar_t title[64] = {};
     ::GetWindowTextW(window, title, 64);
     EXPECT_STREQ(title, L"after text");
-    EXPECT_EQ(UiOk(L"--ui state")["folders"], J(R"(["Home"])"));
+    EXPECT_EQ(UiOk(L"--ui state").Get("folders"), J(R"(["Home"])"));
 }
 
 TEST_F(NoteCommands, UpdateOfATrashedOrMissingIdFails) {
@@ -394,7 +394,7 @@ TEST_F(NoteCommands, RestoredNoteWhoseInnerIdCannotNameAFileKeepsItsFileName) {
     EXPECT_EQ(UiOk(L"--ui restore --id plain"), J(R"({"ok":true,"id":"plain","opened":true})"));
     EXPECT_EQ(OpenWindowIds(), std::vector<std::string>{"plain"});
     const Json listed = UiOk(L"--ui list");
-    EXPECT_EQ(NoteIds(listed["notes"]), std::vector<std::string>{"plain"});
+    EXPECT_EQ(NoteIds(listed.Get("notes")), std::vector<std::string>{"plain"});
 }
 
 TEST_F(NoteCommands, RestoreOverAnOpenNoteKeepsOneWindow) {
@@ -465,7 +465,7 @@ TEST_F(NoteCommands, ShowShowsTheManagerAndPushesShow) {
     EXPECT_EQ(UiOk(L"--ui show"), J(R"({"ok":true,"managerVisible":true})"));
     EXPECT_TRUE(ManagerVisible());
     EXPECT_EQ(Events(), std::vector<std::string>{kShowEvent});
-    EXPECT_EQ(UiOk(L"--ui status")["managerVisible"], J("true"));
+    EXPECT_EQ(UiOk(L"--ui status").Get("managerVisible"), J("true"));
 }
 
 TEST_F(NoteCommands, ShowWithoutManagerWindowStillPushesShow) {

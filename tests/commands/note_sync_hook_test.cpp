@@ -64,7 +64,7 @@ class NoteSyncTest : public HookTest {
     std::wstring InNotes(const std::wstring& name) const { return NotesFolder() + L"\\" + name; }
 
     Json List(bool trash = false) {
-        return UiOk(std::wstring(L"--ui list --limit 2000") + (trash ? L" --trash 1" : L""))["notes"];
+        return UiOk(std::wstring(L"--ui list --limit 2000") + (trash ? L" --trash 1" : L"")).Get("notes");
     }
     std::vector<std::string> ListedIds() { return NoteIds(List()); }
     bool Listed(const std::string& id) {
@@ -72,8 +72,9 @@ class NoteSyncTest : public HookTest {
         return std::find(ids.begin(), ids.end(), id) != ids.end();
     }
     std::string ListedBody(const std::string& id) {
-        for (const Json& note : List().items)
-            if (note["id"].text == id) return note["body"].text;
+        const Json listing = List();
+        for (const Json& note : listing.Items())
+            if (note.Get("id").AsString() == id) return note.Get("body").AsString();
         return "<none>";
     }
     std::string WindowText(const std::string& id) {
@@ -96,7 +97,7 @@ class NoteSyncTest : public HookTest {
     bool AnswersMatchTheFolders() {
         const Json state = UiOk(L"--ui state");
         return List(false) == FreshListing(Base(), false) && List(true) == FreshListing(Base(), true) &&
-               state["notes"] == FreshListing(Base(), false) && state["trash"] == FreshListing(Base(), true);
+               state.Get("notes") == FreshListing(Base(), false) && state.Get("trash") == FreshListing(Base(), true);
     }
 };
 
@@ -122,11 +123,12 @@ TEST_F(NoteSyncTest, AnswersAreThoseOfAFreshListing) {
     EXPECT_TRUE(AnswersMatchTheFolders());
     // A lookup by id finds what the first listed note of that id holds.
     std::string firstDup;
-    for (const Json& note : FreshListing(Base(), false).items)
-        if (firstDup.empty() && note["id"].text == "dup") firstDup = note["body"].text;
-    EXPECT_EQ(UiOk(L"--ui get --id DUP")["note"]["body"].text, firstDup);
+    const Json fresh = FreshListing(Base(), false);
+    for (const Json& note : fresh.Items())
+        if (firstDup.empty() && note.Get("id").AsString() == "dup") firstDup = note.Get("body").AsString();
+    EXPECT_EQ(UiOk(L"--ui get --id DUP").Get("note").Get("body").AsString(), firstDup);
 
-    const std::string created = UiOk(L"--ui create --body fresh --folder Work")["id"].text;
+    const std::string created = UiOk(L"--ui create --body fresh --folder Work").Get("id").AsString();
     UiOk(L"--ui update --id b --body changed --color 00FF00");
     UiOk(L"--ui delete --id Zed");
     UiOk(L"--ui delete --id t1 --permanent 1");
@@ -136,8 +138,8 @@ TEST_F(NoteSyncTest, AnswersAreThoseOfAFreshListing) {
     UiOk(L"--ui emptyTrash");
     EXPECT_TRUE(AnswersMatchTheFolders());
     const Json status = UiOk(L"--ui status");
-    EXPECT_EQ(static_cast<size_t>(status["noteCount"].Int()), FreshListing(Base(), false).items.size());
-    EXPECT_EQ(status["trashCount"].Int(), 0);
+    EXPECT_EQ(static_cast<size_t>(status.Get("noteCount").AsInt()), FreshListing(Base(), false).Items().size());
+    EXPECT_EQ(status.Get("trashCount").AsInt(), 0);
 }
 
 // A change completed before a command is sent is in that command's answer, every time.
@@ -146,11 +148,11 @@ TEST_F(NoteSyncTest, AChangeMadeJustBeforeACommandIsInItsAnswer) {
     for (int i = 0; i < 30; ++i) {
         const std::string id = "quick" + std::to_string(i);
         WriteNoteFile(Note(id, "v1"));
-        EXPECT_EQ(UiOk(L"--ui get --id " + Utf8ToWide(id))["note"]["body"].text, "v1") << i;
+        EXPECT_EQ(UiOk(L"--ui get --id " + Utf8ToWide(id)).Get("note").Get("body").AsString(), "v1") << i;
         WriteNoteFile(Note(id, "v2"));
-        EXPECT_EQ(UiOk(L"--ui get --id " + Utf8ToWide(id))["note"]["body"].text, "v2") << i;
+        EXPECT_EQ(UiOk(L"--ui get --id " + Utf8ToWide(id)).Get("note").Get("body").AsString(), "v2") << i;
         ASSERT_TRUE(::DeleteFileW(NotePath(id).c_str()));
-        EXPECT_EQ(Ui(L"--ui get --id " + Utf8ToWide(id)).json["errorCode"].text, "not_found") << i;
+        EXPECT_EQ(Ui(L"--ui get --id " + Utf8ToWide(id)).json.Get("errorCode").AsString(), "not_found") << i;
     }
 }
 
@@ -279,8 +281,8 @@ TEST_F(NoteSyncTest, OwnWritesAreNotOutsideChanges) {
 TEST_F(NoteSyncTest, ABurstOf500FilesIsListedWhole) {
     UiOk(L"--ui init");
     for (int i = 0; i < 500; ++i) WriteNoteFile(Note("burst" + std::to_string(1000 + i), "b"));
-    EXPECT_TRUE(Eventually([&] { return UiOk(L"--ui status")["noteCount"].Int() >= 500; }, 60000))
-        << UiOk(L"--ui status")["noteCount"].Int() << " of " << FreshListing(Base(), false).items.size();
+    EXPECT_TRUE(Eventually([&] { return UiOk(L"--ui status").Get("noteCount").AsInt() >= 500; }, 60000))
+        << UiOk(L"--ui status").Get("noteCount").AsInt() << " of " << FreshListing(Base(), false).Items().size();
     EXPECT_TRUE(AnswersMatchTheFolders());
 }
 
@@ -290,8 +292,8 @@ TEST_F(NoteSyncTest, AnOverflowedWatchRecoversWithAFullListing) {
     UiOk(L"--ui init");
     SetNoteWatchBufferForTests(65536);
     for (int i = 0; i < 200; ++i) WriteNoteFile(Note("flood" + std::to_string(100 + i), "f"));
-    EXPECT_TRUE(Eventually([&] { return UiOk(L"--ui status")["noteCount"].Int() >= 200; }, 60000))
-        << UiOk(L"--ui status")["noteCount"].Int() << " of " << FreshListing(Base(), false).items.size() << ", "
+    EXPECT_TRUE(Eventually([&] { return UiOk(L"--ui status").Get("noteCount").AsInt() >= 200; }, 60000))
+        << UiOk(L"--ui status").Get("noteCount").AsInt() << " of " << FreshListing(Base(), false).Items().size() << ", "
         << NoteSyncRelistingsForTests() << " listings";
     EXPECT_TRUE(AnswersMatchTheFolders());
     EXPECT_GE(NoteSyncRelistingsForTests(), 1);

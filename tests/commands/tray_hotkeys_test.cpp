@@ -109,7 +109,7 @@ TEST_F(TrayAndHotkeys, TrayMenuCommands) {
 
     // 1: a new note.
     OnEngine([] { RunTrayMenuCommand(kTrayNewNote); });
-    EXPECT_EQ(UiOk(L"--ui state")["noteCount"].Int(), 2);
+    EXPECT_EQ(UiOk(L"--ui state").Get("noteCount").AsInt(), 2);
     EXPECT_EQ(OpenWindowCount(), 2);
     // 2: the manager, with the show event.
     ClearEvents();
@@ -127,7 +127,7 @@ TEST_F(TrayAndHotkeys, TrayMenuCommands) {
     OnEngine([] { RunTrayMenuCommand(kTrayExit); });
     for (int i = 0; i < 200 && ExitRequests() == 0; ++i) ::Sleep(10);
     EXPECT_EQ(ExitRequests(), 1);
-    EXPECT_EQ(UiOk(L"--ui state")["noteCount"].Int(), 2);
+    EXPECT_EQ(UiOk(L"--ui state").Get("noteCount").AsInt(), 2);
 }
 
 TEST_F(TrayAndHotkeys, TrayDoubleClickRestoresAMinimisedManager) {
@@ -188,15 +188,15 @@ TEST_F(TrayAndHotkeys, FlagsReflectRealRegistration) {
     HotkeyHolder holder(0x4E);  // Ctrl+Alt+N taken first
     ASSERT_TRUE(holder.Registered());
     const Json state = UiOk(L"--ui init");
-    EXPECT_EQ(state["hotkeyNew"], J("false"));
-    EXPECT_EQ(state["hotkeyManager"], J("true"));
-    EXPECT_EQ(state["hotkeyPaste"], J("true"));
+    EXPECT_EQ(state.Get("hotkeyNew"), J("false"));
+    EXPECT_EQ(state.Get("hotkeyManager"), J("true"));
+    EXPECT_EQ(state.Get("hotkeyPaste"), J("true"));
     std::map<int, bool> table;
     OnEngine([&] { table = TheNativeEngine().hotkeys; });
     EXPECT_EQ(table, (std::map<int, bool>{{3330, true}, {3331, true}}));
     // Registering again keeps the ones we own (unregistered and registered anew).
     OnEngine([] { RegisterEngineHotkeys(); });
-    EXPECT_EQ(UiOk(L"--ui state")["hotkeyManager"], J("true"));
+    EXPECT_EQ(UiOk(L"--ui state").Get("hotkeyManager"), J("true"));
     // The engine's window going unregisters its hotkeys: the combinations are free again.
     StopEngine();
     HotkeyHolder after(0x4D);
@@ -216,15 +216,15 @@ TEST_F(TrayAndHotkeys, HotkeyMessagesMakeNotesAndToggleTheManager) {
     ::PostMessageW(engine, WM_HOTKEY, kHotkeyNewNote, MAKELPARAM(MOD_CONTROL | MOD_ALT, 0x4E));
     ::PostMessageW(engine, WM_HOTKEY, kHotkeyNewNote, MAKELPARAM(MOD_CONTROL | MOD_ALT, 0x4E));
     const Json state = UiOk(L"--ui state");
-    ASSERT_EQ(state["noteCount"].Int(), 3);
+    ASSERT_EQ(state.Get("noteCount").AsInt(), 3);
     std::vector<std::pair<int64_t, int64_t>> places;
-    for (const Json& note : state["notes"].items)
-        if (note["id"].text != "s1") places.emplace_back(note["x"].Int(), note["y"].Int());
+    for (const Json& note : state.Get("notes").Items())
+        if (note.Get("id").AsString() != "s1") places.emplace_back(note.Get("x").AsInt(), note.Get("y").AsInt());
     std::sort(places.begin(), places.end());
     EXPECT_EQ(places, (std::vector<std::pair<int64_t, int64_t>>{{208, 168}, {236, 196}}));
-    for (const Json& note : state["notes"].items) {
-        if (note["id"].text != "s1") {
-            EXPECT_EQ(note["body"].text, "新便笺");
+    for (const Json& note : state.Get("notes").Items()) {
+        if (note.Get("id").AsString() != "s1") {
+            EXPECT_EQ(note.Get("body").AsString(), "新便笺");
         }
     }
 
@@ -242,7 +242,7 @@ TEST_F(TrayAndHotkeys, HotkeyMessagesMakeNotesAndToggleTheManager) {
 
     // Unknown ids are ignored.
     ::PostMessageW(engine, WM_HOTKEY, 4000, 0);
-    EXPECT_EQ(UiOk(L"--ui state")["noteCount"].Int(), 3);
+    EXPECT_EQ(UiOk(L"--ui state").Get("noteCount").AsInt(), 3);
 }
 
 TEST_F(TrayAndHotkeys, ManagerHotkeyWithoutManagerDoesNothing) {
@@ -259,9 +259,9 @@ TEST_F(TrayAndHotkeys, ClipboardNotes) {
     ASSERT_TRUE(SetClipboardText(L"第一行 from the clipboard\r\nsecond line"));
     ::PostMessageW(engine, WM_HOTKEY, kHotkeyPaste, 0);
     Json state = UiOk(L"--ui state");
-    ASSERT_EQ(state["noteCount"].Int(), 1);
-    const std::string id = state["notes"][0]["id"].text;
-    EXPECT_EQ(state["notes"][0]["body"].text, "第一行 from the clipboard\r\nsecond line");
+    ASSERT_EQ(state.Get("noteCount").AsInt(), 1);
+    const std::string id = state.Get("notes").Items()[0].Get("id").AsString();
+    EXPECT_EQ(state.Get("notes").Items()[0].Get("body").AsString(), "第一行 from the clipboard\r\nsecond line");
     wchar_t title[64] = {};
     ::GetWindowTextW(NoteWindowHandle(id), title, 64);
     EXPECT_STREQ(title, L"第一行 from the clipboard");
@@ -269,14 +269,14 @@ TEST_F(TrayAndHotkeys, ClipboardNotes) {
     // An empty clipboard, or one without text, makes nothing.
     ASSERT_TRUE(SetClipboardText(L""));
     ::PostMessageW(engine, WM_HOTKEY, kHotkeyPaste, 0);
-    EXPECT_EQ(UiOk(L"--ui state")["noteCount"].Int(), 1);
+    EXPECT_EQ(UiOk(L"--ui state").Get("noteCount").AsInt(), 1);
     ASSERT_TRUE(::OpenClipboard(nullptr));
     ::EmptyClipboard();
     HBITMAP picture = ::CreateBitmap(4, 4, 1, 32, nullptr);
     ::SetClipboardData(CF_BITMAP, picture);
     ::CloseClipboard();
     ::PostMessageW(engine, WM_HOTKEY, kHotkeyPaste, 0);
-    EXPECT_EQ(UiOk(L"--ui state")["noteCount"].Int(), 1);
+    EXPECT_EQ(UiOk(L"--ui state").Get("noteCount").AsInt(), 1);
     OnEngine([] { EXPECT_EQ(ReadClipboardText(nullptr).value_or(L""), L""); });
 }
 
@@ -286,8 +286,8 @@ TEST_F(TrayAndHotkeys, ARealKeyPressMakesANote) {
     stored.body = "djhotkey" + std::to_string(::GetCurrentProcessId());
     WriteNoteFile(stored);
     const Json before = UiOk(L"--ui init");
-    ASSERT_EQ(before["hotkeyNew"], J("true"));
-    ASSERT_EQ(before["noteCount"].Int(), 1);
+    ASSERT_EQ(before.Get("hotkeyNew"), J("true"));
+    ASSERT_EQ(before.Get("noteCount").AsInt(), 1);
     // The X server delivers keys to the focused window; the note's window (titled by its text) takes the
     // focus, then Ctrl+Alt+N is pressed on the virtual display.
     const std::wstring script = L"/bin/sh -c \"xdotool search --sync --name '^" + Utf8ToWide(stored.body) +
@@ -304,7 +304,7 @@ TEST_F(TrayAndHotkeys, ARealKeyPressMakesANote) {
     int64_t count = 1;
     for (int i = 0; i < 100 && count == 1; ++i) {
         ::Sleep(50);
-        count = UiOk(L"--ui state")["noteCount"].Int();
+        count = UiOk(L"--ui state").Get("noteCount").AsInt();
     }
     EXPECT_EQ(count, 2);
 }

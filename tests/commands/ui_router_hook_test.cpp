@@ -65,8 +65,8 @@ TEST_F(UiRouter, TheFourStateNamesInAnyCaseAnswerTheSame) {
 TEST_F(UiRouter, FoldersAdd) {
     WriteNoteFile(Fixed("a1", "x"));  // brings the folder Work at start-up
     const Json added = UiOk(L"--ui folders-add --name \"My notes\"");
-    EXPECT_EQ(added["folders"], J(R"(["Work","My notes"])"));
-    EXPECT_EQ(added["noteCount"].Int(), 1);
+    EXPECT_EQ(added.Get("folders"), J(R"(["Work","My notes"])"));
+    EXPECT_EQ(added.Get("noteCount").AsInt(), 1);
 
     for (const wchar_t* line : {L"--ui folders-add --name Work", L"--ui folders-add --name \"\"", L"--ui FOLDERS-ADD"}) {
         const HookAnswer refused = Ui(line);
@@ -75,7 +75,7 @@ TEST_F(UiRouter, FoldersAdd) {
             << WideToUtf8(line);
     }
     // Letter case counts: work is another folder than Work.
-    EXPECT_EQ(UiOk(L"--ui folders-add --name work")["folders"], J(R"(["Work","My notes","work"])"));
+    EXPECT_EQ(UiOk(L"--ui folders-add --name work").Get("folders"), J(R"(["Work","My notes","work"])"));
 
     // The list went to the registry value of the engine's settings key.
     UniqueRegKey key;
@@ -100,7 +100,7 @@ TEST_F(UiRouter, ShowAllOpensClosedNotesAndRaisesOpenOnes) {
     WriteNoteFile(Fixed("a3", "three"));
     ASSERT_EQ(OpenWindowIds(), std::vector<std::string>{"a1"});
     const Json state = UiOk(L"--ui showall");
-    EXPECT_EQ(state["noteCount"].Int(), 3);
+    EXPECT_EQ(state.Get("noteCount").AsInt(), 3);
     EXPECT_EQ(OpenWindowIds(), (std::vector<std::string>{"a1", "a2", "a3"}));
     EXPECT_EQ(NoteWindowHandle("a1"), first);
 }
@@ -110,13 +110,13 @@ TEST_F(UiRouter, FirstRunMakesTheWelcomeNoteAndShowsTheManager) {
     ClearEvents();
     const Json state = UiOk(L"--ui init");
     EXPECT_TRUE(ManagerVisible());
-    ASSERT_EQ(state["noteCount"].Int(), 1);
-    const Json note = state["notes"][0];
-    EXPECT_EQ(note["body"].text, kWelcomeText);
-    EXPECT_EQ(note["x"].Int(), 180);
-    EXPECT_EQ(note["y"].Int(), 140);
+    ASSERT_EQ(state.Get("noteCount").AsInt(), 1);
+    const Json note = state.Get("notes").Items()[0];
+    EXPECT_EQ(note.Get("body").AsString(), kWelcomeText);
+    EXPECT_EQ(note.Get("x").AsInt(), 180);
+    EXPECT_EQ(note.Get("y").AsInt(), 140);
     // The file holds the text exactly: 231 bytes, CR LF line breaks, none at the end.
-    const std::string file = ReadNote(note["id"].text);
+    const std::string file = ReadNote(note.Get("id").AsString());
     const size_t separator = file.find("\r\n---\r\n");
     ASSERT_NE(separator, std::string::npos);
     const std::string body = file.substr(separator + 7);
@@ -126,7 +126,7 @@ TEST_F(UiRouter, FirstRunMakesTheWelcomeNoteAndShowsTheManager) {
     EXPECT_TRUE(body.ends_with("\r\n文字会自动保存"));
     EXPECT_EQ(OpenWindowCount(), 1);
     // Only the first run: the next command finds the engine ready.
-    EXPECT_EQ(UiOk(L"--ui init")["noteCount"].Int(), 1);
+    EXPECT_EQ(UiOk(L"--ui init").Get("noteCount").AsInt(), 1);
 }
 
 TEST_F(UiRouter, NotesPresentHideTheManager) {
@@ -134,8 +134,8 @@ TEST_F(UiRouter, NotesPresentHideTheManager) {
     WriteNoteFile(Fixed("a1", "x"));
     const Json state = UiOk(L"--ui init");
     EXPECT_FALSE(ManagerVisible());
-    EXPECT_EQ(state["managerVisible"], J("false"));
-    EXPECT_EQ(state["noteCount"].Int(), 1);
+    EXPECT_EQ(state.Get("managerVisible"), J("false"));
+    EXPECT_EQ(state.Get("noteCount").AsInt(), 1);
     EXPECT_EQ(OpenWindowCount(), 1);
 }
 
@@ -144,7 +144,7 @@ TEST_F(UiRouter, OnlyTrashedNotesHideTheManagerWithoutAWelcome) {
     WriteNoteFile(Fixed("t1", "x"), true);
     const Json state = UiOk(L"--ui init");
     EXPECT_FALSE(ManagerVisible());
-    EXPECT_EQ(state["noteCount"].Int(), 0);
+    EXPECT_EQ(state.Get("noteCount").AsInt(), 0);
     EXPECT_EQ(OpenWindowCount(), 0);
 }
 
@@ -156,7 +156,7 @@ TEST_F(UiRouter, FailedInitialisationAnswersNotReadyAndTheNextCommandTriesAgain)
     EXPECT_EQ(failed.text, R"({"ok":false,"errorCode":"not_ready","message":"便笺数据目录初始化失败"})");
     EXPECT_EQ(Ui(L"--ui list").text, failed.text);
     ASSERT_TRUE(::DeleteFileW(NotesFolder().c_str()));
-    EXPECT_EQ(UiOk(L"--ui state")["noteCount"].Int(), 0);
+    EXPECT_EQ(UiOk(L"--ui state").Get("noteCount").AsInt(), 0);
 }
 
 }  // namespace

@@ -27,6 +27,37 @@ TEST(WebViewJsonValue, ParsesProtocolMessageAndKeepsMemberOrder) {
     EXPECT_EQ(SerializeJson(*value), R"({"id":7,"result":{"b":true,"a":[1,2.5,"x",null]},"sessionId":"S"})");
 }
 
+TEST(WebViewJsonValue, EqualityIsThatOfJson) {
+    struct Case {
+        const char* a;
+        const char* b;
+        bool equal;
+    };
+    const Case cases[] = {
+        {R"({"a":1,"b":[true,null]})", R"({"b":[true,null],"a":1})", true},  // member order aside
+        {R"({"a":1})", R"({"a":1,"b":2})", false},
+        {R"({"a":1,"b":2})", R"({"a":1,"c":2})", false},
+        {R"({"a":{"x":1,"y":2}})", R"({"a":{"y":2,"x":1}})", true},  // at every depth
+        {R"({"a":{"x":1}})", R"({"a":{"x":2}})", false},
+        {"[1,2]", "[2,1]", false},  // items keep their order
+        {"[1,2]", "[1,2,3]", false},
+        {"1", "1.0", true},
+        {"1", "\"1\"", false},
+        {"0", "false", false},
+        {"null", "{}", false},
+        {"[]", "{}", false},
+        {R"("a\u0000b")", R"("a\u0000c")", false},
+        {"true", "true", true},
+    };
+    for (const Case& c : cases) {
+        const auto a = ParseJson(c.a);
+        const auto b = ParseJson(c.b);
+        ASSERT_TRUE(a && b) << c.a << " / " << c.b;
+        EXPECT_EQ(*a == *b, c.equal) << c.a << " / " << c.b;
+        EXPECT_EQ(*b == *a, c.equal) << c.b << " / " << c.a;
+    }
+}
+
 TEST(WebViewJsonValue, RefusesMalformedTexts) {
     for (const char* text : {"", "{", "[1,]", "{\"a\":}", "01", "1.", "\"\x01\"", "tru", "{\"a\" 1}", "[1] x",
                              "\"\\x\"", "\"\\u12\"", "-"}) {
