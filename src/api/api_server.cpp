@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <memory>
 #include <new>
 
 #include "api/api_frame.h"
@@ -61,18 +60,24 @@ bool ApiServer::Start(const ApiServerOptions& options, std::wstring* error) {
     }
     if (!security_.Build(error)) return false;
     try {
-        connections_.clear();
-        connections_.reserve(kApiMaxConnections);
+        // Room for every serving thread and as many that are ending but not yet forgotten: a hand-over
+        // never has to allocate.
+        threads_.clear();
+        threads_.reserve(2 * kApiMaxConnections);
     } catch (const std::bad_alloc&) {
         if (error) *error = L"out of memory";
         return false;
     }
     options_ = options;
     stopEvent_.Reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
-    if (!stopEvent_) {
+    work_.Reset(::CreateSemaphoreW(nullptr, 0, static_cast<LONG>(kApiMaxConnections), nullptr));
+    freed_.Reset(::CreateEventW(nullptr, FALSE, FALSE, nullptr));
+    if (!stopEvent_ || !work_ || !freed_) {
         if (error) *error = L"CreateEvent failed";
+        stopEvent_.Reset();
         return false;
     }
+    queueHead_ = queueLength_ = alive_ = busy_ = 0;
     firstInstance_ = CreateInstance(options_.pipeName, true, security_.Attributes());
     if (!firstInstance_) {
         if (error) *error = L"CreateNamedPipe failed (" + std::to_wstring(::GetLastError()) + L")";
@@ -103,8 +108,16 @@ ApiServerStopped ApiServer::Stop() {
     if (::GetCurrentThreadId() != threadId_.load() && !StopThreads()) outcome = ApiServerStopped::Terminated;
     thread_.Reset();
     threadId_.store(0);
-    connections_.clear();
+    threads_.clear();
+    // Connections no serving thread took before the stop lose their connection.
+    for (UniqueFile& pipe : queued_) {
+        if (pipe) ::DisconnectNamedPipe(pipe.Get());
+        pipe.Reset();
+    }
+    queueHead_ = queueLength_ = alive_ = busy_ = 0;
     stopEvent_.Reset();
+    work_.Reset();
+    freed_.Reset();
     return outcome;
 }
 
@@ -121,9 +134,9 @@ bool ApiServer::StopThreads() {
             clean = false;
         }
     };
-    // The accepting thread first: once it has ended, nobody adds to the connections.
+    // The accepting thread first: once it has ended, nobody adds to the serving threads.
     if (thread_) finish(thread_.Get());
-    for (const UniqueHandle& connection : connections_) finish(connection.Get());
+    for (const UniqueHandle& thread : threads_) finish(thread.Get());
     return clean;
 }
 
@@ -145,66 +158,18 @@ void ApiServer::AcceptLoop(UniqueFile first) {
         // The next instance exists before this one is handed over or closed, so the name is never free for
         // another account to create in the gap.
         UniqueFile next = CreateInstance(options_.pipeName, false, security_.Attributes());
-        if (connected == PipeWait::Done) {
-            HandOver(std::move(current));
-        } else {
-            ::DisconnectNamedPipe(current.Get());
-        }
+        // Stopping, or a client that came and went: it loses its connection (and retries).
+        if (connected != PipeWait::Done || !HandOver(current)) ::DisconnectNamedPipe(current.Get());
         current = std::move(next);  // an instance that cannot be created ends the thread, as a failed wait does
     }
     if (current) ::DisconnectNamedPipe(current.Get());
 }
 
-struct ApiServer::Connection {
-    ApiServer* server;
-    UniqueFile pipe;
-};
-
-void ApiServer::HandOver(UniqueFile pipe) {
-    ForgetEndedConnections();
-    if (connections_.size() >= kApiMaxConnections) WaitForAFreeSlot();
-    Connection* connection = nullptr;
-    if (running_.load() != 0 && connections_.size() < kApiMaxConnections) {
-        connection = new (std::nothrow) Connection{this, std::move(pipe)};
-    }
-    if (connection == nullptr) {
-        // Stopping, or no memory or room for one more: the client loses its connection and retries.
-        if (pipe) ::DisconnectNamedPipe(pipe.Get());
-        return;
-    }
-    UniqueHandle thread(::CreateThread(nullptr, 0, &ApiServer::ConnectionMain, connection, 0, nullptr));
-    if (!thread) {
-        ConnectionMain(connection);  // no thread to spare: served here, as one would be without threads
-        return;
-    }
-    connections_.push_back(std::move(thread));  // room reserved by Start: cannot throw
-}
-
-void ApiServer::ForgetEndedConnections() {
-    std::erase_if(connections_, [](const UniqueHandle& thread) {
-        return ::WaitForSingleObject(thread.Get(), 0) == WAIT_OBJECT_0;
-    });
-}
-
-void ApiServer::WaitForAFreeSlot() {
-    // Each connection ends within its request and response bounds, or at once when the server stops.
-    HANDLE waits[kApiMaxConnections + 1];
-    DWORD count = 0;
-    for (const UniqueHandle& thread : connections_) waits[count++] = thread.Get();
-    waits[count++] = stopEvent_.Get();
-    ::WaitForMultipleObjects(count, waits, FALSE, INFINITE);
-    ForgetEndedConnections();
-}
-
-DWORD WINAPI ApiServer::ConnectionMain(void* raw) {
-    std::unique_ptr<Connection> connection(static_cast<Connection*>(raw));
+void ApiServer::EndConnection(UniqueFile pipe) {
     // Closing our end leaves an answer the client has not read yet in the pipe; the client reads it and
     // then sees the end of the connection, so a client that reads to the end needs no time-out. Anything
     // short of a whole answer is dropped at once instead.
-    if (!connection->server->ServeConnection(connection->pipe.Get())) {
-        ::DisconnectNamedPipe(connection->pipe.Get());
-    }
-    return 0;
+    if (!ServeConnection(pipe.Get())) ::DisconnectNamedPipe(pipe.Get());
 }
 
 bool ApiServer::ServeConnection(HANDLE pipe) {

@@ -1,7 +1,9 @@
 #pragma once
-// The local API's pipe server: one thread accepts connections and hands each to a thread of its own, which
-// reads one request frame, has it answered and writes one response frame, so that a client that stalls holds
-// up no one but itself. It knows nothing of notes; its owner supplies the handler.
+// The local API's pipe server: one thread accepts connections and hands each to a serving thread of a small
+// pool, which reads one request frame, has it answered and writes one response frame, so that a client that
+// stalls holds up no one but itself. Serving threads wait for the next connection once done (creating a
+// thread costs more than a whole answer under Wine) and end after a while without work. It knows nothing of
+// notes; its owner supplies the handler.
 #include <windows.h>
 
 #include <atomic>
@@ -26,9 +28,11 @@ inline constexpr DWORD kApiRequestTimeoutMs = 3000;
 inline constexpr DWORD kApiResponseTimeoutMs = 5000;
 // How long Stop waits for the serving threads; above the engine handler's own 5000 ms bound.
 inline constexpr DWORD kApiStopWaitMs = 6000;
-// Connections served at the same time; one more waits until one of them ends (each ends within the bounds
-// above). Also keeps every thread handle within one wait of WaitForMultipleObjects.
+// Connections served at the same time, and so serving threads; one more connection waits until one of them
+// ends (each ends within the bounds above).
 inline constexpr size_t kApiMaxConnections = 32;
+// A serving thread without a connection for this long ends; the next busy moment starts new ones.
+inline constexpr DWORD kApiIdleThreadMs = 30000;
 
 struct ApiServerOptions {
     std::wstring pipeName;  // the full name, \\.\pipe\…
@@ -37,6 +41,7 @@ struct ApiServerOptions {
     void* context = nullptr;
     DWORD requestTimeoutMs = kApiRequestTimeoutMs;
     DWORD responseTimeoutMs = kApiResponseTimeoutMs;
+    DWORD idleThreadMs = kApiIdleThreadMs;
 };
 
 enum class ApiServerStopped {
@@ -61,17 +66,24 @@ public:
     ApiServerStopped Stop();
 
     bool Running() const { return running_.load() != 0; }
+    // Serving threads alive, busy or waiting for a connection (tests).
+    size_t ServingThreads();
 
 private:
-    struct Connection;
     static DWORD WINAPI ThreadMain(void* self);
-    static DWORD WINAPI ConnectionMain(void* connection);
+    static DWORD WINAPI ServingThreadMain(void* self);
     void AcceptLoop(UniqueFile first);
-    void HandOver(UniqueFile pipe);
-    void ForgetEndedConnections();
-    void WaitForAFreeSlot();
+    // Gives the connected pipe to a waiting serving thread, or to a new one, or waits until one is free.
+    // False when stopping: the caller drops the connection.
+    bool HandOver(UniqueFile& pipe);
+    bool QueueForANewThread(UniqueFile& pipe);
+    void Queue(UniqueFile& pipe);
+    void ServeQueued();
+    void ServingLoop();
+    void ForgetEndedThreads();
     // True when the whole response was written: the client can still read it after the server's end closes.
     bool ServeConnection(HANDLE pipe);
+    void EndConnection(UniqueFile pipe);
     void Answer(const std::string& requestText, ApiEnvelope& envelope, CommandResult& result);
     bool StopThreads();
 
@@ -82,9 +94,17 @@ private:
     UniqueFile firstInstance_;  // created by Start, handed to the thread
     UniqueHandle stopEvent_;
     std::atomic<LONG> running_{0};
-    // The threads of the connections being served; touched by the accepting thread, and by Stop only once
-    // that thread has ended.
-    std::vector<UniqueHandle> connections_;
+    // The serving threads' handles; touched by the accepting thread, and by Stop only once that thread has
+    // ended. Ended threads' handles stay until the next hand-over forgets them.
+    std::vector<UniqueHandle> threads_;
+    // Connected pipes not yet taken by a serving thread (a ring); one count of work_ each.
+    std::mutex poolLock_;
+    UniqueFile queued_[kApiMaxConnections];
+    size_t queueHead_ = 0, queueLength_ = 0;
+    size_t alive_ = 0;  // serving threads that have not decided to end
+    size_t busy_ = 0;   // connections queued or being served
+    UniqueHandle work_;   // semaphore: connections waiting in the ring
+    UniqueHandle freed_;  // auto-reset: a serving thread finished a connection
     std::mutex handlerLock_;
 };
 

@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <regex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -27,6 +29,8 @@ struct HandlerState {
     std::atomic<int> mostInside{0};
     UniqueHandle entered{::CreateEventW(nullptr, TRUE, FALSE, nullptr)};
     UniqueHandle release{::CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    std::mutex lock;
+    std::set<DWORD> threads;  // the serving threads that called the handler
 };
 
 bool TestHandler(const ApiEnvelope& request, CommandResult& result, void* context) {
@@ -54,6 +58,9 @@ bool TestHandler(const ApiEnvelope& request, CommandResult& result, void* contex
         answered = false;
     } else if (cmd == "slow") {
         ::Sleep(60);
+    } else if (cmd == "thread") {
+        std::lock_guard<std::mutex> hold(state.lock);
+        state.threads.insert(::GetCurrentThreadId());
     } else if (cmd == "block") {
         ::SetEvent(state.entered.Get());
         ::WaitForSingleObject(state.release.Get(), 20000);
@@ -394,6 +401,68 @@ TEST_F(PipeServerTest, ParallelClientsAreAllAnsweredOneAtATime) {
     EXPECT_EQ(answered.load(), kThreads * kEach);
     EXPECT_EQ(state_.calls.load(), kThreads * kEach);
     EXPECT_EQ(state_.mostInside.load(), 1);
+}
+
+// A serving thread that has answered waits for the next connection: one client after another is served by
+// the same few threads instead of a new thread each (a thread costs more than an answer under Wine).
+TEST_F(PipeServerTest, ServingThreadsServeOneConnectionAfterAnother) {
+    StartServer();
+    constexpr int kRequests = 40;
+    for (int i = 0; i < kRequests; ++i) {
+        std::string response;
+        ASSERT_TRUE(ExchangeJson(options_.pipeName, R"({"cmd":"thread"})", response));
+        EXPECT_NE(response.find("\"ok\":true"), std::string::npos);
+    }
+    std::lock_guard<std::mutex> hold(state_.lock);
+    // A client can connect again before the thread that answered it is back waiting, so a second or third
+    // thread may start; never one per request.
+    EXPECT_LE(state_.threads.size(), 5u);
+    EXPECT_LE(server_.ServingThreads(), 5u);
+}
+
+// Serving threads without work end after the idle bound; the next client starts one again.
+TEST_F(PipeServerTest, IdleServingThreadsEndAndComeBackWhenNeeded) {
+    options_.idleThreadMs = 200;
+    StartServer();
+    std::vector<std::thread> clients;
+    for (int i = 0; i < 4; ++i) {
+        clients.emplace_back([&] {
+            std::string response;
+            EXPECT_TRUE(ExchangeJson(options_.pipeName, R"({"cmd":"slow"})", response));
+        });
+    }
+    for (auto& client : clients) client.join();
+    EXPECT_GE(server_.ServingThreads(), 1u);
+    const ULONGLONG until = ::GetTickCount64() + 20000;
+    while (server_.ServingThreads() > 0 && ::GetTickCount64() < until) ::Sleep(20);
+    EXPECT_EQ(server_.ServingThreads(), 0u);
+    std::string response;
+    ASSERT_TRUE(ExchangeJson(options_.pipeName, R"({"cmd":"empty"})", response));
+    EXPECT_NE(response.find("\"ok\":true"), std::string::npos);
+    EXPECT_EQ(server_.Stop(), ApiServerStopped::Ended);
+}
+
+// At most kApiMaxConnections connections are served at once; one more waits, connected, until one of them
+// ends, and is then answered.
+TEST_F(PipeServerTest, OneConnectionMoreThanTheBoundWaitsForAFreeThread) {
+    options_.requestTimeoutMs = 60000;
+    StartServer();
+    std::vector<RawPipeClient> silent(kApiMaxConnections);
+    for (RawPipeClient& client : silent) ASSERT_TRUE(client.Connect(options_.pipeName));
+    const ULONGLONG until = ::GetTickCount64() + 20000;
+    while (server_.ServingThreads() < kApiMaxConnections && ::GetTickCount64() < until) ::Sleep(20);
+    ASSERT_EQ(server_.ServingThreads(), kApiMaxConnections);
+    RawPipeClient extra;
+    ASSERT_TRUE(extra.Connect(options_.pipeName));
+    ASSERT_TRUE(extra.Send(Frame(R"({"cmd":"empty"})")));
+    std::string response;
+    EXPECT_FALSE(extra.ReceiveFrame(response, 500)) << "served beyond the bound";
+    silent.front().Close();
+    ASSERT_TRUE(extra.ReceiveFrame(response, 20000));
+    EXPECT_NE(response.find("\"ok\":true"), std::string::npos);
+    EXPECT_EQ(server_.ServingThreads(), kApiMaxConnections);
+    EXPECT_EQ(server_.Stop(), ApiServerStopped::Ended);
+    for (size_t i = 1; i < silent.size(); ++i) EXPECT_TRUE(silent[i].SeesClose(5000));
 }
 
 // The pipe as another process sees it: owned by the user, who is the only account allowed.
