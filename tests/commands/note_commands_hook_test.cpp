@@ -9,19 +9,13 @@
 #include "engine/native_engine.h"
 #include "notes/note_format.h"
 #include "notewindow/note_window.h"
+#include "support/test_note.h"
 
 namespace dj::test {
 namespace {
 
 NoteRecord StoredNote(const std::string& id, const std::string& folder, const std::string& body) {
-    NoteRecord n;
-    n.id = id;
-    n.folder = folder;
-    n.body = body;
-    n.x = 30;
-    n.y = 40;
-    n.w = 320;
-    n.h = 240;
+    NoteRecord n = TestNote(id, body, {30, 40, 320, 240}, folder);
     n.created = "2024-01-05T09:30:11";
     n.modified = "2024-01-05T09:30:11";
     return n;

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "webview/wine_host.h"
+#include "webview/browser/wine_host.h"
 
 namespace {
 

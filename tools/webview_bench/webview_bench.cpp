@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "webview/browser_processes.h"
+#include "webview/browser/browser_processes.h"
 #include "webview/diagnostics.h"
 #include "webview/webview.h"
 
