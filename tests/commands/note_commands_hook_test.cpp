@@ -334,13 +334,16 @@ TEST_F(NoteCommands, FailedDeleteStillPushesTheChangedEvent) {
     EXPECT_TRUE(Events().empty());
 }
 
-TEST_F(NoteCommands, DeleteOfAnOpenNoteSucceedsEvenWhenTheMoveFails) {
+TEST_F(NoteCommands, DeleteOfAnOpenNoteFailsWhenTheMoveFails) {
     WriteNoteFile(StoredNote("open1", "", "stays"));
     UiOk(L"--ui init");
     // No trash folder to move into: a file stands where it should be.
     ASSERT_TRUE(::RemoveDirectoryW(TrashFolder().c_str()));
     ASSERT_TRUE(WriteFileBytes(TrashFolder(), "not a folder"));
-    EXPECT_EQ(UiOk(L"--ui delete --id open1"), J(R"({"ok":true,"id":"open1","permanent":false})"));
+    // The answer tells what happened: the note is still there.
+    const HookAnswer failed = Ui(L"--ui delete --id open1");
+    EXPECT_EQ(failed.code, 2);
+    EXPECT_EQ(failed.text, R"({"ok":false,"errorCode":"delete_failed","message":"failed to delete note"})");
     EXPECT_NE(NoteWindowHandle("open1"), nullptr);  // a failed move keeps the window open
     EXPECT_TRUE(NoteFileExists("open1"));
 }
