@@ -7,4 +7,17 @@ if [ -z "${WINEPREFIX:-}" ] || [ -z "${DISPLAY:-}" ]; then
     echo "Run the Windows tests through scripts/test.sh (it provides the display and the Wine prefix)." >&2
     exit 1
 fi
-exec "$DJ_WINE" "$@"
+# Every process a test program starts, and every Wine helper started on its behalf, inherits the program's
+# Unix standard output. CTest reads that pipe to its end, so one such process outliving the test would hold
+# a passed test until its time-out. The program writes to a file instead, streamed to CTest while it runs;
+# the stream ends with the program itself.
+out=$(mktemp "${TMPDIR:-/tmp}/dj-test-out.XXXXXX")
+trap 'rm -f "$out"' EXIT
+"$DJ_WINE" "$@" >"$out" 2>&1 </dev/null &
+program=$!
+tail -s 0.1 -n +1 -f --pid="$program" "$out" &
+stream=$!
+status=0
+wait "$program" || status=$?
+wait "$stream" || true
+exit "$status"
