@@ -55,8 +55,12 @@ void RunUpdateCommand(const ApiEnvelope& request, CommandResult& result) {
         return;
     }
     AddNoteFolder(note);
-    // The record is saved already; the window only takes it over.
-    if (NoteWindow* window = FindNoteWindow(note.id)) ApplyNoteRecord(*window, note, false);
+    // The record is saved already; the window only takes it over. Setting its text counts as typing for the
+    // autosave, which would write the same record a second time: nothing is left to save.
+    if (NoteWindow* window = FindNoteWindow(note.id)) {
+        ApplyNoteRecord(*window, note, false);
+        ::KillTimer(window->window, kNoteSaveTimerId);
+    }
     PushChangedEvent();
 
     JsonWriter writer;
