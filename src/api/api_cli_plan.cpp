@@ -182,6 +182,13 @@ std::optional<int32_t> ParseCliInt32(std::wstring_view text) {
     return static_cast<int32_t>(value);
 }
 
+bool ApiOptionTakesValue(std::wstring_view arg) {
+    for (const ValueOption& option : kValueOptions) {
+        if (Equals(arg, option.name)) return true;
+    }
+    return false;
+}
+
 ApiCliPlan PlanApiCommandLine(const std::vector<std::wstring>& args) {
     ApiCliPlan plan;
     // First pass: find the request.

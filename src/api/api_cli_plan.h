@@ -27,6 +27,10 @@ struct ApiCliPlan {
     bool noLaunch = false;
 };
 
+// True when arg is the name of an option whose value is the next argument ("--body", "--h", "--timeout",
+// ...).
+bool ApiOptionTakesValue(std::wstring_view arg);
+
 // args is the whole split command line, the program path first.
 ApiCliPlan PlanApiCommandLine(const std::vector<std::wstring>& args);
 

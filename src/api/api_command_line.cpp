@@ -28,6 +28,12 @@ int RunApiCommandLine(const std::vector<std::wstring>& args, const ApiConnectOpt
         return 2;
     case ApiCliAction::Call: break;
     }
+    // The server cannot take a longer frame and would close the connection unanswered.
+    if (WriteApiRequest(plan.request).size() > kMaxFrameBody) {
+        WriteStd(StdStream::Error,
+                 WriteLocalApiEnvelope("too_large", "request exceeds the 4 MiB frame limit"));
+        return 2;
+    }
     ApiConnectOptions options = connect;
     options.timeoutMs = plan.timeoutMs;
     options.mayLaunch = !plan.noLaunch;

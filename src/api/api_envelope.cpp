@@ -2,6 +2,7 @@
 
 #include "platform/ascii_case.h"
 #include "api/json_append.h"
+#include "api/utf8_text.h"
 #include "platform/process_id.h"
 
 namespace dj {
@@ -61,10 +62,11 @@ std::string WriteApiResponse(std::string_view apiName, const ApiEnvelope& reques
     AppendJsonString(text, apiName);
     if (!request.requestId.empty()) {
         text.append(",\"requestId\":");
-        AppendJsonString(text, request.requestId);
+        // Echoed texts come from the caller and may be any bytes: the answer stays valid JSON.
+        AppendJsonString(text, ValidUtf8(request.requestId));
     }
     text.append(",\"cmd\":");
-    AppendJsonString(text, request.cmd);
+    AppendJsonString(text, ValidUtf8(request.cmd));
     text.append(result.ok ? ",\"ok\":true" : ",\"ok\":false");
     text.append(",\"pid\":");
     AppendUInt64(text, processId);
@@ -74,7 +76,7 @@ std::string WriteApiResponse(std::string_view apiName, const ApiEnvelope& reques
         text.append(",\"error\":{\"code\":");
         AppendJsonString(text, result.code.empty() ? std::string_view("error") : std::string_view(result.code));
         text.append(",\"message\":");
-        AppendJsonString(text, result.message);
+        AppendJsonString(text, ValidUtf8(result.message));  // may quote the caller's command name
         text.push_back('}');
     }
     // Data is the command's own JSON and goes out unchecked.

@@ -191,11 +191,22 @@ bool ApiServer::ServeConnection(HANDLE pipe) {
         ApiEnvelope envelope;
         CommandResult result;
         Answer(request, envelope, result);
-        result.elapsedMs = static_cast<decltype(result.elapsedMs)>(
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
-                .count());
-        const std::string response = WriteApiResponse(options_.apiName, envelope, result);
-        if (response.size() > kMaxFrameBody) return false;
+        const auto elapsedMs = [&started] {
+            return static_cast<decltype(result.elapsedMs)>(
+                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
+                    .count());
+        };
+        result.elapsedMs = elapsedMs();
+        std::string response = WriteApiResponse(options_.apiName, envelope, result);
+        if (response.size() > kMaxFrameBody) {
+            // No frame can carry it: the caller hears why instead of getting nothing.
+            result = CommandResult{};
+            result.ok = false;
+            result.code = "too_large";
+            result.message = "answer exceeds the 4 MiB frame limit";
+            result.elapsedMs = elapsedMs();
+            response = WriteApiResponse(options_.apiName, envelope, result);
+        }
         const std::string frame = FrameOf(response);
         const ULONGLONG responseDeadline = DeadlineAfter(options_.responseTimeoutMs);
         return io.WriteAll(frame.data(), static_cast<DWORD>(frame.size()), responseDeadline) == PipeWait::Done;

@@ -6,6 +6,7 @@
 #include "engine/engine_state.h"
 #include "engine/new_note.h"
 #include "notes/local_time_stamp.h"
+#include "notes/note_format.h"
 #include "notewindow/note_window.h"
 
 namespace dj {
@@ -14,17 +15,35 @@ namespace {
 void AddNoteFolder(const NoteRecord& note) {
     if (!note.folder.empty()) TheEngineState().folders.AddFolder(note.folder);
 }
+
+bool ArgumentsUsable(const ApiEnvelope& request, CommandResult& result) {
+    std::string message;
+    if (CheckNoteArguments(request.args, message)) return true;
+    FailCommand(result, "bad_arguments", message);
+    return false;
+}
+
+// Saves for an API caller: what is answered is what happened. A note too large to be read back is refused,
+// and a save that failed leaves nothing behind that a later start would still apply.
+bool SaveForCaller(const NoteRecord& note, CommandResult& result) {
+    if (SerializeNote(note).size() > kMaxNoteFileBytes) {
+        FailCommand(result, "too_large", "note would exceed the 8 MiB file limit");
+        return false;
+    }
+    if (CommandStore().SaveNote(note)) return true;
+    CommandStore().DiscardPendingSave(note.id);
+    FailCommand(result, "save_failed", "failed to save note");
+    return false;
+}
 }  // namespace
 
 void RunCreateCommand(const ApiEnvelope& request, CommandResult& result) {
+    if (!ArgumentsUsable(request, result)) return;
     NoteRecord note = MakeNewNoteRecord();
     if (!request.args.Has("body") && !request.args.Has("text")) note.body = kNewNoteBody;
     ApplyNoteArguments(request.args, note);
     if (note.body.empty()) note.body = kNewNoteBody;
-    if (!CommandStore().SaveNote(note)) {
-        FailCommand(result, "save_failed", "failed to save note");
-        return;
-    }
+    if (!SaveForCaller(note, result)) return;
     AddNoteFolder(note);
     NoteWindow* window = OpenNoteWindow(&CommandStore(), note);
     // The window saves once more with its own text and rectangle.
@@ -48,17 +67,22 @@ void RunUpdateCommand(const ApiEnvelope& request, CommandResult& result) {
         FailCommand(result, "not_found", "active note not found");
         return;
     }
+    if (!ArgumentsUsable(request, result)) return;
+    NoteWindow* window = FindNoteWindow(note.id);
+    // What the user has typed and the pause has not saved yet is the note's text, unless the request sets
+    // the text itself.
+    if (window && !request.args.Has("body") && !request.args.Has("text"))
+        note.body = CurrentNoteText(*window);
     ApplyNoteArguments(request.args, note);
     note.modified = LocalTimeStamp();
-    if (!CommandStore().SaveNote(note)) {
-        FailCommand(result, "save_failed", "failed to save note");
-        return;
-    }
+    if (!SaveForCaller(note, result)) return;
     AddNoteFolder(note);
-    // The record is saved already; the window only takes it over. Setting its text counts as typing for the
-    // autosave, which would write the same record a second time: nothing is left to save.
-    if (NoteWindow* window = FindNoteWindow(note.id)) {
+    // The record is saved already; the window takes it over, its place and size too, so that its next save
+    // writes what this answer says. Setting its text counts as typing for the autosave, which would only
+    // save the same note again: nothing is left to save.
+    if (window) {
         ApplyNoteRecord(*window, note, false);
+        ApplyNotePlace(*window);
         ::KillTimer(window->window, kNoteSaveTimerId);
     }
     PushChangedEvent();

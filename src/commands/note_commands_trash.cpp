@@ -24,9 +24,8 @@ bool MoveNoteToTrash(const NoteRecord& note, bool inTrash) {
     // Deleting a note that already lies in the trash is always final.
     if (inTrash) return store.DeleteFromTrash(note.id);
     if (NoteWindow* window = FindNoteWindow(note.id)) {
-        // The window saves its text first; whatever the move gives, the command counts as done.
-        TrashNoteWindow(*window);
-        return true;
+        // The window saves its text first; a failed move keeps it open and fails the command.
+        return TrashNoteWindow(*window);
     }
     return store.MoveToTrash(note.id);
 }

@@ -11,6 +11,7 @@
 #include "engine/engine_state.h"
 #include "engine/note_sync.h"
 #include "engine/show_notes.h"
+#include "notes/text_rules.h"
 
 namespace dj {
 
@@ -25,7 +26,12 @@ bool IsStateCommand(const std::string& cmd) {
 }
 
 void AddFolderFromPage(const ApiEnvelope& request, CommandResult& result) {
-    if (!TheEngineState().folders.AddFolder(request.args.GetString("name", ""))) {
+    const std::string name = request.args.GetString("name", "");
+    if (!name.empty() && !IsUsableFolderName(name)) {
+        result.ok = false;
+        result.code = "bad_arguments";
+        result.message = "文件夹名称不能包含控制字符";
+    } else if (!TheEngineState().folders.AddFolder(name)) {
         result.ok = false;
         result.code = "duplicate";
         result.message = "文件夹已存在或名称为空";

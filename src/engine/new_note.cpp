@@ -10,7 +10,8 @@ namespace dj {
 
 NoteRecord MakeNewNoteRecord() {
     NoteRecord record;
-    record.id = NoteStore::NewNoteId();
+    const NoteStore* store = TheEngineState().store.get();
+    record.id = store ? store->NewUnusedNoteId() : NoteStore::NewNoteId();
     record.color = kDefaultNoteColor;
     record.alpha = kNewNoteAlpha;
     record.top = true;

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "api/api_cli_plan.h"
 #include "api/api_command_line.h"
 #include "platform/text_convert.h"
 #include "entry/mode_selection.h"
@@ -73,7 +74,7 @@ void PrintHelp(const std::wstring& text) {
 
 bool IsHelpRequest() {
     const auto args = SplitProcessCommandLine();
-    return args.has_value() && ContainsHelpRequest(*args);
+    return args.has_value() && ContainsHelpRequest(*args, &ApiOptionTakesValue);
 }
 
 int RunCommandLineMode() {

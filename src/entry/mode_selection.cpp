@@ -45,9 +45,20 @@ bool IsHelpToken(std::wstring_view token) {
     return word == L"?" || EqualsIgnoringAsciiCase(word, L"help") || EqualsIgnoringAsciiCase(word, L"h");
 }
 
-bool ContainsHelpRequest(const std::vector<std::wstring>& processArgs) {
+bool ContainsHelpRequest(const std::vector<std::wstring>& processArgs, OptionTakesValue takesValue) {
+    bool apiLine = false;
     for (size_t i = 1; i < processArgs.size(); ++i) {
-        if (IsHelpToken(processArgs[i])) return true;
+        const std::wstring& arg = processArgs[i];
+        // In an API command line an option's separate value is text of the caller's ("--body /?",
+        // "--h 300"), whatever it looks like: only where an option name stands can help be asked for.
+        if (apiLine && takesValue && takesValue(arg) && i + 1 < processArgs.size()) {
+            ++i;
+            continue;
+        }
+        if (IsHelpToken(arg)) return true;
+        if (EqualsIgnoringAsciiCase(arg, L"--api") || EqualsIgnoringAsciiCase(arg.substr(0, 6), L"--api=")) {
+            apiLine = true;
+        }
     }
     return false;
 }

@@ -22,7 +22,11 @@ ModeDecision DecideMode(const wchar_t* entryText, const std::optional<std::vecto
 // "-?", "/help", "---HELP", "-/h" and the like: any run of '-' and '/' followed by "?", "help" or "h".
 bool IsHelpToken(std::wstring_view token);
 
-// Any argument after the program name that is a help token.
-bool ContainsHelpRequest(const std::vector<std::wstring>& processArgs);
+// True for an option name whose value is the next argument (the API command line's "--body", "--h", ...).
+using OptionTakesValue = bool (*)(std::wstring_view arg);
+
+// Any argument after the program name that is a help token; after "--api", the separate value of an option
+// that takesValue names is never one.
+bool ContainsHelpRequest(const std::vector<std::wstring>& processArgs, OptionTakesValue takesValue = nullptr);
 
 }  // namespace dj

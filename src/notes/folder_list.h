@@ -21,7 +21,9 @@ class FolderList {
     void LoadFolders();
     // Writes the list; a failed write is silent and leaves the old value.
     void SaveFolders() const;
-    // Appends a name that is not empty and not yet listed (byte comparison, case counts), then saves.
+    // Appends a name that is not empty and not yet listed (byte comparison, case counts), then saves. Callers
+    // refuse names that are not usable folder names (text_rules.h) before: a NUL would end the stored value,
+    // a CR or LF split the name.
     bool AddFolder(std::string_view name);
     // Start-up: appends the folders of the notes, in note order, that are not yet listed, and saves once
     // when any was appended. Returns how many were appended.

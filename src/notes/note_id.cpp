@@ -1,6 +1,7 @@
 #include "notes/note_id.h"
 
 #include <cstdio>
+#include <set>
 
 namespace dj {
 
@@ -32,7 +33,41 @@ bool IsReservedDeviceName(std::string_view id) {
     return false;
 }
 
+std::string AsciiLower(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return lower;
+}
+
 }  // namespace
+
+std::vector<std::string> ResolveSharedIds(const std::vector<ListedIdClaim>& claims) {
+    std::set<std::string> owned;  // ids whose own file is listed
+    for (const ListedIdClaim& claim : claims) {
+        const std::string key = AsciiLower(claim.settledId);
+        if (key == AsciiLower(claim.nameId)) owned.insert(key);
+    }
+    std::set<std::string> taken;
+    std::vector<std::string> ids;
+    ids.reserve(claims.size());
+    for (const ListedIdClaim& claim : claims) {
+        const std::string key = AsciiLower(claim.settledId);
+        const std::string nameKey = AsciiLower(claim.nameId);
+        std::string id(claim.settledId);
+        if (taken.count(key) || (key != nameKey && owned.count(key))) {
+            if (!IsSafeNoteId(claim.nameId) || taken.count(nameKey)) {
+                ids.emplace_back();
+                continue;
+            }
+            id = claim.nameId;
+        }
+        taken.insert(AsciiLower(id));
+        ids.push_back(std::move(id));
+    }
+    return ids;
+}
 
 bool IsSafeNoteId(std::string_view id) {
     if (id.empty() || id == "." || id == "..") return false;

@@ -2,6 +2,7 @@
 // Note ids: how new ones look, which ones may name a file, and the id a bare file name stands for.
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace dj {
 
@@ -18,5 +19,18 @@ std::string FormatNoteId(int year, int month, int day, int hour, int minute, int
 // UTF-16 unit taken as one byte. Empty when the name does not end in ".note", nothing is left, or a unit lies
 // outside printable ASCII.
 std::string NoteIdFromFileName(std::wstring_view fileName);
+
+// One listed note file as the shared-id rule sees it: the id it settled on (its inner id, or its file name's
+// when the inner one is unusable) and the id its file name stands for.
+struct ListedIdClaim {
+    std::string_view settledId;
+    std::string_view nameId;
+};
+
+// Two files with the same id (a copied note file): ids match without ASCII letter case, so one would take the
+// other's operations and saves. The file named after the id keeps it, else the first listed; every other is
+// known by its own file name, which no other file has. Gives, in the order of claims (listing order), the
+// id each file is known by, or an empty id for a file that cannot be told apart from another.
+std::vector<std::string> ResolveSharedIds(const std::vector<ListedIdClaim>& claims);
 
 }  // namespace dj

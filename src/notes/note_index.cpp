@@ -5,6 +5,7 @@
 
 #include "notes/note_file_io.h"
 #include "notes/note_format.h"
+#include "notes/note_id.h"
 #include "notes/note_store.h"
 #include "platform/unique_handle.h"
 
@@ -67,19 +68,26 @@ bool NoteIndex::ReadEntry(const std::wstring& path, const std::wstring& fileName
     return true;
 }
 
-void NoteIndex::Put(FolderEntries& folder, const std::wstring& fileName, Entry entry) {
-    Drop(folder, fileName);
+void NoteIndex::Put(FolderEntries& folder, const std::wstring& fileName, Entry entry, bool settle) {
+    Drop(folder, fileName, false);
+    if (!entry.settledId.empty()) entry.record.id = std::move(entry.settledId);
+    entry.settledId.clear();
+    entry.shown = entry.listed;
+    bool shared = false;
     if (entry.listed) {
-        folder.byId[LowerId(entry.record.id)].push_back(fileName);
+        std::vector<std::wstring>& names = folder.byId[LowerId(entry.record.id)];
+        shared = !names.empty();
+        names.push_back(fileName);
         ++folder.listedCount;
     }
     folder.entries.insert_or_assign(fileName, std::move(entry));
+    if (settle && (shared || folder.reassigned)) ResolveSharedIds(folder);
 }
 
-void NoteIndex::Drop(FolderEntries& folder, const std::wstring& fileName) {
+void NoteIndex::Drop(FolderEntries& folder, const std::wstring& fileName, bool settle) {
     const auto found = folder.entries.find(fileName);
     if (found == folder.entries.end()) return;
-    if (found->second.listed) {
+    if (found->second.shown) {
         const auto ids = folder.byId.find(LowerId(found->second.record.id));
         if (ids != folder.byId.end()) {
             std::erase(ids->second, fileName);
@@ -87,7 +95,43 @@ void NoteIndex::Drop(FolderEntries& folder, const std::wstring& fileName) {
         }
         --folder.listedCount;
     }
+    if (!found->second.settledId.empty()) --folder.reassigned;
     folder.entries.erase(found);
+    if (settle && folder.reassigned) ResolveSharedIds(folder);
+}
+
+void NoteIndex::ResolveSharedIds(FolderEntries& folder) {
+    std::vector<Entry*> listed;
+    std::vector<std::string> nameIds;
+    for (auto& [name, entry] : folder.entries) {
+        if (!entry.listed) continue;
+        if (!entry.settledId.empty()) entry.record.id = std::move(entry.settledId);
+        entry.settledId.clear();
+        listed.push_back(&entry);
+        nameIds.push_back(NoteIdFromFileName(name));
+    }
+    std::vector<ListedIdClaim> claims;
+    claims.reserve(listed.size());
+    for (size_t i = 0; i < listed.size(); ++i) claims.push_back({listed[i]->record.id, nameIds[i]});
+    std::vector<std::string> ids = dj::ResolveSharedIds(claims);
+
+    folder.byId.clear();
+    folder.listedCount = 0;
+    folder.reassigned = 0;
+    size_t i = 0;
+    for (auto& [name, entry] : folder.entries) {
+        if (!entry.listed) continue;
+        std::string& id = ids[i++];
+        entry.shown = !id.empty();
+        if (id != entry.record.id) {
+            entry.settledId = entry.record.id;
+            if (entry.shown) entry.record.id = std::move(id);
+            ++folder.reassigned;
+        }
+        if (!entry.shown) continue;
+        folder.byId[LowerId(entry.record.id)].push_back(name);
+        ++folder.listedCount;
+    }
 }
 
 namespace {
@@ -124,15 +168,17 @@ bool NoteIndex::ListFolder(NoteFolder which, FolderEntries& into,
             entry.stamp = {};
             unread.emplace_back(which, name);
         }
-        Put(into, name, std::move(entry));
+        Put(into, name, std::move(entry), false);
     } while (::FindNextFileW(find.Get(), &data));
-    return ::GetLastError() == ERROR_NO_MORE_FILES;
+    const bool whole = ::GetLastError() == ERROR_NO_MORE_FILES;
+    ResolveSharedIds(into);
+    return whole;
 }
 
 void NoteIndex::Diff(NoteFolder folder, const FolderEntries& before, const FolderEntries& after,
                      std::vector<NoteFileChange>& changes) {
     const auto report = [&](const std::wstring& name, const Entry* old, const Entry* now) {
-        const bool wasListed = old && old->listed, isListed = now && now->listed;
+        const bool wasListed = old && old->shown, isListed = now && now->shown;
         if (!wasListed && !isListed) return;
         if (wasListed && isListed && old->record == now->record) return;
         NoteFileChange change;
@@ -188,7 +234,7 @@ bool NoteIndex::Refresh(NoteFolder which, const std::wstring& fileName, NoteFile
     NoteFileChange seen;
     seen.folder = which;
     seen.fileName = fileName;
-    seen.listedBefore = old && old->listed;
+    seen.listedBefore = old && old->shown;
     if (seen.listedBefore) seen.before = old->record;
     if (exists) {
         Entry entry;
@@ -202,9 +248,10 @@ bool NoteIndex::Refresh(NoteFolder which, const std::wstring& fileName, NoteFile
             const std::pair<NoteFolder, std::wstring> key(which, fileName);
             if (std::find(unsettled_.begin(), unsettled_.end(), key) == unsettled_.end()) unsettled_.push_back(key);
         }
-        seen.listedAfter = entry.listed;
-        if (entry.listed) seen.after = entry.record;
         Put(folder, fileName, std::move(entry));
+        const Entry& now = folder.entries.at(fileName);
+        seen.listedAfter = now.shown;
+        if (now.shown) seen.after = now.record;
     } else {
         Drop(folder, fileName);
     }

@@ -74,7 +74,7 @@ class NoteIndex {
     template <typename Visit>
     void ForEachListed(NoteFolder folder, Visit visit) const {
         for (const auto& [name, entry] : Of(folder).entries)
-            if (entry.listed && !visit(entry.record)) return;
+            if (entry.shown && !visit(entry.record)) return;
     }
     // Every file name the index holds for the folder, listed or not.
     void Names(NoteFolder folder, std::vector<std::wstring>& names) const;
@@ -97,21 +97,28 @@ class NoteIndex {
     struct Entry {
         NoteRecord record;
         NoteFileStamp stamp;
-        bool listed = false;
+        bool listed = false;  // the file holds a note the listing could show, were it alone
+        bool shown = false;   // the listing shows it, under record.id
+        // The id the file settled on, kept only while the shared-id rule gives record another id or hides
+        // it (another file claims the same id).
+        std::string settledId;
     };
     struct FolderEntries {
         std::map<std::wstring, Entry, FileNameOrder> entries;
-        // Lower-case id of every listed record to the file names that carry it.
+        // Lower-case id of every shown record to the file names that carry it.
         std::unordered_map<std::string, std::vector<std::wstring>> byId;
         size_t listedCount = 0;
+        size_t reassigned = 0;  // entries whose settledId is kept
     };
 
     FolderEntries& Of(NoteFolder folder) { return folder == NoteFolder::Notes ? notes_ : trash_; }
     const FolderEntries& Of(NoteFolder folder) const { return folder == NoteFolder::Notes ? notes_ : trash_; }
     bool ListFolder(NoteFolder folder, FolderEntries& into, std::vector<std::pair<NoteFolder, std::wstring>>& unread);
     static bool ReadEntry(const std::wstring& path, const std::wstring& fileName, Entry& entry);
-    static void Put(FolderEntries& folder, const std::wstring& fileName, Entry entry);
-    static void Drop(FolderEntries& folder, const std::wstring& fileName);
+    // Settle false defers the shared-id rule to one ResolveSharedIds of the whole folder.
+    static void Put(FolderEntries& folder, const std::wstring& fileName, Entry entry, bool settle = true);
+    static void Drop(FolderEntries& folder, const std::wstring& fileName, bool settle = true);
+    static void ResolveSharedIds(FolderEntries& folder);
     static void Diff(NoteFolder folder, const FolderEntries& before, const FolderEntries& after,
                      std::vector<NoteFileChange>& changes);
 

@@ -14,7 +14,11 @@ namespace dj {
 namespace {
 
 constexpr std::wstring_view kNoteExtension = L".note";
+// A save writes and flushes "ID.note.part" first and only then renames it to "ID.note.tmp": a ".tmp" file is
+// always complete, so recovery may put it in place, while a ".part" file may have been cut short by a crash
+// or a power cut and is removed.
 constexpr std::wstring_view kTempExtension = L".tmp";
+constexpr std::wstring_view kPartialExtension = L".part";
 
 // Pauses between rename attempts while another program holds the note file: ten attempts, about a quarter
 // second in all, long enough for an indexer or virus scanner to let go, short enough not to stall the UI.
@@ -28,6 +32,11 @@ std::wstring WidenId(std::string_view id) {
 
 std::wstring NotePath(const std::wstring& folder, std::string_view id) {
     return folder + L"\\" + WidenId(id) + std::wstring(kNoteExtension);
+}
+
+// Anything at that path, a folder too: a new id must not name it either.
+bool PathExists(const std::wstring& path) {
+    return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 bool IsFile(const std::wstring& path) {
@@ -50,14 +59,30 @@ void ForEachFile(const std::wstring& folder, std::wstring_view pattern, Visit vi
 
 void ListFolder(const std::wstring& folder, std::vector<NoteRecord>& notes) {
     notes.clear();
+    std::vector<std::string> nameIds;  // the id each listed file's name stands for
     std::string bytes;
     ForEachFile(folder, L"*.note", [&](std::wstring_view name) {
         if (name.size() <= kNoteExtension.size()) return;
         if (!ReadNoteFile(folder + L"\\" + std::wstring(name), bytes)) return;
         NoteRecord record;
         ParseNote(bytes, record);
-        if (SettleListedId(record, name)) notes.push_back(std::move(record));
+        std::string nameId = NoteIdFromFileName(name);
+        if (!SettleListedId(record, name)) return;
+        notes.push_back(std::move(record));
+        nameIds.push_back(std::move(nameId));
     });
+    std::vector<ListedIdClaim> claims;
+    claims.reserve(notes.size());
+    for (size_t i = 0; i < notes.size(); ++i) claims.push_back({notes[i].id, nameIds[i]});
+    std::vector<std::string> ids = ResolveSharedIds(claims);
+    std::vector<NoteRecord> unique;
+    unique.reserve(notes.size());
+    for (size_t i = 0; i < notes.size(); ++i) {
+        if (ids[i].empty()) continue;
+        notes[i].id = std::move(ids[i]);
+        unique.push_back(std::move(notes[i]));
+    }
+    notes = std::move(unique);
 }
 
 bool CreateFolder(const std::wstring& path) {
@@ -85,6 +110,10 @@ bool FinishPendingSave(const std::wstring& temp, const std::wstring& target) {
 int RecoverFolder(const std::wstring& folder) {
     int recovered = 0;
     std::string bytes;
+    // Writes that never completed: nobody acknowledged them, nothing may replace a note with them.
+    ForEachFile(folder, L"*.note.part", [&](std::wstring_view name) {
+        ::DeleteFileW((folder + L"\\" + std::wstring(name)).c_str());
+    });
     ForEachFile(folder, L"*.tmp", [&](std::wstring_view name) {
         if (name.size() <= kTempExtension.size()) return;
         const std::wstring temp = folder + L"\\" + std::wstring(name);
@@ -171,7 +200,16 @@ bool NoteStore::SaveNote(const NoteRecord& record) const {
 bool NoteStore::WriteNote(const NoteRecord& record) const {
     const std::wstring target = NotePath(notesFolder_, record.id);
     const std::wstring temp = target + std::wstring(kTempExtension);
-    if (!WriteFlushedFile(temp, SerializeNote(record))) return false;
+    const std::wstring partial = target + std::wstring(kPartialExtension);
+    const std::string bytes = SerializeNote(record);
+    // A file the store could not read back would vanish from every listing.
+    if (bytes.size() > kMaxNoteFileBytes) return false;
+    if (!WriteFlushedFile(partial, bytes)) return false;
+    // Complete and on the disk: only now may it carry the name recovery trusts.
+    if (!::MoveFileExW(partial.c_str(), temp.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        ::DeleteFileW(partial.c_str());
+        return false;
+    }
     for (int attempt = 1;; ++attempt) {
         switch (TryReplaceFile(temp, target)) {
             case RenameOutcome::Done:
@@ -206,6 +244,11 @@ bool NoteStore::MoveNoteToTrash(std::string_view id) const {
     return true;
 }
 
+void NoteStore::DiscardPendingSave(std::string_view id) const {
+    if (!IsSafeNoteId(id)) return;
+    ::DeleteFileW((NotePath(notesFolder_, id) + std::wstring(kTempExtension)).c_str());
+}
+
 bool NoteStore::RestoreFromTrash(std::string_view id) const {
     const bool restored = MoveNote(trashFolder_, notesFolder_, id);
     if (observer_ && IsSafeNoteId(id)) observer_->NoteFilesChanged(id, nullptr);
@@ -235,6 +278,20 @@ std::string NoteStore::NewNoteId() {
     SYSTEMTIME now{};
     ::GetLocalTime(&now);
     return FormatNoteId(now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond, sequence);
+}
+
+std::string NoteStore::NewUnusedNoteId() const {
+    std::string id = NewNoteId();
+    // The counter gives a thousand different ids within one second before it repeats one.
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        const std::wstring active = NotePath(notesFolder_, id);
+        if (!PathExists(active) && !PathExists(active + std::wstring(kTempExtension)) &&
+            !PathExists(NotePath(trashFolder_, id))) {
+            break;
+        }
+        id = NewNoteId();
+    }
+    return id;
 }
 
 }  // namespace dj

@@ -59,8 +59,14 @@ class NoteStore {
     bool ListNotes(std::vector<NoteRecord>& notes) const;
     bool ListTrash(std::vector<NoteRecord>& notes) const;
 
-    // Atomic replace of the note's file in the notes folder; true if it now holds exactly the record.
+    // Atomic replace of the note's file in the notes folder; true if it now holds exactly the record. A
+    // record whose file would exceed kMaxNoteFileBytes is refused. When another program keeps the note's file
+    // from being replaced, the complete new text stays as the pending save that recovery puts in place at the
+    // next start, unless the caller discards it.
     bool SaveNote(const NoteRecord& record) const;
+    // Removes the pending save SaveNote left for id, so that a save reported as failed is never applied
+    // later.
+    void DiscardPendingSave(std::string_view id) const;
     bool MoveToTrash(std::string_view id) const;
     bool RestoreFromTrash(std::string_view id) const;
     bool DeleteFromTrash(std::string_view id) const;
@@ -69,6 +75,9 @@ class NoteStore {
 
     // A new id from the local time and a process-wide counter; safe from any thread.
     static std::string NewNoteId();
+    // A new id that names no file of this store yet, active or trashed (nor a pending save): a clock set
+    // back, or notes from a machine ahead, must not make a new note replace an old one.
+    std::string NewUnusedNoteId() const;
 
     // Null for none. Not owned; it must outlive its use by the store.
     void SetObserver(NoteStoreObserver* observer) { observer_ = observer; }

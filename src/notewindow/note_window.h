@@ -5,6 +5,7 @@
 // listed (OpenNoteWindows) while its window exists.
 #include <windows.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,8 +19,16 @@ inline constexpr wchar_t kNoteWindowClass[] = L"DeskjotterNote";
 inline constexpr int kNoteEditId = 1;
 inline constexpr UINT_PTR kNoteSaveTimerId = 1;   // 800 ms after the last change of the text
 inline constexpr UINT_PTR kNoteAlarmTimerId = 2;  // every 30 s
+inline constexpr UINT_PTR kNoteRetryTimerId = 3;  // a failed save tries again
 inline constexpr UINT kNoteSaveDelayMs = 800;
 inline constexpr UINT kNoteAlarmPeriodMs = 30000;
+inline constexpr UINT kNoteRetryDelayMs = 3000;
+// Posted to a note window whose alarm came due while the window was being created: the reminder box shows
+// once the engine is back in its own message loop, never inside a command or a window's creation.
+inline constexpr UINT WM_NOTE_ALARM_BOX = WM_APP + 0x120;
+
+// Why the window's text is not in its file; shown in the caption until a save succeeds.
+enum class NoteSaveTrouble { None, Failed, TooLarge };
 
 struct NoteWindow {
     HWND window = nullptr;
@@ -30,6 +39,16 @@ struct NoteWindow {
     UniqueGdiObject captionBrush;
     NoteStore* store = nullptr;  // the engine's, not owned
     NoteRecord record;           // the note as this window knows it
+    // The note as its file holds it, as far as this window knows (modified aside); none while the note has
+    // not been saved yet. A save that would write the same again is left out, so that a window that did not
+    // change never rewrites its file.
+    std::optional<NoteRecord> stored;
+    // The edit's text right after the record's body was put there, read back from the control. While the
+    // edit still holds exactly this, the body is the record's own bytes, also those the edit cannot show
+    // (a NUL, bytes that are not UTF-8).
+    std::wstring shownText;
+    NoteSaveTrouble saveTrouble = NoteSaveTrouble::None;
+    bool creating = false;  // inside CreateWindowExW
     bool dragging = false;
     bool resizing = false;
     int unrolledHeight = 240;  // the height an unroll returns to
@@ -60,8 +79,14 @@ NoteWindow* FindNoteWindow(const std::string& id);
 int CountNoteWindows();
 void BringNoteToFront(NoteWindow& note);
 // Takes an updated record into an open window (colour, opacity, z-order, text, title); position, size,
-// roll-up and fonts of the window stay. With save set, the window then saves.
+// roll-up and fonts of the window stay. The edit keeps its text, caret and selection when the body is what
+// it shows. With save set, the window then saves; without, the record counts as the one its file holds.
 void ApplyNoteRecord(NoteWindow& note, const NoteRecord& updated, bool save);
+// Moves and sizes the window to its record's place, size and roll-up, as an update from outside asks.
+void ApplyNotePlace(NoteWindow& note);
+// The note's text as the window holds it now: the record's body while the edit shows it unchanged, else the
+// edit's text.
+std::string CurrentNoteText(const NoteWindow& note);
 void ApplyNoteZOrder(const NoteWindow& note);
 void RefreshNoteBrushes(NoteWindow& note);
 std::wstring NoteCaptionTitle(const NoteWindow& note);
@@ -69,10 +94,13 @@ std::wstring NoteCaptionTitle(const NoteWindow& note);
 // Paints the whole face of the note into dc (client rectangle client): WM_PAINT and WM_PRINTCLIENT.
 void PaintNoteWindow(const NoteWindow& note, HDC dc, const RECT& client);
 
-// Takes the text and the window's rectangle into the record and saves the note; tells the engine.
-void SaveNoteWindow(NoteWindow& note);
-// Saves, moves the note to the trash and closes the window; a failed move keeps the window open.
-void TrashNoteWindow(NoteWindow& note);
+// Takes the text and the window's rectangle into the record and saves the note unless its file holds that
+// already; tells the engine. A failed save keeps the text in the window, marks the caption and tries again.
+// False when the note's file does not hold the window's note now.
+bool SaveNoteWindow(NoteWindow& note);
+// Saves, moves the note to the trash and closes the window; a failed move keeps the window open and gives
+// false.
+bool TrashNoteWindow(NoteWindow& note);
 void ToggleRollUp(NoteWindow& note);
 // Sets the alarm to now plus minutes, or to tomorrow at 09:00, and saves.
 void SetNoteAlarmInMinutes(NoteWindow& note, int minutes);

@@ -54,8 +54,19 @@ void CheckNoteAlarm(NoteWindow& note) {
     flash.uCount = 6;
     flash.dwTimeout = 0;
     ::FlashWindowEx(&flash);
-    // The box's modal loop keeps the engine serving; the note may even be closed meanwhile, so nothing
-    // below this call touches it.
+    if (note.creating) {
+        // Inside CreateWindowExW, and maybe inside a command that opens the note: the box's modal loop
+        // would hold that command's answer and the rest of the engine's start, and the command would go on
+        // with a note that may have been deleted meanwhile. The box waits for the engine's own loop.
+        ::PostMessageW(window, WM_NOTE_ALARM_BOX, 0, 0);
+        return;
+    }
+    ShowNoteAlarmBox(window);
+}
+
+void ShowNoteAlarmBox(HWND window) {
+    // The box's modal loop keeps the engine serving; the note may even be closed or deleted meanwhile, so
+    // nothing after this call touches it.
     ::MessageBoxW(window, L"闹钟时间到。", L"便笺提醒", MB_ICONINFORMATION | MB_SETFOREGROUND | MB_TOPMOST);
 }
 

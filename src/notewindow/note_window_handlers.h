@@ -4,6 +4,8 @@
 // NoteWindow afterwards: WM_NCDESTROY has freed it.
 #include <windows.h>
 
+#include <string>
+
 #include "notewindow/note_window.h"
 
 namespace dj {
@@ -32,6 +34,12 @@ void OnNoteCommand(NoteWindow& note, WPARAM wParam);
 void OnNoteTimer(NoteWindow& note, UINT_PTR id);
 void OnNoteClose(NoteWindow& note);
 void OnNoteDestroy(NoteWindow& note);
+
+// The reminder box of a due alarm, owned by the note window; returns when the user closes it.
+void ShowNoteAlarmBox(HWND window);
+
+// The edit's whole text.
+std::wstring NoteEditText(HWND edit);
 
 // Tells the registered notice window that a note changed (the engine pushes the "changed" event to the
 // manager page).

@@ -16,6 +16,9 @@ namespace dj {
 namespace {
 
 inline constexpr int kCaptionFontPoints = 10;
+// Caption marks while the window's text is not in its file.
+const std::wstring kNoteUnsavedMark = L"（未保存）";
+const std::wstring kNoteTooLargeMark = L"（过大，未保存）";
 
 // Never destroyed: a window that goes while the process exits still finds it.
 std::vector<NoteWindow*>& WindowList() {
@@ -46,8 +49,11 @@ void CreateNoteBrushes(NoteWindow& note) {
     note.captionBrush.Reset(::CreateSolidBrush(NoteCaptionColor(note.record.color)));
 }
 
-void SetEditText(const NoteWindow& note) {
-    if (note.edit) ::SetWindowTextW(note.edit, Utf8ToWide(note.record.body).c_str());
+void SetEditText(NoteWindow& note) {
+    if (!note.edit) return;
+    ::SetWindowTextW(note.edit, Utf8ToWide(note.record.body).c_str());
+    // Read back: the control may keep less than it was given (a NUL ends the text, its limit cuts it).
+    note.shownText = NoteEditText(note.edit);
 }
 
 // A stored place that hides the caption from every monitor becomes a place inside the nearest one.
@@ -64,6 +70,7 @@ NoteWindow* OpenNoteWindow(NoteStore* store, const NoteRecord& record) {
     auto note = std::make_unique<NoteWindow>();
     note->store = store;
     note->record = record;
+    note->stored = record;
     NoteRecord& r = note->record;
     r.w = NoteOpenWidth(r.w);
     r.h = NoteOpenHeight(r.h);
@@ -75,6 +82,7 @@ NoteWindow* OpenNoteWindow(NoteStore* store, const NoteRecord& record) {
     // fails after that point.
     bool bound = false;
     note->boundToWindow = &bound;
+    note->creating = true;
     NoteWindow* raw = note.release();
     HWND window = ::CreateWindowExW(WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kNoteWindowClass, L"",
                                     WS_POPUP, r.x, r.y, r.w, r.rollup ? kNoteCaptionHeight : r.h, nullptr,
@@ -84,6 +92,7 @@ NoteWindow* OpenNoteWindow(NoteStore* store, const NoteRecord& record) {
         return nullptr;
     }
     raw->boundToWindow = nullptr;
+    raw->creating = false;
     WindowList().push_back(raw);
     ::ShowWindow(window, SW_SHOWNOACTIVATE);
     return raw;
@@ -173,19 +182,41 @@ void RefreshNoteBrushes(NoteWindow& note) {
 std::wstring NoteCaptionTitle(const NoteWindow& note) {
     const std::wstring body = Utf8ToWide(note.record.body);
     const std::u16string title = NoteTitleFromText(std::u16string(body.begin(), body.end()));
-    return std::wstring(title.begin(), title.end());
+    std::wstring text(title.begin(), title.end());
+    switch (note.saveTrouble) {
+        case NoteSaveTrouble::Failed:
+            return kNoteUnsavedMark + text;
+        case NoteSaveTrouble::TooLarge:
+            return kNoteTooLargeMark + text;
+        case NoteSaveTrouble::None:
+            break;
+    }
+    return text;
 }
 
 void ApplyNoteRecord(NoteWindow& note, const NoteRecord& updated, bool save) {
     if (!note.window || updated.id != note.record.id) return;
+    const bool sameText = updated.body == CurrentNoteText(note);
     note.record = updated;
-    SetEditText(note);
+    if (!save) note.stored = updated;
+    // Rewriting an unchanged text would throw away the caret and the selection of someone typing.
+    if (!sameText) SetEditText(note);
     RefreshNoteBrushes(note);
     ApplyNoteZOrder(note);
     ::SetLayeredWindowAttributes(note.window, 0, static_cast<BYTE>(note.record.alpha & 0xFF), LWA_ALPHA);
     ::SetWindowTextW(note.window, NoteCaptionTitle(note).c_str());
     ::InvalidateRect(note.window, nullptr, TRUE);
     if (save) SaveNoteWindow(note);
+}
+
+void ApplyNotePlace(NoteWindow& note) {
+    if (!note.window) return;
+    const NoteRecord& r = note.record;
+    note.unrolledHeight = r.h;
+    ::SetWindowPos(note.window, nullptr, r.x, r.y, r.w, r.rollup ? kNoteCaptionHeight : r.h,
+                   SWP_NOACTIVATE | SWP_NOZORDER);
+    LayoutNoteWindow(note);
+    ::InvalidateRect(note.window, nullptr, TRUE);
 }
 
 const std::vector<NoteWindow*>& OpenNoteWindows() {

@@ -4,6 +4,7 @@
 
 #include "platform/text_convert.h"
 #include "notes/local_time_stamp.h"
+#include "notes/note_format.h"
 #include "notewindow/note_layout.h"
 #include "notewindow/note_window.h"
 #include "notewindow/note_window_handlers.h"
@@ -11,19 +12,52 @@
 namespace dj {
 namespace {
 
-std::string EditText(HWND edit) {
-    const int length = ::GetWindowTextLengthW(edit);
-    std::vector<wchar_t> buffer(static_cast<size_t>(length > 0 ? length : 0) + 1, L'\0');
-    const int got = ::GetWindowTextW(edit, buffer.data(), static_cast<int>(buffer.size()));
-    return got > 0 ? WideToUtf8(std::wstring_view(buffer.data(), static_cast<size_t>(got))) : std::string();
+// Equal but for the modification stamp, which a save sets anew.
+bool SameNote(NoteRecord a, const NoteRecord& b) {
+    a.modified = b.modified;
+    return a == b;
+}
+
+// The store names a note's file after its id; ids of open notes are safe, so each byte is one unit.
+bool NoteFileExists(const NoteStore& store, const std::string& id) {
+    const std::wstring path = store.NotesFolder() + L"\\" + std::wstring(id.begin(), id.end()) + L".note";
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+void SetSaveTrouble(NoteWindow& note, NoteSaveTrouble trouble) {
+    if (note.saveTrouble == trouble) return;
+    note.saveTrouble = trouble;
+    ::SetWindowTextW(note.window, NoteCaptionTitle(note).c_str());
+    ::InvalidateRect(note.window, nullptr, TRUE);
 }
 
 }  // namespace
 
-void SaveNoteWindow(NoteWindow& note) {
-    if (!note.window || !note.store) return;
-    NoteRecord& r = note.record;
-    if (note.edit) r.body = EditText(note.edit);
+std::wstring NoteEditText(HWND edit) {
+    const int length = ::GetWindowTextLengthW(edit);
+    std::vector<wchar_t> buffer(static_cast<size_t>(length > 0 ? length : 0) + 1, L'\0');
+    const int got = ::GetWindowTextW(edit, buffer.data(), static_cast<int>(buffer.size()));
+    return got > 0 ? std::wstring(buffer.data(), static_cast<size_t>(got)) : std::wstring();
+}
+
+std::string CurrentNoteText(const NoteWindow& note) {
+    if (!note.edit) return note.record.body;
+    const std::wstring text = NoteEditText(note.edit);
+    return text == note.shownText ? note.record.body : WideToUtf8(text);
+}
+
+bool SaveNoteWindow(NoteWindow& note) {
+    if (!note.window || !note.store) return false;
+    NoteRecord r = note.record;
+    if (note.edit) {
+        // Only an edited text replaces the body: what the edit could not show stays as it was.
+        std::wstring text = NoteEditText(note.edit);
+        if (text != note.shownText) {
+            r.body = WideToUtf8(text);
+            note.shownText = std::move(text);
+        }
+    }
     RECT window;
     ::GetWindowRect(note.window, &window);
     r.x = window.left;
@@ -31,21 +65,49 @@ void SaveNoteWindow(NoteWindow& note) {
     r.w = window.right - window.left;
     r.h = r.rollup ? note.unrolledHeight : window.bottom - window.top;
     const std::string now = LocalTimeStamp();
+    // A note without its creation stamp gets one at its first save: that is a change to write.
     if (r.created.empty()) r.created = now;
+    if (note.stored && SameNote(r, *note.stored) && NoteFileExists(*note.store, r.id)) {
+        note.record = std::move(r);
+        ::KillTimer(note.window, kNoteRetryTimerId);
+        SetSaveTrouble(note, NoteSaveTrouble::None);
+        PostNoteChangeNotice();
+        return true;  // the file holds this note already
+    }
     r.modified = now;
-    note.store->SaveNote(r);  // a failed save is tried again by the next change
+    note.record = std::move(r);
+    if (SerializeNote(note.record).size() > kMaxNoteFileBytes) {
+        // The store could not read such a file back: the text stays in the window only, and the caption
+        // says so until the note is short enough again.
+        ::KillTimer(note.window, kNoteRetryTimerId);  // only an edit can help
+        SetSaveTrouble(note, NoteSaveTrouble::TooLarge);
+        PostNoteChangeNotice();
+        return false;
+    }
+    if (!note.store->SaveNote(note.record)) {
+        // The text stays in the window; the retry timer and every further change try again.
+        ::SetTimer(note.window, kNoteRetryTimerId, kNoteRetryDelayMs, nullptr);
+        SetSaveTrouble(note, NoteSaveTrouble::Failed);
+        PostNoteChangeNotice();
+        return false;
+    }
+    note.stored = note.record;
+    ::KillTimer(note.window, kNoteRetryTimerId);
+    SetSaveTrouble(note, NoteSaveTrouble::None);
     PostNoteChangeNotice();
+    return true;
 }
 
-void TrashNoteWindow(NoteWindow& note) {
-    if (!note.store) return;
+bool TrashNoteWindow(NoteWindow& note) {
+    if (!note.store) return false;
     SaveNoteWindow(note);
-    if (!note.store->MoveToTrash(note.record.id)) return;  // the window stays open
+    if (!note.store->MoveToTrash(note.record.id)) return false;  // the window stays open
     PostNoteChangeNotice();
     // Destroying the window takes the focus from an edit that holds it, and the edit reports that as a
     // focus loss, which saves: with the store still known, that save would bring the trashed note back.
     note.store = nullptr;
     ::DestroyWindow(note.window);  // frees note
+    return true;
 }
 
 void ToggleRollUp(NoteWindow& note) {
@@ -90,8 +152,8 @@ void OnNoteCommand(NoteWindow& note, WPARAM wParam) {
 }
 
 void OnNoteTimer(NoteWindow& note, UINT_PTR id) {
-    if (id == kNoteSaveTimerId) {
-        ::KillTimer(note.window, kNoteSaveTimerId);
+    if (id == kNoteSaveTimerId || id == kNoteRetryTimerId) {
+        ::KillTimer(note.window, id);
         SaveNoteWindow(note);
     } else if (id == kNoteAlarmTimerId) {
         CheckNoteAlarm(note);
@@ -107,6 +169,7 @@ void OnNoteClose(NoteWindow& note) {
 void OnNoteDestroy(NoteWindow& note) {
     ::KillTimer(note.window, kNoteSaveTimerId);
     ::KillTimer(note.window, kNoteAlarmTimerId);
+    ::KillTimer(note.window, kNoteRetryTimerId);
 }
 
 }  // namespace dj

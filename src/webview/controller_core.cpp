@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "webview/zoom_steps.h"
+#include "webview/logic/zoom_steps.h"
 
 namespace dj::webview {
 

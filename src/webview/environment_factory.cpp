@@ -1,5 +1,5 @@
-#include "webview/browser_backend.h"
-#include "webview/scripted_backend.h"
+#include "webview/browser/browser_backend.h"
+#include "webview/scripted/scripted_backend.h"
 #include "webview/webview.h"
 
 namespace dj::webview {

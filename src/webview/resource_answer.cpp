@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "platform/unique_handle.h"
-#include "webview/resource_path.h"
+#include "webview/logic/resource_path.h"
 #include "webview/wide_text.h"
 
 namespace dj::webview {

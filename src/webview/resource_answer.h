@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "webview/header_text.h"
+#include "webview/logic/header_text.h"
 #include "webview/webview.h"
 
 namespace dj::webview {

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "webview/resource_path.h"
-#include "webview/uri_filter.h"
+#include "webview/logic/resource_path.h"
+#include "webview/logic/uri_filter.h"
 #include "webview/wide_text.h"
 
 namespace dj::webview {

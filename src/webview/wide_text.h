@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "webview/json_value.h"
+#include "webview/logic/json_value.h"
 
 namespace dj::webview {
 

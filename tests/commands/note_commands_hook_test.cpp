@@ -9,19 +9,13 @@
 #include "engine/native_engine.h"
 #include "notes/note_format.h"
 #include "notewindow/note_window.h"
+#include "support/test_note.h"
 
 namespace dj::test {
 namespace {
 
 NoteRecord StoredNote(const std::string& id, const std::string& folder, const std::string& body) {
-    NoteRecord n;
-    n.id = id;
-    n.folder = folder;
-    n.body = body;
-    n.x = 30;
-    n.y = 40;
-    n.w = 320;
-    n.h = 240;
+    NoteRecord n = TestNote(id, body, {30, 40, 320, 240}, folder);
     n.created = "2024-01-05T09:30:11";
     n.modified = "2024-01-05T09:30:11";
     return n;
@@ -340,13 +334,16 @@ TEST_F(NoteCommands, FailedDeleteStillPushesTheChangedEvent) {
     EXPECT_TRUE(Events().empty());
 }
 
-TEST_F(NoteCommands, DeleteOfAnOpenNoteSucceedsEvenWhenTheMoveFails) {
+TEST_F(NoteCommands, DeleteOfAnOpenNoteFailsWhenTheMoveFails) {
     WriteNoteFile(StoredNote("open1", "", "stays"));
     UiOk(L"--ui init");
     // No trash folder to move into: a file stands where it should be.
     ASSERT_TRUE(::RemoveDirectoryW(TrashFolder().c_str()));
     ASSERT_TRUE(WriteFileBytes(TrashFolder(), "not a folder"));
-    EXPECT_EQ(UiOk(L"--ui delete --id open1"), J(R"({"ok":true,"id":"open1","permanent":false})"));
+    // The answer tells what happened: the note is still there.
+    const HookAnswer failed = Ui(L"--ui delete --id open1");
+    EXPECT_EQ(failed.code, 2);
+    EXPECT_EQ(failed.text, R"({"ok":false,"errorCode":"delete_failed","message":"failed to delete note"})");
     EXPECT_NE(NoteWindowHandle("open1"), nullptr);  // a failed move keeps the window open
     EXPECT_TRUE(NoteFileExists("open1"));
 }

@@ -15,20 +15,14 @@
 #include "notes/note_store.h"
 #include "notewindow/note_window.h"
 #include "support/temp_folder.h"
+#include "support/test_note.h"
 #include "support/test_paths.h"
 
 namespace dj::test {
 namespace {
 
 NoteRecord Note(const std::string& id, const std::string& body, const std::string& folder = "") {
-    NoteRecord n;
-    n.id = id;
-    n.folder = folder;
-    n.body = body;
-    n.x = 60;
-    n.y = 70;
-    n.w = 320;
-    n.h = 240;
+    NoteRecord n = TestNote(id, body, {60, 70, 320, 240}, folder);
     n.created = "2024-01-05T09:30:11";
     n.modified = "2024-01-05T09:30:11";
     return n;

@@ -119,5 +119,30 @@ TEST(ToolCatalog, CarriageReturnsAdded) {
     for (const auto& [in, out] : cases) EXPECT_EQ(WithCrLfLineEnds(in), out);
 }
 
+// Stands in for the API command line's options that take a separate value.
+bool TakesValue(std::wstring_view arg) {
+    return arg == L"--body" || arg == L"--h" || arg == L"--folder";
+}
+
+TEST(ModeSelection, OptionValuesOfAnApiLineAreNeverHelp) {
+    const std::vector<std::wstring> notHelp[] = {
+        {L"x", L"--api", L"create", L"--h", L"300", L"--body", L"x"},
+        {L"x", L"--api", L"create", L"--body", L"/?"},
+        {L"x", L"--api", L"create", L"--body", L"-h"},
+        {L"x", L"--api", L"create", L"--folder", L"--help"},
+        {L"x", L"--api=create", L"--body", L"--help"},
+    };
+    for (const auto& args : notHelp) EXPECT_FALSE(ContainsHelpRequest(args, &TakesValue)) << args.size();
+    const std::vector<std::wstring> help[] = {
+        {L"x", L"--api", L"list", L"--help"},
+        {L"x", L"--api", L"create", L"--body", L"b", L"-h"},
+        {L"x", L"--api", L"list", L"--h"},  // no value follows: a help switch
+        {L"x", L"--body", L"/?"},           // not an API line: every argument counts
+    };
+    for (const auto& args : help) EXPECT_TRUE(ContainsHelpRequest(args, &TakesValue)) << args.size();
+    // Without the option table every argument counts, as before.
+    EXPECT_TRUE(ContainsHelpRequest({L"x", L"--api", L"create", L"--h", L"300"}));
+}
+
 }  // namespace
 }  // namespace dj

@@ -19,7 +19,7 @@
 #include "host/page_text.h"
 #include "bridge_fixture.h"
 #include "support/temp_folder.h"
-#include "webview/scripted_page.h"
+#include "webview/scripted/scripted_page.h"
 #include "web/page_kit.h"
 
 namespace dj::test {

@@ -9,7 +9,7 @@
 #include "host/host_window.h"
 #include "host/tool_host_state.h"
 #include "host_process.h"
-#include "webview/browser_processes.h"
+#include "webview/browser/browser_processes.h"
 
 namespace dj::test {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "host/host_settings.h"
 #include "host/tool_host_state.h"
-#include "webview/scripted_page.h"
+#include "webview/scripted/scripted_page.h"
 
 namespace dj::test {
 

@@ -1,6 +1,9 @@
 // Which ids may name a note file, the form of new ids, and ids taken from file names.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "notes/note_id.h"
 
 namespace dj {
@@ -72,6 +75,36 @@ TEST(NoteIdFromFileName, NameWithoutExtensionWhenPrintableAscii) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(NoteIdFromFileName(c.name), c.id);
+    }
+}
+
+TEST(ResolveSharedIds, EveryFileKeepsAnIdOfItsOwn) {
+    struct File {
+        std::string settledId, nameId;
+    };
+    const struct {
+        const char* what;
+        std::vector<File> files;  // listing order
+        std::vector<std::string> ids;
+    } cases[] = {
+        {"distinct ids stay", {{"a", "a"}, {"b", "x"}}, {"a", "b"}},
+        {"the copy listed first yields to the file named after the id",
+         {{"X", "X - Copy"}, {"X", "X"}},
+         {"X - Copy", "X"}},
+        {"letter case does not tell ids apart", {{"x", "X"}, {"X", "X - Copy"}}, {"x", "X - Copy"}},
+        {"with no file named after the id the first listed keeps it", {{"X", "b"}, {"X", "a"}}, {"X", "a"}},
+        {"a copy whose name is no usable id is left out", {{"X", "X"}, {"X", "CON"}}, {"X", ""}},
+        {"a copy whose name another file already took is left out",
+         {{"X", "X"}, {"b", "b"}, {"X", "B"}},
+         {"X", "b", ""}},
+        {"a later file claiming a renamed copy's id takes its own name",
+         {{"X", "X"}, {"X", "c"}, {"c", "d"}},
+         {"X", "c", "d"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<ListedIdClaim> claims;
+        for (const File& file : c.files) claims.push_back({file.settledId, file.nameId});
+        EXPECT_EQ(ResolveSharedIds(claims), c.ids) << c.what;
     }
 }
 

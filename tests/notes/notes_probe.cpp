@@ -2,6 +2,9 @@
 // executable folder, or makes ids in a fresh process. Prints "key=value" lines in UTF-8.
 //   notes_probe ids N   the 1st, 2nd and Nth id of this process, and whether all N differ
 //   notes_probe store   a store on its own folder: prepare, save, list
+//   notes_probe storm BASE BYTES   saves note "storm" in BASE again and again, each time a whole new
+//                       generation of BYTES bytes, and prints "acked N" once save N has succeeded; it runs
+//                       until it is killed
 #include <windows.h>
 
 #include <set>
@@ -48,12 +51,33 @@ int Store() {
     return 0;
 }
 
+// Generation n of the storm note: its number, then one letter repeated up to the size, so that a note cut
+// short or mixed from two saves is told apart from a whole one.
+std::string StormBody(unsigned n, size_t bytes) {
+    std::string body = "gen=" + std::to_string(n) + ";";
+    body.resize(bytes > body.size() ? bytes : body.size(), static_cast<char>('a' + n % 26));
+    return body;
+}
+
+int Storm(const std::wstring& base, size_t bytes) {
+    dj::NoteStore store(base);
+    if (!store.PrepareFolders()) return 3;
+    dj::NoteRecord note;
+    note.id = "storm";
+    for (unsigned n = 1;; ++n) {
+        note.body = StormBody(n, bytes);
+        if (!store.SaveNote(note)) return 4;
+        Print("acked " + std::to_string(n) + "\n");
+    }
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
     const std::wstring command = argc > 1 ? argv[1] : L"";
     if (command == L"ids" && argc > 2) return Ids(_wtoi(argv[2]));
     if (command == L"store") return Store();
-    Print("usage: notes_probe ids N | store\n");
+    if (command == L"storm" && argc > 3) return Storm(argv[2], static_cast<size_t>(_wtoi(argv[3])));
+    Print("usage: notes_probe ids N | store | storm BASE BYTES\n");
     return 2;
 }

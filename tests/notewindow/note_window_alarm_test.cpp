@@ -82,8 +82,14 @@ TEST_F(NoteWindowAlarm, PastAlarmFiresAtCreationWithTheReminderBox) {
     NoteRecord r = Sample("ring");
     r.alarm = "2020-01-01T08:00";
     r.top = false;
-    NoteWindow* note = Open(r);  // the box opens and is closed while the window is being created
+    NoteWindow* note = Open(r);
     ASSERT_NE(note, nullptr);
+    // The box waits for the message loop: never inside the window's creation (nor a command that opens it).
+    EXPECT_EQ(closer.Closed(), 0);
+    for (int i = 0; i < 500 && closer.Closed() == 0; ++i) {
+        PumpMessages();
+        ::Sleep(10);
+    }
     EXPECT_EQ(closer.Closed(), 1);
     EXPECT_EQ(closer.Text(), L"闹钟时间到。");
     EXPECT_EQ(note->record.alarm, "");

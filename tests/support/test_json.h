@@ -6,7 +6,7 @@
 #include <ostream>
 #include <string_view>
 
-#include "webview/json_value.h"
+#include "webview/logic/json_value.h"
 
 namespace dj::webview {
 // How the test framework prints a value in a failed check (found next to the type).

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "webview/com_ref.h"
-#include "webview/frame_decoder.h"
+#include "webview/browser/frame_decoder.h"
 
 namespace dj::webview {
 namespace {

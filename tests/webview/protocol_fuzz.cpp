@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "webview/json_value.h"
-#include "webview/resource_path.h"
+#include "webview/logic/json_value.h"
+#include "webview/logic/resource_path.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);

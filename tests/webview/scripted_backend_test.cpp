@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "support/temp_folder.h"
-#include "webview/scripted_page.h"
+#include "webview/scripted/scripted_page.h"
 #include "webview/webview.h"
 #include "webview_test_support.h"
 

@@ -1,12 +1,12 @@
 // Pure rules of the web view layer: protocol JSON, Base64, resource paths and ranges, filters, zoom steps.
 #include <gtest/gtest.h>
 
-#include "webview/base64.h"
-#include "webview/header_text.h"
-#include "webview/json_value.h"
-#include "webview/resource_path.h"
-#include "webview/uri_filter.h"
-#include "webview/zoom_steps.h"
+#include "webview/logic/base64.h"
+#include "webview/logic/header_text.h"
+#include "webview/logic/json_value.h"
+#include "webview/logic/resource_path.h"
+#include "webview/logic/uri_filter.h"
+#include "webview/logic/zoom_steps.h"
 
 namespace dj::webview {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "webview/browser_processes.h"
+#include "webview/browser/browser_processes.h"
 
 namespace dj::webview::test {
 

@@ -172,7 +172,7 @@ int wmain() {
     std::printf("5000 notes of 1 KB (%zu UTF-16 units, %ld notes parsed): page %.1f ms (median of 5), hook %.1f ms, "
                 "parse in page %.1f ms\n", units, notes, Median(page), Median(g_hookMs), parse);
     std::printf("    peak extra commit of the host process for the first such call: %.1f MiB = %.2f x the answer's "
-                "UTF-16 size\n", extra / 1048576.0, static_cast<double>(extra) / (units * 2.0));
+                "UTF-16 size\n", static_cast<double>(extra) / 1048576.0, static_cast<double>(extra) / (static_cast<double>(units) * 2.0));
     g_large = false;
     int serial = 0;
     for (int count : {100, 1000}) {

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "webview/wine_host.h"
+#include "webview/browser/wine_host.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ double NowMs() {
     }();
     LARGE_INTEGER counter;
     ::QueryPerformanceCounter(&counter);
-    return counter.QuadPart * 1000.0 / frequency.QuadPart;
+    return static_cast<double>(counter.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
 }
 
 // The host's placeholder page as it navigates to it (dark theme, the app title as window title and text).

@@ -30,7 +30,7 @@ double NowMs() {
     }();
     LARGE_INTEGER counter;
     ::QueryPerformanceCounter(&counter);
-    return counter.QuadPart * 1000.0 / frequency.QuadPart;
+    return static_cast<double>(counter.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
 }
 
 bool Pump(const std::function<bool()>& done, double timeoutMs) {
@@ -74,10 +74,10 @@ class PeakSampler {
         peakWorkingSet_ = base_.workingSet;
     }
     double PrivateGrowthMiB() const {
-        return (peakPrivate_ - static_cast<double>(base_.privateBytes)) / 1048576.0;
+        return (static_cast<double>(peakPrivate_.load()) - static_cast<double>(base_.privateBytes)) / 1048576.0;
     }
     double WorkingSetGrowthMiB() const {
-        return (peakWorkingSet_ - static_cast<double>(base_.workingSet)) / 1048576.0;
+        return (static_cast<double>(peakWorkingSet_.load()) - static_cast<double>(base_.workingSet)) / 1048576.0;
     }
 
   private:

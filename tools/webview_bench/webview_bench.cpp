@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "webview/browser_processes.h"
+#include "webview/browser/browser_processes.h"
 #include "webview/diagnostics.h"
 #include "webview/webview.h"
 
@@ -27,7 +27,7 @@ double NowMs() {
     }();
     LARGE_INTEGER counter;
     ::QueryPerformanceCounter(&counter);
-    return counter.QuadPart * 1000.0 / frequency.QuadPart;
+    return static_cast<double>(counter.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
 }
 
 bool Pump(const std::function<bool()>& done, double timeoutMs) {
@@ -193,7 +193,7 @@ int wmain() {
     if (!processes.empty()) {
         std::printf(
             "  browser memory: %zu processes, proportional set %.1f MiB (resident sets added up: %.1f MiB)\n",
-            processes.size(), proportionalKiB / 1024.0, residentKiB / 1024.0);
+            processes.size(), static_cast<double>(proportionalKiB) / 1024.0, static_cast<double>(residentKiB) / 1024.0);
     } else {
         std::printf("  browser memory: not measurable here (needs Wine and /proc)\n");
     }

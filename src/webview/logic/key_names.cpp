@@ -1,4 +1,4 @@
-#include "webview/key_names.h"
+#include "webview/logic/key_names.h"
 
 namespace dj::webview {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "webview/browser_discovery.h"
+#include "webview/browser/browser_discovery.h"
 
 namespace dj::webview {
 

@@ -1,8 +1,8 @@
 #include <shlobj.h>
 
 #include "platform/command_line_split.h"
-#include "webview/browser_backend.h"
-#include "webview/browser_objects.h"
+#include "webview/browser/browser_backend.h"
+#include "webview/browser/browser_objects.h"
 #include "webview/wide_text.h"
 
 namespace dj::webview::browser {

@@ -1,10 +1,10 @@
 #include <optional>
 
-#include "webview/base64.h"
-#include "webview/browser_objects.h"
-#include "webview/page_shim.h"
+#include "webview/logic/base64.h"
+#include "webview/browser/browser_objects.h"
+#include "webview/browser/page_shim.h"
 #include "webview/wide_text.h"
-#include "webview/wine_host.h"
+#include "webview/browser/wine_host.h"
 
 namespace dj::webview::browser {
 

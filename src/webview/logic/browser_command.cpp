@@ -1,4 +1,4 @@
-#include "webview/browser_command.h"
+#include "webview/logic/browser_command.h"
 
 namespace dj::webview {
 

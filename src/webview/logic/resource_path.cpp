@@ -1,9 +1,9 @@
-#include "webview/resource_path.h"
+#include "webview/logic/resource_path.h"
 
 #include <algorithm>
 
 #include "platform/ascii_case.h"
-#include "webview/header_text.h"
+#include "webview/logic/header_text.h"
 
 namespace dj::webview {
 

@@ -1,4 +1,4 @@
-#include "webview/page_shim.h"
+#include "webview/browser/page_shim.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "webview/base64.h"
+#include "webview/logic/base64.h"
 
 #include <cstdint>
 

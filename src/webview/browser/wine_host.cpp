@@ -1,4 +1,4 @@
-#include "webview/wine_host.h"
+#include "webview/browser/wine_host.h"
 
 #include <windows.h>
 

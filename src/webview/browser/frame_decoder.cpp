@@ -1,4 +1,4 @@
-#include "webview/frame_decoder.h"
+#include "webview/browser/frame_decoder.h"
 
 #include <windows.h>
 

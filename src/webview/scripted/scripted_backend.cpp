@@ -1,7 +1,7 @@
-#include "webview/scripted_backend.h"
+#include "webview/scripted/scripted_backend.h"
 
 #include "webview/controller_core.h"
-#include "webview/scripted_page.h"
+#include "webview/scripted/scripted_page.h"
 #include "webview/webview_core.h"
 #include "webview/wide_text.h"
 

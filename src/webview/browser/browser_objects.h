@@ -9,7 +9,7 @@
 #include <string>
 
 #include "webview/controller_core.h"
-#include "webview/devtools_connection.h"
+#include "webview/browser/devtools_connection.h"
 #include "webview/webview_core.h"
 
 namespace dj::webview::browser {

@@ -8,8 +8,8 @@
 #include <cstdint>
 
 #include "platform/unique_handle.h"
-#include "webview/browser_command.h"
-#include "webview/browser_pipe.h"
+#include "webview/logic/browser_command.h"
+#include "webview/browser/browser_pipe.h"
 #include "webview/wide_text.h"
 
 namespace dj::webview {

@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "webview/browser_discovery.h"
+#include "webview/browser/browser_discovery.h"
 #include "webview/com_ref.h"
 #include "webview/frame.h"
-#include "webview/json_value.h"
+#include "webview/logic/json_value.h"
 #include "webview/ui_queue.h"
 
 namespace dj::webview {

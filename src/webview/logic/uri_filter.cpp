@@ -1,4 +1,4 @@
-#include "webview/uri_filter.h"
+#include "webview/logic/uri_filter.h"
 
 namespace dj::webview {
 

@@ -1,4 +1,4 @@
-#include "webview/browser_processes.h"
+#include "webview/browser/browser_processes.h"
 
 #include <windows.h>
 
@@ -6,7 +6,7 @@
 #include <map>
 #include <set>
 
-#include "webview/wine_host.h"
+#include "webview/browser/wine_host.h"
 
 namespace dj::webview {
 

@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "webview/browser_objects.h"
-#include "webview/key_names.h"
-#include "webview/page_shim.h"
+#include "webview/browser/browser_objects.h"
+#include "webview/logic/key_names.h"
+#include "webview/browser/page_shim.h"
 #include "platform/clipboard_text.h"
 #include "webview/wide_text.h"
-#include "webview/wine_host.h"
+#include "webview/browser/wine_host.h"
 
 namespace dj::webview::browser {
 

@@ -1,4 +1,4 @@
-#include "webview/devtools_connection.h"
+#include "webview/browser/devtools_connection.h"
 
 #include <objbase.h>
 
@@ -12,9 +12,9 @@
 #include <set>
 
 #include "platform/unique_handle.h"
-#include "webview/base64.h"
-#include "webview/browser_pipe.h"
-#include "webview/frame_decoder.h"
+#include "webview/logic/base64.h"
+#include "webview/browser/browser_pipe.h"
+#include "webview/browser/frame_decoder.h"
 
 namespace dj::webview {
 

@@ -1,4 +1,4 @@
-#include "webview/json_value.h"
+#include "webview/logic/json_value.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "webview/zoom_steps.h"
+#include "webview/logic/zoom_steps.h"
 
 #include <cmath>
 #include <iterator>

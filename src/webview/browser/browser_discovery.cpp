@@ -1,9 +1,9 @@
-#include "webview/browser_discovery.h"
+#include "webview/browser/browser_discovery.h"
 
 #include <windows.h>
 
 #include "webview/wide_text.h"
-#include "webview/wine_host.h"
+#include "webview/browser/wine_host.h"
 
 namespace dj::webview {
 

@@ -1,4 +1,4 @@
-#include "webview/header_text.h"
+#include "webview/logic/header_text.h"
 
 namespace dj::webview {
 

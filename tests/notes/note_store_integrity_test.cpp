@@ -1,0 +1,130 @@
+// The store's part in keeping note text whole: unfinished writes never replace a note, a failed save can
+// be taken back, copied files keep their own text, new ids never name an existing file, oversized notes are
+// refused.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+#include "notes/note_format.h"
+#include "platform/unique_handle.h"
+#include "store_fixture.h"
+#include "support/test_paths.h"
+
+namespace dj::test {
+namespace {
+
+TEST_F(NoteStoreTest, RecoveryRemovesUnfinishedWritesAndNeverPromotesThem) {
+    ASSERT_TRUE(store_.SaveNote(MakeNote("n", "acknowledged")));
+    // A crash while writing: a cut copy of a newer text, and an empty one.
+    const std::string newer = SerializeNote(MakeNote("n", "newer text that was never acknowledged"));
+    ASSERT_TRUE(WriteFileBytes(InNotes(L"n.note.part"), newer.substr(0, newer.size() / 2)));
+    ASSERT_TRUE(WriteFileBytes(InNotes(L"m.note.part"), ""));
+    ASSERT_TRUE(WriteFileBytes(InTrash(L"t.note.part"), newer));
+    EXPECT_EQ(store_.RecoverTempFiles(), 0);
+    EXPECT_EQ(ReadFileBytes(InNotes(L"n.note")), SerializeNote(MakeNote("n", "acknowledged")));
+    EXPECT_FALSE(FileExists(InNotes(L"n.note.part")));
+    EXPECT_FALSE(FileExists(InNotes(L"m.note.part")));
+    EXPECT_FALSE(FileExists(InNotes(L"m.note")));
+    EXPECT_FALSE(FileExists(InTrash(L"t.note.part")));
+    EXPECT_FALSE(FileExists(InTrash(L"t.note")));
+}
+
+TEST_F(NoteStoreTest, AFailedSaveCanBeTakenBackWhole) {
+    ASSERT_TRUE(store_.SaveNote(MakeNote("h", "before")));
+    {
+        UniqueFile held(::CreateFileW(InNotes(L"h.note").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_TRUE(held);
+        store_.SetRetryPause([](void*, int, unsigned) {}, nullptr);
+        EXPECT_FALSE(store_.SaveNote(MakeNote("h", "after")));
+        EXPECT_FALSE(FileExists(InNotes(L"h.note.part")));
+        store_.DiscardPendingSave("h");
+    }
+    EXPECT_FALSE(FileExists(InNotes(L"h.note.tmp")));
+    EXPECT_EQ(store_.RecoverTempFiles(), 0);
+    EXPECT_EQ(ReadFileBytes(InNotes(L"h.note")), SerializeNote(MakeNote("h", "before")));
+}
+
+TEST_F(NoteStoreTest, NoteTooLargeToReadBackIsRefused) {
+    NoteRecord big = MakeNote("big", std::string(kMaxNoteFileBytes, 'x'));
+    EXPECT_FALSE(store_.SaveNote(big));
+    EXPECT_FALSE(FileExists(InNotes(L"big.note")));
+    EXPECT_FALSE(FileExists(InNotes(L"big.note.tmp")));
+    EXPECT_FALSE(FileExists(InNotes(L"big.note.part")));
+    // Just below the limit once written: saved and listed.
+    NoteRecord fits = MakeNote("fits", "");
+    fits.body.assign(kMaxNoteFileBytes - SerializeNote(fits).size(), 'y');
+    ASSERT_TRUE(store_.SaveNote(fits));
+    std::vector<NoteRecord> notes;
+    store_.ListNotes(notes);
+    EXPECT_EQ(IdsOf(notes), std::vector<std::string>{"fits"});
+}
+
+TEST_F(NoteStoreTest, FilesSharingAnInnerIdAreEachKnownByTheirOwn) {
+    ASSERT_TRUE(WriteFileBytes(InNotes(L"X.note"), SerializeNote(MakeNote("X", "original"))));
+    ASSERT_TRUE(WriteFileBytes(InNotes(L"X - Copy.note"), SerializeNote(MakeNote("X", "copy"))));
+    ASSERT_TRUE(WriteFileBytes(InNotes(L"x2.note"), SerializeNote(MakeNote("x", "case only"))));
+    // Neither file is named after the inner id: the first listed keeps it, the other goes by its name.
+    ASSERT_TRUE(WriteFileBytes(InNotes(L"p.note"), SerializeNote(MakeNote("q", "p's"))));
+    ASSERT_TRUE(WriteFileBytes(InNotes(L"r.note"), SerializeNote(MakeNote("q", "r's"))));
+    std::vector<NoteRecord> notes;
+    store_.ListNotes(notes);
+    std::map<std::string, std::string> bodies;
+    for (const NoteRecord& n : notes)
+        EXPECT_TRUE(bodies.emplace(n.id, n.body).second) << "id twice: " << n.id;
+    EXPECT_EQ(bodies,
+              (std::map<std::string, std::string>{
+                  {"X", "original"}, {"X - Copy", "copy"}, {"x2", "case only"}, {"q", "p's"}, {"r", "r's"}}));
+}
+
+// The id the store would make at the time of probe plus seconds, with a sequence number.
+std::string IdAfter(const std::string& probe, int seconds, int sequence) {
+    SYSTEMTIME t{};
+    t.wYear = static_cast<WORD>(std::stoi(probe.substr(0, 4)));
+    t.wMonth = static_cast<WORD>(std::stoi(probe.substr(4, 2)));
+    t.wDay = static_cast<WORD>(std::stoi(probe.substr(6, 2)));
+    t.wHour = static_cast<WORD>(std::stoi(probe.substr(8, 2)));
+    t.wMinute = static_cast<WORD>(std::stoi(probe.substr(10, 2)));
+    t.wSecond = static_cast<WORD>(std::stoi(probe.substr(12, 2)));
+    FILETIME ft{};
+    ::SystemTimeToFileTime(&t, &ft);
+    ULARGE_INTEGER at{{ft.dwLowDateTime, ft.dwHighDateTime}};
+    at.QuadPart += static_cast<ULONGLONG>(seconds) * 10000000ULL;
+    ft = {at.LowPart, at.HighPart};
+    ::FileTimeToSystemTime(&ft, &t);
+    char text[40];
+    std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d-%03d", t.wYear, t.wMonth, t.wDay, t.wHour,
+                  t.wMinute, t.wSecond, sequence % 1000);
+    return text;
+}
+
+TEST_F(NoteStoreTest, NewIdsNeverNameAnExistingFile) {
+    // The ids the next calls would give within the next seconds, planted ahead of them in the notes folder,
+    // in the trash and as a pending save.
+    const std::string probe = NoteStore::NewNoteId();
+    const int sequence = std::stoi(probe.substr(15));
+    std::set<std::string> planted;
+    int n = 0;
+    for (int seconds = 0; seconds < 4; ++seconds) {
+        for (int k = 1; k <= 5; ++k, ++n) {
+            const std::string id = IdAfter(probe, seconds, sequence + k);
+            const std::wstring wide(id.begin(), id.end());
+            const std::wstring path = (n % 3 == 0)   ? InNotes(wide + L".note")
+                                      : (n % 3 == 1) ? InTrash(wide + L".note")
+                                                     : InNotes(wide + L".note.tmp");
+            ASSERT_TRUE(WriteFileBytes(path, "planted"));
+            planted.insert(id);
+        }
+    }
+    for (int i = 0; i < 5; ++i) {
+        const std::string id = store_.NewUnusedNoteId();
+        EXPECT_EQ(planted.count(id), 0u) << id;
+        EXPECT_EQ(id.size(), 18u) << id;
+    }
+}
+
+}  // namespace
+}  // namespace dj::test
