@@ -70,6 +70,7 @@ void BeginFinalClose(ToolHost& host) {
     if (hasWindow) {
         ::KillTimer(host.mainWindow, TIMER_REVEAL);
         ::KillTimer(host.mainWindow, TIMER_CLOSE);
+        ::KillTimer(host.mainWindow, TIMER_BROWSER_RESTART);
     }
     DestroySplashWindow(host);
     SaveWindowPlacement(host);
@@ -110,6 +111,9 @@ void OnHostTimer(ToolHost& host, UINT_PTR id) {
         case TIMER_LIVE_RESIZE:
             UpdateWebViewBounds(host);
             break;
+        case TIMER_BROWSER_RESTART:
+            RestartWebView(host);
+            break;
         default:
             break;
     }
@@ -127,7 +131,8 @@ void OnHostExitRequest(ToolHost& host) {
 }
 
 void OnHostDestroy(ToolHost& host) {
-    for (UINT_PTR timer : {TIMER_REVEAL, TIMER_CLOSE, TIMER_LIVE_RESIZE}) ::KillTimer(host.mainWindow, timer);
+    for (UINT_PTR timer : {TIMER_REVEAL, TIMER_CLOSE, TIMER_LIVE_RESIZE, TIMER_BROWSER_RESTART})
+        ::KillTimer(host.mainWindow, timer);
     host.liveResize = false;
     ::PostQuitMessage(0);
 }

@@ -9,12 +9,30 @@
 
 #include "host/tool_host_state.h"
 
+namespace dj::webview {
+class WebView;
+struct ProcessFailedArgs;
+}  // namespace dj::webview
+
 namespace dj {
 
 // Starts the web view environment for the main window; failures arrive as WM_HOST_WEBVIEW_FAILED.
 void CreateWebViewEnvironment(ToolHost& host);
 // Posts WM_HOST_WEBVIEW_FAILED once.
 void ReportWebViewFailure(ToolHost& host);
+
+// The page's recovery (page_recovery.cpp). The handler of every web view's process-failed event: a dead
+// browser is replaced after a moment (TIMER_BROWSER_RESTART runs RestartWebView), a dead renderer gets the
+// page again, and too many of either leave a notice in the window that offers a retry.
+void OnWebViewProcessFailed(void* context, webview::WebView& webview, const webview::ProcessFailedArgs& args);
+void RestartWebView(ToolHost& host);
+// A web view came up: the notice, if any, goes.
+void OnWebViewReady(ToolHost& host);
+// WM_HOST_WEBVIEW_FAILED after a web view had come up once: the window says the page did not come back
+// instead of ending the program. False when no web view ever came up.
+bool ShowWebViewLost(ToolHost& host);
+// A click on a notice that offers a retry.
+void RetryWebView(ToolHost& host);
 
 // Sends {"type":"launch","args":...} to the page: once, or again with force.
 void SendLaunchMessage(ToolHost& host, bool force);

@@ -1,6 +1,7 @@
 // The reveal: the window stays out of sight until the page has painted (or the reveal time-out passed, or
 // the web view failed), then appears at once, in front, with the splash gone.
 #include "host/host_dwm.h"
+#include "host/host_parts.h"
 #include "host/host_splash.h"
 #include "host/host_window.h"
 #include "host/host_window_handlers.h"
@@ -39,6 +40,8 @@ void RevealMainWindow(ToolHost& host) {
 void OnHostWebViewFailed(ToolHost& host) {
     HWND window = host.mainWindow;
     if (!window) return;
+    // A browser that came up once and cannot be started again ends the page, never the notes.
+    if (ShowWebViewLost(host)) return;
     ::KillTimer(window, TIMER_REVEAL);
     if (!host.revealed) RevealMainWindow(host);
     ::MessageBoxW(window, kNoBrowserMessage, host.windowTitle.c_str(), MB_ICONERROR);

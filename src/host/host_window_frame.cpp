@@ -7,7 +7,9 @@
 #include "host/host_initial_placement.h"
 #include "host/host_window.h"
 #include "host/host_window_handlers.h"
+#include "host/host_parts.h"
 #include "notewindow/gdi_scopes.h"
+#include "platform/unique_handle.h"
 #include "webview/webview.h"
 
 namespace dj {
@@ -18,6 +20,25 @@ constexpr UINT kLiveResizePeriodMs = 15;
 static_assert(kHitClient == HTCLIENT && kHitLeft == HTLEFT && kHitRight == HTRIGHT && kHitTop == HTTOP &&
               kHitTopLeft == HTTOPLEFT && kHitTopRight == HTTOPRIGHT && kHitBottom == HTBOTTOM &&
               kHitBottomLeft == HTBOTTOMLEFT && kHitBottomRight == HTBOTTOMRIGHT);
+
+// The notice of a window without its page, centred in the page's place, in the splash's face and sizes.
+void PaintPageNotice(const ToolHost& host, HDC dc, const RECT& client) {
+    UniqueGdiObject font(::CreateFontW(-15, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH,
+                                       L"Microsoft YaHei UI"));
+    SelectScope selected(dc, font.Get());
+    // Light text on a dark theme, dark text on a light one.
+    const COLORREF back = host.borderColor;
+    const int luminance = (GetRValue(back) * 299 + GetGValue(back) * 587 + GetBValue(back) * 114) / 1000;
+    ::SetTextColor(dc, luminance < 128 ? RGB(0xD8, 0xDE, 0xE9) : RGB(0x33, 0x38, 0x40));
+    ::SetBkMode(dc, TRANSPARENT);
+    RECT measure{client.left + 40, 0, client.right - 40, 0};
+    ::DrawTextW(dc, host.pageNotice.c_str(), -1, &measure, DT_CENTER | DT_WORDBREAK | DT_CALCRECT);
+    const int height = measure.bottom - measure.top;
+    RECT text{client.left + 40, client.top + (client.bottom - client.top - height) / 2, client.right - 40, 0};
+    text.bottom = text.top + height;
+    ::DrawTextW(dc, host.pageNotice.c_str(), -1, &text, DT_CENTER | DT_WORDBREAK);
+}
 
 }  // namespace
 
@@ -40,6 +61,16 @@ void OnHostGetMinMaxInfo(const ToolHost& host, MINMAXINFO* info) {
 void PaintHostWindow(const ToolHost& host, HDC dc, const RECT& client) {
     ::SetDCBrushColor(dc, host.borderColor);
     ::FillRect(dc, &client, static_cast<HBRUSH>(::GetStockObject(DC_BRUSH)));
+    if (!host.pageNotice.empty()) PaintPageNotice(host, dc, client);
+}
+
+void OnHostLeftButtonDown(ToolHost& host) {
+    if (host.pageNoticeOffersRetry) {
+        RetryWebView(host);
+        return;
+    }
+    ::ReleaseCapture();
+    ::SendMessageW(host.mainWindow, WM_NCLBUTTONDOWN, HTCAPTION, 0);
 }
 
 void OnHostPaint(ToolHost& host) {

@@ -10,6 +10,9 @@ LRESULT OnHostNcHitTest(ToolHost& host, LPARAM lParam);
 void OnHostGetMinMaxInfo(const ToolHost& host, MINMAXINFO* info);
 void PaintHostWindow(const ToolHost& host, HDC dc, const RECT& client);
 void OnHostPaint(ToolHost& host);
+// A click on the window itself, which happens only where no page covers it: a notice that offers a retry
+// retries; otherwise the window is dragged, as the page's caption would.
+void OnHostLeftButtonDown(ToolHost& host);
 void OnHostSizing(ToolHost& host);
 void OnHostExitSizeMove(ToolHost& host);
 void OnHostTimer(ToolHost& host, UINT_PTR id);

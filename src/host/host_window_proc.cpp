@@ -66,6 +66,9 @@ LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
             PaintHostWindow(*host, reinterpret_cast<HDC>(wParam), client);
             return 0;
         }
+        case WM_LBUTTONDOWN:
+            OnHostLeftButtonDown(*host);
+            return 0;
         case WM_SIZE:
             if (!host->liveResize) UpdateWebViewBounds(*host);
             return 0;

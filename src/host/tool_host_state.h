@@ -32,6 +32,7 @@ inline constexpr UINT WM_HOST_EXIT = WM_APP + 7;            // really close (the
 inline constexpr UINT_PTR TIMER_REVEAL = 1;
 inline constexpr UINT_PTR TIMER_CLOSE = 2;
 inline constexpr UINT_PTR TIMER_LIVE_RESIZE = 3;
+inline constexpr UINT_PTR TIMER_BROWSER_RESTART = 4;  // a new browser after the page's one ended
 
 // WM_COPYDATA tag of a second instance handing its command line over ("SKTH").
 inline constexpr ULONG_PTR COPYDATA_LAUNCH_TAG = 0x534B5448;
@@ -82,6 +83,12 @@ struct ToolHost {
     bool closing = false;
     bool exitRequested = false;
     bool launchSent = false;
+    // The page's recovery when its browser ends while the program runs (page_recovery.cpp).
+    bool webviewStarted = false;  // a web view came up once: later failures are recovered from, not fatal
+    std::wstring pageNotice;      // painted in the window while it has no page; empty when there is one
+    bool pageNoticeOffersRetry = false;
+    ULONGLONG restartPeriodStart = 0;  // tick of the first restart of the current period
+    int restartsInPeriod = 0;
     std::atomic<bool> shuttingDown{false};
     std::shared_ptr<RunnerState> runner;
 };

@@ -62,6 +62,7 @@ void OnControllerCreated(void* context, HRESULT result, const std::shared_ptr<we
         ReportWebViewFailure(host);
         return;
     }
+    OnWebViewReady(host);
     webview::WebView& view = *host.webview;
     const std::wstring mediaFilter = L"https://" + std::wstring(host.config.mediaHost ? host.config.mediaHost : L"") + L"/*";
     view.AddWebResourceRequestedFilter(mediaFilter.c_str(), webview::WebResourceContext::All);
@@ -82,6 +83,7 @@ void OnControllerCreated(void* context, HRESULT result, const std::shared_ptr<we
     view.AddScriptToExecuteOnDocumentCreated(globals.c_str(), nullptr, nullptr);
     view.AddScriptToExecuteOnDocumentCreated(AsWide(kFirstFrameScript).c_str(), nullptr, nullptr);
     view.AddWebMessageReceived(&OnPageMessage, &host);
+    view.AddProcessFailed(&OnWebViewProcessFailed, &host);
     NavigateToPage(host);
 }
 
@@ -132,7 +134,8 @@ void CreateWebViewEnvironment(ToolHost& host) {
     const std::wstring background = L"FF" + AsWide(ThemeColorHex(host.themeColor));
     ::SetEnvironmentVariableW(L"WEBVIEW2_DEFAULT_BACKGROUND_COLOR", background.c_str());
     const std::wstring folder = UserDataFolderIn(LocalAppDataFolder(), host.dataFolderName);
-    AppendBrowserArguments(host.config.extraBrowserArgs);
+    // A restart finds the arguments in the variable already.
+    if (!host.webviewStarted) AppendBrowserArguments(host.config.extraBrowserArgs);
     if (FAILED(webview::CreateEnvironment(nullptr, folder.c_str(), &OnEnvironmentCreated, &host)))
         ReportWebViewFailure(host);
 }

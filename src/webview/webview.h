@@ -61,6 +61,15 @@ struct WebMessageReceivedArgs {
 // The message as a string; E_INVALIDARG when the page posted something else.
 HRESULT TryGetWebMessageAsString(const WebMessageReceivedArgs& args, std::wstring* text);
 
+// Why a web view's page stopped: its browser ended (the environment, its controllers and web views are
+// dead; a host makes new ones), or only the process that rendered the page ended (a reload brings it back).
+enum class ProcessFailedKind { BrowserProcessExited, RenderProcessExited };
+
+struct ProcessFailedArgs {
+    ProcessFailedKind kind = ProcessFailedKind::BrowserProcessExited;
+    std::wstring reason;  // what the layer knows of the end, for a diagnostic; may be empty
+};
+
 enum class WebResourceContext {
     All,
     Document,
@@ -134,6 +143,7 @@ using NavigationCompletedHandler = void (*)(void* context, WebView& webview,
 using WebMessageReceivedHandler = void (*)(void* context, WebView& webview,
                                            const WebMessageReceivedArgs& args);
 using WebResourceRequestedHandler = void (*)(void* context, WebView& webview, WebResourceRequestedArgs& args);
+using ProcessFailedHandler = void (*)(void* context, WebView& webview, const ProcessFailedArgs& args);
 using ScriptAddedHandler = void (*)(void* context, HRESULT result, const wchar_t* id);
 using ExecuteScriptHandler = void (*)(void* context, HRESULT result, const wchar_t* resultJson);
 
@@ -206,6 +216,9 @@ class WebView {
     virtual void RemoveWebMessageReceived(EventToken token) = 0;
     virtual EventToken AddWebResourceRequested(WebResourceRequestedHandler handler, void* context) = 0;
     virtual void RemoveWebResourceRequested(EventToken token) = 0;
+    // Raised once when the browser behind the page ends, and whenever the page's renderer ends.
+    virtual EventToken AddProcessFailed(ProcessFailedHandler handler, void* context) = 0;
+    virtual void RemoveProcessFailed(EventToken token) = 0;
     virtual std::wstring Source() const = 0;  // the URL of the current document
 };
 

@@ -116,6 +116,9 @@ EventToken WebViewCore::AddWebMessageReceived(WebMessageReceivedHandler handler,
 EventToken WebViewCore::AddWebResourceRequested(WebResourceRequestedHandler handler, void* context) {
     return closed_ ? 0 : webResourceRequested_.Add(handler, context);
 }
+EventToken WebViewCore::AddProcessFailed(ProcessFailedHandler handler, void* context) {
+    return closed_ ? 0 : processFailed_.Add(handler, context);
+}
 
 bool WebViewCore::FilterMatches(const std::string& uri, WebResourceContext context) const {
     for (const Filter& filter : filters_)
@@ -175,8 +178,15 @@ void WebViewCore::RaiseWebMessageReceived(const WebMessageReceivedArgs& args) {
     webMessageReceived_.Raise(static_cast<WebView&>(*this), copy);
 }
 
+void WebViewCore::RaiseProcessFailed(const ProcessFailedArgs& args) {
+    if (closed_) return;
+    ProcessFailedArgs copy = args;
+    processFailed_.Raise(static_cast<WebView&>(*this), copy);
+}
+
 void WebViewCore::MarkClosed() {
     closed_ = true;
+    processFailed_.Clear();
     navigationCompleted_.Clear();
     webMessageReceived_.Clear();
     webResourceRequested_.Clear();

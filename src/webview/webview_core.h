@@ -36,12 +36,15 @@ class WebViewCore : public WebView {
     void RemoveWebMessageReceived(EventToken token) override { webMessageReceived_.Remove(token); }
     EventToken AddWebResourceRequested(WebResourceRequestedHandler handler, void* context) override;
     void RemoveWebResourceRequested(EventToken token) override { webResourceRequested_.Remove(token); }
+    EventToken AddProcessFailed(ProcessFailedHandler handler, void* context) override;
+    void RemoveProcessFailed(EventToken token) override { processFailed_.Remove(token); }
     std::wstring Source() const override { return source_; }
 
     // For the backends, on the UI thread.
     ResourceAnswer AnswerResourceRequest(const WebResourceRequest& request, WebResourceContext context);
     void RaiseNavigationCompleted(const NavigationCompletedArgs& args);
     void RaiseWebMessageReceived(const WebMessageReceivedArgs& args);
+    void RaiseProcessFailed(const ProcessFailedArgs& args);
     void SetSource(std::wstring url) { source_ = std::move(url); }
     std::uint64_t NextNavigationId() { return ++navigationCounter_; }
     bool Closed() const { return closed_; }
@@ -66,6 +69,7 @@ class WebViewCore : public WebView {
     EventList<NavigationCompletedHandler> navigationCompleted_;
     EventList<WebMessageReceivedHandler> webMessageReceived_;
     EventList<WebResourceRequestedHandler> webResourceRequested_;
+    EventList<ProcessFailedHandler> processFailed_;
     std::vector<Filter> filters_;
     std::map<std::string, FolderMapping> folders_;    // by lower-case host name
     std::map<std::uint64_t, std::string> documents_;  // string documents by number, oldest first

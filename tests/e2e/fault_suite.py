@@ -9,7 +9,8 @@ a notes folder that cannot be written.
 import re
 import time
 
-from harness import Failure, check, log, run_suite, seeded_random, target_from_environment, wait_for
+from harness import (Failure, check, colours_in, log, manager, region_signature, run_suite, seeded_random,
+                     target_from_environment, wait_for)
 import os
 
 ROUNDS = int(os.environ.get("DJ_E2E_FAULT_ROUNDS", "6"))
@@ -114,9 +115,11 @@ def unwritable_note_is_refused_and_kept(machine):
 
 
 def browser_killed_alone(machine):
-    """Window mode: the browser behind the manager dies; the notes and the API go on, and the manager gets a
-    new browser with the page loaded again."""
+    """Window mode: the browser behind the manager dies while a note is being updated; the notes and the API
+    go on, and the manager gets a new browser with the page loaded again, showing the notes as they are now
+    (not the last frame of the dead page)."""
     handle = TARGET.start(machine)
+    window, geometry = manager(machine)
     check(wait_for(lambda: machine.browser_pids(), 30), "no browser behind the manager")
     rnd = seeded_random()
     out = machine.api_ok("create", "--body", "before")
@@ -130,16 +133,34 @@ def browser_killed_alone(machine):
     check(machine.pids_of(TARGET.exe), "the program died with its browser")
     check(stream.alive(), "the API stopped answering when the browser died")
     stream.popen.kill()
+    # The status bar's right half ("便笺 N · 回收站 M"): note windows open far from it and never cover it.
+    status = (geometry["WIDTH"] // 2, geometry["HEIGHT"] - 34, geometry["WIDTH"] // 2 - 8, 30)
+    shot = os.path.join(machine.root, "browser-gone.png")
+    gone = region_signature(machine, geometry, status, shot)
+    log("manager 2 s after the kill: %d colours" % colours_in(shot, geometry))
+    # A note made now is on the page that comes back; a dead page's last frame would never show it.
+    machine.api_ok("create", "--body", "made while the browser was away")
     new = wait_for(lambda: set(machine.browser_pids()) - old, 30)
     check(new, "no new browser within 30 s after the browser died")
+    check(not set(machine.browser_pids()) & old, "processes of the dead browser are left")
+    back = os.path.join(machine.root, "browser-back.png")
+
+    def page_back():
+        return region_signature(machine, geometry, status, back) != gone and colours_in(back, geometry) > 200
+    check(wait_for(page_back, 40, step=1.0), "the manager did not show the page again after the browser died")
+    # The page that came back is live: it hears the engine's events and counts the next note.
+    time.sleep(3.0)
+    settled = region_signature(machine, geometry, status, back)
+    machine.api_ok("create", "--body", "made once the page was back")
+    check(wait_for(lambda: region_signature(machine, geometry, status, back) != settled, 20, step=1.0),
+          "the page that came back does not count a new note")
     machine.api_ok("update", "--id", note_id, "--body", "after")
     TARGET.stop(machine, handle)
     check(machine.read_notes()[note_id][1] == b"after", "the last update is not on disk")
 
 
 CASES = [hard_kills_during_update_streams, unwritable_note_is_refused_and_kept]
-# The manager does not recover from a dead browser yet (see the issue note); DJ_E2E_BROWSER_FAULT=1 runs it.
-if TARGET.name == "program" and os.environ.get("DJ_E2E_BROWSER_FAULT"):
+if TARGET.name == "program":
     CASES.append(browser_killed_alone)
 
 if __name__ == "__main__":

@@ -7,6 +7,7 @@ hard without disturbing anything else that runs at the same time.
 
 Every wait has a bound; every process a Machine starts is ended when it closes.
 """
+import hashlib
 import os
 import random
 import re
@@ -400,6 +401,32 @@ class Machine:
         subprocess.run(["import", "-display", self.display, "-window", str(window), path], env=self.env,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
         return os.path.exists(path)
+
+
+MANAGER_TITLE = "Deskjotter · 便笺管理器"
+
+
+def manager(machine, timeout=30):
+    """The manager window and its geometry, once it is shown."""
+    found = wait_for(lambda: machine.windows(MANAGER_TITLE), timeout)
+    check(found, "the manager window is not shown")
+    return found[0], machine.window_geometry(found[0])
+
+
+def colours_in(path, geometry):
+    """Number of colours of a screenshot inside a window's geometry (a rendered page has hundreds)."""
+    crop = "%dx%d+%d+%d" % (geometry["WIDTH"], geometry["HEIGHT"], geometry["X"], geometry["Y"])
+    out = subprocess.run(["convert", path, "-crop", crop, "-format", "%k", "info:"], capture_output=True, timeout=60)
+    return int(out.stdout.decode().strip() or 0)
+
+
+def region_signature(machine, geometry, box, path):
+    """A hash of the pixels of a box (x, y, w, h, relative to the window) in a new screenshot."""
+    machine.screenshot(path)
+    x, y, w, h = box
+    crop = "%dx%d+%d+%d" % (w, h, geometry["X"] + x, geometry["Y"] + y)
+    out = subprocess.run(["convert", path, "-crop", crop, "rgb:-"], capture_output=True, timeout=60)
+    return hashlib.sha1(out.stdout).hexdigest()
 
 
 def bin_dir_from_argv():

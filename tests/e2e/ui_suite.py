@@ -13,7 +13,8 @@ import os
 import re
 import time
 
-from harness import check, log, run_suite, target_from_environment, wait_for
+from harness import (MANAGER_TITLE, check, colours_in, log, manager, region_signature, run_suite,
+                     target_from_environment, wait_for)
 
 TARGET = target_from_environment()
 CAPTION_BAND = 26  # the note window's caption is its top 26 pixels
@@ -104,7 +105,6 @@ def tray_menu_makes_a_note(machine):
     TARGET.stop(machine, handle)
 
 
-MANAGER_TITLE = "Deskjotter · 便笺管理器"
 WELCOME_FIRST_LINE = "欢迎使用便笺"
 # Places in the manager page at its first size (820 x 560): the toolbar's "新建便笺" measured from the
 # window's right edge, the sidebar's trash row, the editor's text area, and its "保存" once the sheet is
@@ -113,29 +113,6 @@ NEW_BUTTON_FROM_RIGHT, TOOLBAR_Y = 238, 91
 TRASH_ROW = (59, 173)
 EDITOR_BODY = (400, 200)
 EDITOR_SAVE_SCROLLED = (677, 492)
-
-
-def manager(machine, timeout=30):
-    found = wait_for(lambda: machine.windows(MANAGER_TITLE), timeout)
-    check(found, "the manager window is not shown")
-    return found[0], machine.window_geometry(found[0])
-
-
-def colours_in(path, geometry):
-    import subprocess
-    crop = "%dx%d+%d+%d" % (geometry["WIDTH"], geometry["HEIGHT"], geometry["X"], geometry["Y"])
-    out = subprocess.run(["convert", path, "-crop", crop, "-format", "%k", "info:"], capture_output=True, timeout=60)
-    return int(out.stdout.decode().strip() or 0)
-
-
-def region_signature(machine, geometry, box, path):
-    import hashlib
-    import subprocess
-    machine.screenshot(path)
-    x, y, w, h = box
-    crop = "%dx%d+%d+%d" % (w, h, geometry["X"] + x, geometry["Y"] + y)
-    out = subprocess.run(["convert", path, "-crop", crop, "rgb:-"], capture_output=True, timeout=60)
-    return hashlib.sha1(out.stdout).hexdigest()
 
 
 def first_run_shows_manager_welcome_note_and_tray(machine):

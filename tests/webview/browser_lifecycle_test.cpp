@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "support/temp_folder.h"
 #include "support/test_paths.h"
+#include "webview/browser/browser_processes.h"
 #include "webview/webview.h"
 #include "webview_test_support.h"
 
@@ -62,6 +64,69 @@ TEST(WebViewBrowserLifecycle, ReleasingTheEnvironmentEndsTheBrowser) {
         made.controller.reset();
     }
     EXPECT_TRUE(PumpUntil([&] { return CountBrowserProcesses(profile) == 0; }, 10000));
+}
+
+// Under Wine: kills the Linux processes with SIGKILL, as a crash or a user's kill would end them.
+bool KillLinuxProcesses(const std::vector<BrowserProcess>& processes) {
+    std::wstring line = L"/bin/sh -c \"kill -KILL";
+    for (const BrowserProcess& process : processes) line += L" " + std::to_wstring(process.pid);
+    line += L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started{};
+    if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started))
+        return false;
+    if (started.hThread) ::CloseHandle(started.hThread);
+    if (started.hProcess) ::CloseHandle(started.hProcess);
+    return true;
+}
+
+struct FailureLog {
+    int browserEnded = 0;
+    int rendererEnded = 0;
+};
+
+void OnProcessFailed(void* context, WebView&, const ProcessFailedArgs& args) {
+    auto& log = *static_cast<FailureLog*>(context);
+    if (args.kind == ProcessFailedKind::BrowserProcessExited) ++log.browserEnded;
+    if (args.kind == ProcessFailedKind::RenderProcessExited) ++log.rendererEnded;
+}
+
+TEST(WebViewBrowserLifecycle, KilledBrowserIsReportedOnceAndANewOneStartsForTheSameFolder) {
+    SelectBackend(L"browser");
+    dj::test::TempFolder folder(L"djwv");
+    const std::wstring profile = folder.Child(L"profile");
+    HostWindow host(0, 0, 200, 150);
+    FailureLog log;
+    {
+        Created env = CreateEnvironmentAndWait(profile, 60000);
+        ASSERT_TRUE(env.environment);
+        Created made = CreateControllerAndWait(*env.environment, host.Handle());
+        ASSERT_TRUE(made.controller);
+        std::shared_ptr<WebView> view = made.controller->CoreWebView();
+        ASSERT_TRUE(view);
+        ASSERT_NE(view->AddProcessFailed(&OnProcessFailed, &log), 0u);
+        const auto processes = ListBrowserProcesses(profile);
+        ASSERT_FALSE(processes.empty());
+        ASSERT_TRUE(KillLinuxProcesses(processes));
+        ASSERT_TRUE(PumpUntil([&] { return log.browserEnded > 0; }, 20000));
+        PumpFor(500);
+        EXPECT_EQ(log.browserEnded, 1);
+        EXPECT_EQ(log.rendererEnded, 0);
+        // The dead browser's controller makes no new page.
+        Created again = CreateControllerAndWait(*env.environment, host.Handle(), 10000);
+        EXPECT_FALSE(again.controller);
+        made.controller->Close();
+    }
+    // What a host does next: a new environment for the same user data folder, with a working page.
+    Created env = CreateEnvironmentAndWait(profile, 60000);
+    ASSERT_TRUE(env.environment);
+    Created made = CreateControllerAndWait(*env.environment, host.Handle());
+    ASSERT_TRUE(made.controller);
+    EXPECT_GT(CountBrowserProcesses(profile), 0);
+    made.controller.reset();
+    env.environment.reset();
+    EXPECT_TRUE(PumpUntil([&] { return CountBrowserProcesses(profile) == 0; }, 15000));
 }
 
 // Runs the holder program in the given mode and waits until it has its page.

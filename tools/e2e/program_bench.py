@@ -13,6 +13,7 @@ Rows:
   working set, 100 note windows + manager   resident memory of the program (and of its browser)
   first manager frame / bare Chromium   program start to the first painted page in the manager window /
                                         a bare headless Chromium writing a screenshot of the same page
+                                        (tools/host_bench, run first in the same machine; warm medians)
 Medians of N runs (default 15), measured in alternation so that the machine's load hits both sides alike.
 """
 import os
@@ -46,6 +47,31 @@ def rss_kib(pid):
     return 0
 
 
+def host_bench_medians(text):
+    """{row label start: warm median ms} from the host benchmark's lines ("... median  1234 ...")."""
+    medians = {}
+    for line in text.splitlines():
+        if "median" in line:
+            label = line.split(":")[0].strip() + ":" + line.split(":")[1].split("cold")[0].strip()
+            medians[label] = float(line.split("median")[1].split()[0])
+    return medians
+
+
+def first_frame_row(machine, bin_dir, rounds):
+    exe = os.path.join(os.path.dirname(os.path.abspath(bin_dir)), "tools", "host_bench", "host_bench.exe")
+    if not os.path.exists(exe):
+        return None
+    done = subprocess.run([machine.wine, exe, str(rounds)], env=machine.env, capture_output=True, timeout=900)
+    medians = host_bench_medians(done.stdout.decode("utf-8", "replace"))
+    program = medians.get("Deskjotter:process start -> painted frame")
+    bare = medians.get("bare Chromium:start -> screenshot written")
+    if program is None or bare is None:
+        print(done.stdout.decode("utf-8", "replace"), file=sys.stderr)
+        return None
+    return ("first painted manager frame after start / bare Chromium showing the page (ms, warm median; ratio %.2f)"
+            % (program / bare), "%.0f" % program, "%.0f" % bare)
+
+
 def main():
     bin_dir = sys.argv[1]
     runs = int(sys.argv[sys.argv.index("--runs") + 1]) if "--runs" in sys.argv else 15
@@ -53,6 +79,12 @@ def main():
     rows = []
     with Machine(bin_dir, "bench") as machine:
         target = ProgramTarget() if target_name == "program" else EngineHostTarget()
+
+        # First painted manager frame after start beside a bare Chromium showing the same page: the host
+        # benchmark (a renamed copy of the program, so it shares nothing with the runs below), first.
+        frame = first_frame_row(machine, bin_dir, max(5, runs // 3))
+        if frame:
+            rows.append(frame)
 
         # Cold and warm --api create.
         if target_name == "program":

@@ -152,6 +152,8 @@ void BrowserController::Configure(ControllerCreatedHandler handler, void* contex
     };
     session_->Send("Page.enable", Object(), note);
     session_->Send("Runtime.enable", Object(), note);
+    // Tells when the page's renderer ends (Inspector.targetCrashed); a browser without it just cannot say.
+    session_->Send("Inspector.enable", Object());
     JsonValue binding = Object();
     binding.Set("name", Text(kBindingName));
     session_->Send("Runtime.addBinding", std::move(binding), note);
@@ -525,6 +527,16 @@ void BrowserController::ForwardClipboardKey(ClipboardCommand command, const KeyI
 
 void BrowserController::Reload() {
     webview_->Reload();
+}
+
+void BrowserController::OnBrowserEnded(const std::string& why) {
+    if (IsClosed()) return;
+    pendingInput_.clear();
+    childSessions_.clear();
+    ProcessFailedArgs args;
+    args.kind = ProcessFailedKind::BrowserProcessExited;
+    args.reason = Utf8ToWideKeepingSurrogates(why);
+    webview_->RaiseProcessFailed(args);
 }
 
 void BrowserController::OnClose() {

@@ -145,10 +145,19 @@ void BrowserEnvironment::Finish(HRESULT result) {
     handler_(handlerContext_, result, given);
 }
 
-void BrowserEnvironment::OnState(bool joined, const std::string&) {
+void BrowserEnvironment::OnState(bool joined, const std::string& why) {
     if (!joined) {
-        // Ended before it answered: no browser to use. Ended later: calls just go nowhere from now on.
-        if (!finished_) Finish(HRESULT_FROM_WIN32(ERROR_PROCESS_ABORTED));
+        // Ended before it answered: no browser to use. Ended later: every page of it is gone, which its
+        // web view tells its host; calls go nowhere from now on.
+        if (!finished_) {
+            Finish(HRESULT_FROM_WIN32(ERROR_PROCESS_ABORTED));
+            return;
+        }
+        std::set<std::shared_ptr<BrowserController>> controllers;
+        for (const auto& entry : sessions_)
+            if (auto controller = entry.second.lock()) controllers.insert(controller);
+        sessions_.clear();
+        for (const auto& controller : controllers) controller->OnBrowserEnded(why);
         return;
     }
     auto self = shared_from_this();

@@ -121,6 +121,8 @@ class BrowserController : public ControllerCore {
                void* context);
     void OnEvent(const std::string& method, const JsonValue& params, const std::string& sessionId,
                  const std::shared_ptr<const Frame>& image);
+    // The browser has ended: the page is gone for good, and the web view says so.
+    void OnBrowserEnded(const std::string& why);
 
   private:
     void Configure(ControllerCreatedHandler handler, void* context);

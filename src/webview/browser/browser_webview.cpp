@@ -206,6 +206,12 @@ void BrowserWebView::OnEvent(const std::string& method, const JsonValue& params,
             SetSource(Utf8ToWideKeepingSurrogates(params.Get("url").AsString()));
     } else if (method == "Page.loadEventFired") {
         OnLoad();
+    } else if (method == "Inspector.targetCrashed") {
+        mainContext_ = 0;
+        ProcessFailedArgs args;
+        args.kind = ProcessFailedKind::RenderProcessExited;
+        args.reason = L"the page's renderer ended";
+        RaiseProcessFailed(args);
     } else if (method == "Page.javascriptDialogOpening") {
         // The page's alert, confirm and prompt never wait for anyone: alert and leaving a page are
         // accepted, confirm and prompt cancelled.

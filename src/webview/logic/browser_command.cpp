@@ -75,6 +75,9 @@ std::string_view FifoLaunchScript() {
     return "d=$1; shift\n"
            "rm -rf \"$d\" && mkdir -m 700 \"$d\" && mkfifo -m 600 \"$d/in\" \"$d/out\" \"$d/life\" || exit "
            "1\n"
+           // A browser started again after one that died may reuse the folder before this shell is done:
+           // the folder is removed at the end only while it is still this shell's.
+           "echo $$ >\"$d/owner\"\n"
            "exec 3<\"$d/in\" 4>\"$d/out\" 5<\"$d/life\" </dev/null >/dev/null 2>\"$d/browser.log\"\n"
            "printf '\\0' >&4\n"
            "[ \"$(id -u)\" = 0 ] && set -- \"$@\" --no-sandbox\n"
@@ -88,7 +91,7 @@ std::string_view FifoLaunchScript() {
            "wait \"$b\"\n"
            "kill -KILL -\"$b\" 2>/dev/null\n"
            "kill \"$w\" 2>/dev/null\n"
-           "rm -rf \"$d\"\n"
+           "[ \"$(cat \"$d/owner\" 2>/dev/null)\" = $$ ] && rm -rf \"$d\"\n"
            "exit 0\n";
 }
 

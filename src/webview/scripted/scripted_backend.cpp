@@ -116,6 +116,15 @@ class ScriptedWebView : public WebViewCore, public Page {
             if (auto self = weak.lock()) self->RaiseNavigationCompleted(args);
         });
     }
+    void FailProcess(ProcessFailedKind kind) override {
+        ProcessFailedArgs args;
+        args.kind = kind;
+        args.reason = kind == ProcessFailedKind::BrowserProcessExited ? L"scripted browser ended"
+                                                                       : L"scripted renderer ended";
+        queue_->Post([weak = self_, args] {
+            if (auto self = weak.lock()) self->RaiseProcessFailed(args);
+        });
+    }
     ResourceReply Request(const std::wstring& uri, const std::vector<HttpHeader>& headers,
                           WebResourceContext context) override {
         WebResourceRequest request;

@@ -39,6 +39,8 @@ class Page {
     virtual void PostString(const std::wstring& text) = 0;
     virtual void PostJson(const std::wstring& json, const std::vector<std::wstring>& filePaths = {}) = 0;
     virtual void CompleteNavigation(bool success = true, int httpStatusCode = 200) = 0;
+    // The browser or the page's renderer ends; the host's process-failed handlers run later on the UI thread.
+    virtual void FailProcess(ProcessFailedKind kind) = 0;
     // A request of the page, answered now (handlers run inside this call).
     virtual ResourceReply Request(const std::wstring& uri, const std::vector<HttpHeader>& headers = {},
                                   WebResourceContext context = WebResourceContext::Other) = 0;
