@@ -78,10 +78,12 @@ void RunUpdateCommand(const ApiEnvelope& request, CommandResult& result) {
     if (!SaveForCaller(note, result)) return;
     AddNoteFolder(note);
     // The record is saved already; the window takes it over, its place and size too, so that its next save
-    // writes what this answer says.
+    // writes what this answer says. Setting its text counts as typing for the autosave, which would only
+    // save the same note again: nothing is left to save.
     if (window) {
         ApplyNoteRecord(*window, note, false);
         ApplyNotePlace(*window);
+        ::KillTimer(window->window, kNoteSaveTimerId);
     }
     PushChangedEvent();
 

@@ -302,16 +302,18 @@ TEST_F(NoteCommands, PermanentDeleteOfAFocusedWindowLeavesNoFile) {
     WriteNoteFile(StoredNote("typing", "", "being typed"));
     UiOk(L"--ui init");
     // The note went into the trash behind the engine's back while its window stayed open, with the user
-    // typing in it.
-    ASSERT_TRUE(::MoveFileW(NotePath("typing").c_str(), NotePath("typing", true).c_str()));
-    bool focused = false;
+    // typing in it. Moved on the engine thread, so that the watch's notice of the move cannot close the
+    // window before it has the focus.
+    bool moved = false, focused = false;
     OnEngine([&] {
+        moved = ::MoveFileW(NotePath("typing").c_str(), NotePath("typing", true).c_str()) != 0;
         if (NoteWindow* note = FindNoteWindow("typing")) {
             ::SetForegroundWindow(note->window);
             ::SetFocus(note->edit);
             focused = ::GetFocus() == note->edit;
         }
     });
+    ASSERT_TRUE(moved);
     ASSERT_TRUE(focused);
     EXPECT_EQ(UiOk(L"--ui delete --id typing --permanent 1"), J(R"({"ok":true,"id":"typing","permanent":true})"));
     OnEngine([] {});  // whatever the closing window queued has run

@@ -266,6 +266,8 @@ TEST_F(NoteSyncTest, OwnWritesAreNotOutsideChanges) {
     };
     exactlyOneEventAfter("window save", [&] { OnEngine([&] { SaveNoteWindow(*FindNoteWindow("mine")); }); });
     exactlyOneEventAfter("update", [&] { UiOk(L"--ui update --id closed --body changed"); });
+    // The open window takes the update's text without saving it a second time.
+    exactlyOneEventAfter("update of an open note", [&] { UiOk(L"--ui update --id mine --body four"); });
     exactlyOneEventAfter("delete", [&] { UiOk(L"--ui delete --id closed"); });
     exactlyOneEventAfter("delete for good", [&] { UiOk(L"--ui delete --id closed --permanent 1"); });
     EXPECT_EQ(ListedIds(), std::vector<std::string>{"mine"});

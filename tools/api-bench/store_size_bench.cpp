@@ -70,9 +70,41 @@ Memory MemoryOf(HANDLE process) {
 
 struct HostRun {
     bool ok = false;
-    double startMs = 0;
+    double startMs = 0;    // process start to the first answer
+    double settledMs = 0;  // process start until every window has painted once
     Memory memory;
 };
+
+struct Unpainted {
+    DWORD processId = 0;
+    int count = 0;
+};
+
+BOOL CALLBACK CountUnpainted(HWND window, LPARAM context) {
+    auto& unpainted = *reinterpret_cast<Unpainted*>(context);
+    DWORD owner = 0;
+    ::GetWindowThreadProcessId(window, &owner);
+    if (owner != unpainted.processId) return TRUE;
+    if (::IsWindowVisible(window) && ::GetUpdateRect(window, nullptr, FALSE)) ++unpainted.count;
+    ::EnumChildWindows(window, &CountUnpainted, context);
+    return TRUE;
+}
+
+// The engine answers before its windows have painted for the first time; under Wine a thousand first
+// paints keep its thread busy for half a minute, and a request arriving meanwhile waits for the paint in
+// progress. The round trips are for the settled engine: no window of it waits for its paint (at most three
+// minutes).
+void WaitUntilPainted(HANDLE process) {
+    Unpainted unpainted;
+    unpainted.processId = ::GetProcessId(process);
+    const double until = NowMs() + 180000;
+    do {
+        unpainted.count = 0;
+        ::EnumWindows(&CountUnpainted, reinterpret_cast<LPARAM>(&unpainted));
+        if (unpainted.count == 0) return;
+        ::Sleep(250);
+    } while (NowMs() < until);
+}
 
 // engine-host.exe in base, started and ready (its engine initialised: notes listed, windows open).
 HostRun StartHost(test::ServerChild& engine, const std::wstring& base) {
@@ -82,7 +114,8 @@ HostRun StartHost(test::ServerChild& engine, const std::wstring& base) {
     const double start = NowMs();
     run.ok = engine.Start(Quoted(host) + L" --settings-key " + kBenchSettingsKey, base, 600000);
     run.startMs = NowMs() - start;
-    ::Sleep(500);  // let the first windows' painting settle before the memory is read
+    if (run.ok) WaitUntilPainted(engine.Process());
+    run.settledMs = NowMs() - start;
     run.memory = MemoryOf(engine.Process());
     return run;
 }
@@ -125,7 +158,9 @@ void MeasureSize(int count, int rounds, int each) {
         test::RemoveTree(base);
         return;
     }
-    std::printf("    engine start-up (process start to the first answer, windows included): %.0f ms\n", run.startMs);
+    std::printf("    engine start-up (process start to the first answer, windows included): %.0f ms; settled (every"
+                " window painted once) after %.0f ms\n",
+                run.startMs, run.settledMs);
     std::printf("    engine memory after start: private %.1f MB, working set %.1f MB\n", run.memory.privateMb,
                 run.memory.workingSetMb);
     const std::wstring pipe = PipeNameFor(L"Deskjotter");
