@@ -282,9 +282,11 @@ TEST_F(NoteSyncTest, ABurstOf500FilesIsListedWhole) {
     EXPECT_TRUE(AnswersMatchTheFolders());
 }
 
-// A watch that loses changes (its buffer overflows) makes the next command list the folders again.
+// A watch that loses changes (its buffer overflows) makes the next command list the folders again. The
+// buffer is smaller than the record of any one change, so the first change overflows it whatever the pace
+// of the writes and of the watching thread.
 TEST_F(NoteSyncTest, AnOverflowedWatchRecoversWithAFullListing) {
-    SetNoteWatchBufferForTests(256);
+    SetNoteWatchBufferForTests(16);
     UiOk(L"--ui init");
     SetNoteWatchBufferForTests(65536);
     for (int i = 0; i < 200; ++i) WriteNoteFile(Note("flood" + std::to_string(100 + i), "f"));
