@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every suite: the Windows suites under Wine on a virtual display, the native
-# sanitizer and fuzz suites, and the page tests. Exits non-zero when anything fails.
+# sanitizer and fuzz suites, and the page tests; and checks the format of the sources. Exits non-zero when
+# anything fails.
 set -uo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 here="$top/scripts"
@@ -47,6 +48,10 @@ if [ -f "$top/package.json" ] && ls "$top"/tests/web/*.test.mjs >/dev/null 2>&1;
     (cd "$top" && node --test tests/web/) 2>&1 | tee "$logs/page.log"
     [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
 fi
+
+echo "== format =="
+"$here/format-check.sh" 2>&1 | tee "$logs/format.log"
+[ "${PIPESTATUS[0]}" -eq 0 ] || status=1
 
 # One closing line over every suite.
 passed=0; failed=0

@@ -12,7 +12,9 @@ constexpr char kBadBoolean[] = "invalid boolean value";
 constexpr char kBadOption[] = "unknown or incomplete API option";
 constexpr char kBadTimeout[] = "timeout must be an integer >= 500";
 
-wchar_t Lower(wchar_t c) { return (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c - L'A' + L'a') : c; }
+wchar_t Lower(wchar_t c) {
+    return (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c - L'A' + L'a') : c;
+}
 
 bool Equals(std::wstring_view a, std::wstring_view b) {
     if (a.size() != b.size()) return false;
@@ -25,7 +27,9 @@ bool StartsWith(std::wstring_view text, std::wstring_view prefix) {
     return text.size() >= prefix.size() && Equals(text.substr(0, prefix.size()), prefix);
 }
 
-bool IsHelpWord(std::wstring_view arg) { return Equals(arg, L"--help") || Equals(arg, L"-h"); }
+bool IsHelpWord(std::wstring_view arg) {
+    return Equals(arg, L"--help") || Equals(arg, L"-h");
+}
 
 enum class ValueTarget { Timeout, RequestId, Text, Integer };
 
@@ -37,14 +41,22 @@ struct ValueOption {
 
 // Tried in this order; --query before --q, so that --q only takes what --query does not.
 constexpr ValueOption kValueOptions[] = {
-    {L"--timeout", nullptr, ValueTarget::Timeout},  {L"--request-id", nullptr, ValueTarget::RequestId},
-    {L"--id", "id", ValueTarget::Text},             {L"--folder", "folder", ValueTarget::Text},
-    {L"--query", "query", ValueTarget::Text},       {L"--q", "query", ValueTarget::Text},
-    {L"--body", "body", ValueTarget::Text},         {L"--text", "text", ValueTarget::Text},
-    {L"--color", "color", ValueTarget::Text},       {L"--alarm", "alarm", ValueTarget::Text},
-    {L"--limit", "limit", ValueTarget::Integer},    {L"--x", "x", ValueTarget::Integer},
-    {L"--y", "y", ValueTarget::Integer},            {L"--w", "w", ValueTarget::Integer},
-    {L"--h", "h", ValueTarget::Integer},            {L"--alpha", "alpha", ValueTarget::Integer},
+    {L"--timeout", nullptr, ValueTarget::Timeout},
+    {L"--request-id", nullptr, ValueTarget::RequestId},
+    {L"--id", "id", ValueTarget::Text},
+    {L"--folder", "folder", ValueTarget::Text},
+    {L"--query", "query", ValueTarget::Text},
+    {L"--q", "query", ValueTarget::Text},
+    {L"--body", "body", ValueTarget::Text},
+    {L"--text", "text", ValueTarget::Text},
+    {L"--color", "color", ValueTarget::Text},
+    {L"--alarm", "alarm", ValueTarget::Text},
+    {L"--limit", "limit", ValueTarget::Integer},
+    {L"--x", "x", ValueTarget::Integer},
+    {L"--y", "y", ValueTarget::Integer},
+    {L"--w", "w", ValueTarget::Integer},
+    {L"--h", "h", ValueTarget::Integer},
+    {L"--alpha", "alpha", ValueTarget::Integer},
 };
 
 struct BoolSwitch {
@@ -91,16 +103,22 @@ struct OptionPass {
 
 void OptionPass::StoreValue(const ValueOption& option, const std::wstring& value) {
     switch (option.target) {
-    case ValueTarget::Timeout: timeoutText = value; break;
-    case ValueTarget::RequestId: requestIdText = value; break;
-    case ValueTarget::Text: plan.request.args.SetWideString(option.member, value); break;
-    case ValueTarget::Integer:
-        if (const auto number = ParseCliInt32(value)) {
-            plan.request.args.SetInt(option.member, *number);
-        } else {
-            unrecognised = true;
-        }
-        break;
+        case ValueTarget::Timeout:
+            timeoutText = value;
+            break;
+        case ValueTarget::RequestId:
+            requestIdText = value;
+            break;
+        case ValueTarget::Text:
+            plan.request.args.SetWideString(option.member, value);
+            break;
+        case ValueTarget::Integer:
+            if (const auto number = ParseCliInt32(value)) {
+                plan.request.args.SetInt(option.member, *number);
+            } else {
+                unrecognised = true;
+            }
+            break;
     }
 }
 
@@ -214,8 +232,10 @@ ApiCliPlan PlanApiCommandLine(const std::vector<std::wstring>& args) {
         }
     }
     if (apiIndex == 0) {
-        if (helpSeen) plan.action = ApiCliAction::PrintUsage;
-        else if (pipeNameSeen) plan.action = ApiCliAction::PrintPipeName;
+        if (helpSeen)
+            plan.action = ApiCliAction::PrintUsage;
+        else if (pipeNameSeen)
+            plan.action = ApiCliAction::PrintPipeName;
         return plan;
     }
 

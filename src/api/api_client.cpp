@@ -86,8 +86,8 @@ bool ConnectAndExchange(const ApiConnectOptions& options, const ApiEnvelope& req
     }
 }
 
-bool ConnectAndExchange(const wchar_t* applicationName, const ApiEnvelope& request, int timeoutMs, bool mayLaunch,
-                        std::string& response, std::wstring& error) {
+bool ConnectAndExchange(const wchar_t* applicationName, const ApiEnvelope& request, int timeoutMs,
+                        bool mayLaunch, std::string& response, std::wstring& error) {
     ApiConnectOptions options;
     options.pipeName = PipeNameFor(applicationName);
     options.timeoutMs = timeoutMs;
@@ -125,8 +125,8 @@ bool LaunchApp() {
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION process{};
-    if (!::CreateProcessW(path, commandLine.data(), nullptr, nullptr, FALSE, CREATE_NEW_PROCESS_GROUP, nullptr,
-                          nullptr, &startup, &process)) {
+    if (!::CreateProcessW(path, commandLine.data(), nullptr, nullptr, FALSE, CREATE_NEW_PROCESS_GROUP,
+                          nullptr, nullptr, &startup, &process)) {
         return false;
     }
     ::CloseHandle(process.hThread);

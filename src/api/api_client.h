@@ -14,10 +14,10 @@ using ApiLauncher = bool (*)();
 
 // Where and how long to look for the server.
 struct ApiConnectOptions {
-    std::wstring pipeName;               // the full name, \\.\pipe\…
+    std::wstring pipeName;                 // the full name, \\.\pipe\…
     int timeoutMs = kDefaultApiTimeoutMs;  // bounds the connection phase only
     bool mayLaunch = true;
-    ApiLauncher launch = nullptr;        // null: LaunchApp
+    ApiLauncher launch = nullptr;  // null: LaunchApp
 };
 
 // Connects to PipeNameFor(applicationName), starting the program at most once when nobody answers, sends
@@ -25,8 +25,8 @@ struct ApiConnectOptions {
 // running or API server is unavailable", "pipe connect failed (N)", "failed to send request", "failed to
 // read response", or the refusal of a pipe owned by another account); false with no text for an empty
 // response.
-bool ConnectAndExchange(const wchar_t* applicationName, const ApiEnvelope& request, int timeoutMs, bool mayLaunch,
-                        std::string& response, std::wstring& error);
+bool ConnectAndExchange(const wchar_t* applicationName, const ApiEnvelope& request, int timeoutMs,
+                        bool mayLaunch, std::string& response, std::wstring& error);
 bool ConnectAndExchange(const ApiConnectOptions& options, const ApiEnvelope& request, std::string& response,
                         std::wstring& error);
 

@@ -6,8 +6,8 @@
 #include "api/api_client.h"
 #include "api/api_pipe_name.h"
 #include "api/std_output.h"
-#include "platform/text_convert.h"
 #include "platform/command_line_split.h"
+#include "platform/text_convert.h"
 
 namespace dj {
 
@@ -18,15 +18,19 @@ constexpr wchar_t kAppName[] = L"Deskjotter";
 int RunApiCommandLine(const std::vector<std::wstring>& args, const ApiConnectOptions& connect) {
     const ApiCliPlan plan = PlanApiCommandLine(args);
     switch (plan.action) {
-    case ApiCliAction::NoRequest: return -1;
-    case ApiCliAction::PrintUsage: WriteStd(StdStream::Output, kApiUsageText); return 0;
-    case ApiCliAction::PrintPipeName:
-        WriteStd(StdStream::Output, WideToUtf8(connect.pipeName) + "\r\n");
-        return 0;
-    case ApiCliAction::Reject:
-        WriteStd(StdStream::Error, WriteLocalApiEnvelope("bad_arguments", plan.rejectMessage));
-        return 2;
-    case ApiCliAction::Call: break;
+        case ApiCliAction::NoRequest:
+            return -1;
+        case ApiCliAction::PrintUsage:
+            WriteStd(StdStream::Output, kApiUsageText);
+            return 0;
+        case ApiCliAction::PrintPipeName:
+            WriteStd(StdStream::Output, WideToUtf8(connect.pipeName) + "\r\n");
+            return 0;
+        case ApiCliAction::Reject:
+            WriteStd(StdStream::Error, WriteLocalApiEnvelope("bad_arguments", plan.rejectMessage));
+            return 2;
+        case ApiCliAction::Call:
+            break;
     }
     // The server cannot take a longer frame and would close the connection unanswered.
     if (WriteApiRequest(plan.request).size() > kMaxFrameBody) {

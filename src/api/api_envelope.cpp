@@ -1,8 +1,8 @@
 #include "api/api_envelope.h"
 
-#include "platform/ascii_case.h"
 #include "api/json_append.h"
 #include "api/utf8_text.h"
+#include "platform/ascii_case.h"
 #include "platform/process_id.h"
 
 namespace dj {
@@ -33,28 +33,38 @@ std::string WriteApiRequest(const ApiEnvelope& request) {
     text.append("\"cmd\":");
     AppendJsonString(text, request.cmd);
     for (const FlatJsonMember& member : request.args.Members()) {
-        if (AsciiEqualsIgnoreCase(member.key, "cmd") || AsciiEqualsIgnoreCase(member.key, "requestId")) continue;
+        if (AsciiEqualsIgnoreCase(member.key, "cmd") || AsciiEqualsIgnoreCase(member.key, "requestId"))
+            continue;
         text.push_back(',');
         AppendJsonString(text, member.key);
         text.push_back(':');
         switch (member.kind) {
-            case FlatJsonKind::String: AppendJsonString(text, member.text); break;
+            case FlatJsonKind::String:
+                AppendJsonString(text, member.text);
+                break;
             // The integer, not the written form: 12.9 goes out as 12.
-            case FlatJsonKind::Number: AppendInt64(text, member.integer); break;
-            case FlatJsonKind::Boolean: text.append(member.boolean ? "true" : "false"); break;
-            case FlatJsonKind::Null: text.append("null"); break;
+            case FlatJsonKind::Number:
+                AppendInt64(text, member.integer);
+                break;
+            case FlatJsonKind::Boolean:
+                text.append(member.boolean ? "true" : "false");
+                break;
+            case FlatJsonKind::Null:
+                text.append("null");
+                break;
         }
     }
     text.push_back('}');
     return text;
 }
 
-std::string WriteApiResponse(std::string_view apiName, const ApiEnvelope& request, const CommandResult& result) {
+std::string WriteApiResponse(std::string_view apiName, const ApiEnvelope& request,
+                             const CommandResult& result) {
     return WriteApiResponse(apiName, request, result, CurrentProcessId());
 }
 
-std::string WriteApiResponse(std::string_view apiName, const ApiEnvelope& request, const CommandResult& result,
-                             uint32_t processId) {
+std::string WriteApiResponse(std::string_view apiName, const ApiEnvelope& request,
+                             const CommandResult& result, uint32_t processId) {
     std::string text;
     text.reserve(128 + apiName.size() + request.requestId.size() + request.cmd.size() + result.code.size() +
                  result.message.size() + result.data.size());
@@ -74,7 +84,8 @@ std::string WriteApiResponse(std::string_view apiName, const ApiEnvelope& reques
     AppendUInt64(text, result.elapsedMs);
     if (!result.ok) {
         text.append(",\"error\":{\"code\":");
-        AppendJsonString(text, result.code.empty() ? std::string_view("error") : std::string_view(result.code));
+        AppendJsonString(text,
+                         result.code.empty() ? std::string_view("error") : std::string_view(result.code));
         text.append(",\"message\":");
         AppendJsonString(text, ValidUtf8(result.message));  // may quote the caller's command name
         text.push_back('}');

@@ -41,10 +41,11 @@ bool ParseApiRequest(std::string_view text, ApiEnvelope& out, std::string& error
 std::string WriteApiRequest(const ApiEnvelope& request);
 
 // The response envelope, signed with the identifier of the writing process.
-std::string WriteApiResponse(std::string_view apiName, const ApiEnvelope& request, const CommandResult& result);
+std::string WriteApiResponse(std::string_view apiName, const ApiEnvelope& request,
+                             const CommandResult& result);
 // The same with a given process identifier.
-std::string WriteApiResponse(std::string_view apiName, const ApiEnvelope& request, const CommandResult& result,
-                             uint32_t processId);
+std::string WriteApiResponse(std::string_view apiName, const ApiEnvelope& request,
+                             const CommandResult& result, uint32_t processId);
 
 // The envelope the client writes for itself when the request was not delivered or not understood:
 // cmd "cli", ok false, the given code and message, ended by CR LF.

@@ -34,13 +34,14 @@ PipeOwner ReadPipeOwner(HANDLE pipe) {
     if (user.empty()) return PipeOwner::Unknown;
     PSID owner = nullptr;
     PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (::GetSecurityInfo(pipe, SE_KERNEL_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
-                          &descriptor) != ERROR_SUCCESS) {
+    if (::GetSecurityInfo(pipe, SE_KERNEL_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr,
+                          nullptr, &descriptor) != ERROR_SUCCESS) {
         return PipeOwner::Unknown;
     }
     UniqueLocalMemory descriptorOwner(descriptor);
     if (owner == nullptr || !::IsValidSid(owner)) return PipeOwner::Unknown;
-    return ::EqualSid(owner, const_cast<BYTE*>(user.data())) ? PipeOwner::CurrentUser : PipeOwner::OtherAccount;
+    return ::EqualSid(owner, const_cast<BYTE*>(user.data())) ? PipeOwner::CurrentUser
+                                                             : PipeOwner::OtherAccount;
 }
 
 }  // namespace dj

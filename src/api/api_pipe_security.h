@@ -11,12 +11,12 @@ namespace dj {
 
 // A security descriptor whose owner is the current user and whose protected DACL allows only that user.
 class OwnerOnlySecurity {
-public:
+  public:
     // False (with a reason) when the user's SID or the descriptor cannot be had.
     bool Build(std::wstring* error);
     SECURITY_ATTRIBUTES* Attributes() { return descriptor_ ? &attributes_ : nullptr; }
 
-private:
+  private:
     UniqueLocalMemory descriptor_;
     SECURITY_ATTRIBUTES attributes_{};
 };

@@ -6,8 +6,8 @@
 
 #include "api/api_frame.h"
 #include "api/api_pipe_name.h"
-#include "platform/ascii_case.h"
 #include "api/overlapped_pipe_io.h"
+#include "platform/ascii_case.h"
 
 namespace dj {
 
@@ -36,7 +36,8 @@ std::string FrameOf(const std::string& body) {
 
 }  // namespace
 
-bool ApiServer::Start(const wchar_t* applicationName, ApiHandler handler, void* context, std::wstring* error) {
+bool ApiServer::Start(const wchar_t* applicationName, ApiHandler handler, void* context,
+                      std::wstring* error) {
     if (error) error->clear();
     if (Running()) return true;
     if (applicationName == nullptr || applicationName[0] == L'\0' || handler == nullptr) {
@@ -160,7 +161,8 @@ void ApiServer::AcceptLoop(UniqueFile first) {
         UniqueFile next = CreateInstance(options_.pipeName, false, security_.Attributes());
         // Stopping, or a client that came and went: it loses its connection (and retries).
         if (connected != PipeWait::Done || !HandOver(current)) ::DisconnectNamedPipe(current.Get());
-        current = std::move(next);  // an instance that cannot be created ends the thread, as a failed wait does
+        current =
+            std::move(next);  // an instance that cannot be created ends the thread, as a failed wait does
     }
     if (current) ::DisconnectNamedPipe(current.Get());
 }
@@ -186,14 +188,16 @@ bool ApiServer::ServeConnection(HANDLE pipe) {
         const uint32_t length = DecodeFrameHeader(header);
         if (length > kMaxFrameBody) return false;
         std::string request(length, '\0');
-        if (length > 0 && io.ReadExact(request.data(), length, requestDeadline) != PipeWait::Done) return false;
+        if (length > 0 && io.ReadExact(request.data(), length, requestDeadline) != PipeWait::Done)
+            return false;
 
         ApiEnvelope envelope;
         CommandResult result;
         Answer(request, envelope, result);
         const auto elapsedMs = [&started] {
             return static_cast<decltype(result.elapsedMs)>(
-                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
+                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                      started)
                     .count());
         };
         result.elapsedMs = elapsedMs();
@@ -209,7 +213,8 @@ bool ApiServer::ServeConnection(HANDLE pipe) {
         }
         const std::string frame = FrameOf(response);
         const ULONGLONG responseDeadline = DeadlineAfter(options_.responseTimeoutMs);
-        return io.WriteAll(frame.data(), static_cast<DWORD>(frame.size()), responseDeadline) == PipeWait::Done;
+        return io.WriteAll(frame.data(), static_cast<DWORD>(frame.size()), responseDeadline) ==
+               PipeWait::Done;
     } catch (const std::bad_alloc&) {
         return false;
     }

@@ -51,7 +51,7 @@ enum class ApiServerStopped {
 };
 
 class ApiServer {
-public:
+  public:
     ApiServer() = default;
     ~ApiServer() { Stop(); }
     ApiServer(const ApiServer&) = delete;
@@ -69,7 +69,7 @@ public:
     // Serving threads alive, busy or waiting for a connection (tests).
     size_t ServingThreads();
 
-private:
+  private:
     static DWORD WINAPI ThreadMain(void* self);
     static DWORD WINAPI ServingThreadMain(void* self);
     void AcceptLoop(UniqueFile first);
@@ -101,8 +101,8 @@ private:
     std::mutex poolLock_;
     UniqueFile queued_[kApiMaxConnections];
     size_t queueHead_ = 0, queueLength_ = 0;
-    size_t alive_ = 0;  // serving threads that have not decided to end
-    size_t busy_ = 0;   // connections queued or being served
+    size_t alive_ = 0;    // serving threads that have not decided to end
+    size_t busy_ = 0;     // connections queued or being served
     UniqueHandle work_;   // semaphore: connections waiting in the ring
     UniqueHandle freed_;  // auto-reset: a serving thread finished a connection
     std::mutex handlerLock_;

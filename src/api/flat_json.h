@@ -21,7 +21,7 @@ struct FlatJsonMember {
 };
 
 class FlatJsonObject {
-public:
+  public:
     const std::vector<FlatJsonMember>& Members() const { return members_; }
     size_t Size() const { return members_.size(); }
     bool Empty() const { return members_.empty(); }
@@ -70,7 +70,7 @@ public:
     // key spelling included; otherwise the member is appended. Leaves member with unspecified content.
     void Store(FlatJsonMember& member);
 
-private:
+  private:
     // The member with that key, appended as Null when missing.
     FlatJsonMember& FindOrAppend(std::string_view key);
 

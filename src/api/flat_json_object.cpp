@@ -1,8 +1,8 @@
 // Members, lookups and setters of the flat request object.
 #include "api/flat_json.h"
 
-#include "platform/ascii_case.h"
 #include "api/json_append.h"
+#include "platform/ascii_case.h"
 
 namespace dj {
 
@@ -44,8 +44,9 @@ void FlatJsonObject::Clear() {
 }
 
 const FlatJsonMember* FlatJsonObject::Find(std::string_view key) const {
-    const uint32_t at = index_.Find(key, JsonKeyIndex::Hash(key),
-                                    [this](uint32_t position) -> std::string_view { return members_[position].key; });
+    const uint32_t at =
+        index_.Find(key, JsonKeyIndex::Hash(key),
+                    [this](uint32_t position) -> std::string_view { return members_[position].key; });
     return at == JsonKeyIndex::kNone ? nullptr : &members_[at];
 }
 
@@ -53,10 +54,14 @@ bool FlatJsonObject::GetBool(std::string_view key, bool fallback) const {
     const FlatJsonMember* member = Find(key);
     if (!member) return fallback;
     switch (member->kind) {
-        case FlatJsonKind::Boolean: return member->boolean;
-        case FlatJsonKind::Number: return member->integer != 0;
-        case FlatJsonKind::String: return IsTrueWord(member->text);
-        case FlatJsonKind::Null: break;
+        case FlatJsonKind::Boolean:
+            return member->boolean;
+        case FlatJsonKind::Number:
+            return member->integer != 0;
+        case FlatJsonKind::String:
+            return IsTrueWord(member->text);
+        case FlatJsonKind::Null:
+            break;
     }
     return fallback;
 }
@@ -65,10 +70,14 @@ int64_t FlatJsonObject::GetInt(std::string_view key, int64_t fallback) const {
     const FlatJsonMember* member = Find(key);
     if (!member) return fallback;
     switch (member->kind) {
-        case FlatJsonKind::Number: return member->integer;
-        case FlatJsonKind::Boolean: return member->boolean ? 1 : 0;
-        case FlatJsonKind::String: return member->text.empty() ? fallback : LeadingDecimalInteger(member->text);
-        case FlatJsonKind::Null: break;
+        case FlatJsonKind::Number:
+            return member->integer;
+        case FlatJsonKind::Boolean:
+            return member->boolean ? 1 : 0;
+        case FlatJsonKind::String:
+            return member->text.empty() ? fallback : LeadingDecimalInteger(member->text);
+        case FlatJsonKind::Null:
+            break;
     }
     return fallback;
 }
@@ -78,17 +87,20 @@ std::string FlatJsonObject::GetString(std::string_view key, std::string_view fal
     if (!member) return std::string(fallback);
     switch (member->kind) {
         case FlatJsonKind::String:
-        case FlatJsonKind::Number: return member->text;
-        case FlatJsonKind::Boolean: return member->boolean ? "true" : "false";
-        case FlatJsonKind::Null: break;
+        case FlatJsonKind::Number:
+            return member->text;
+        case FlatJsonKind::Boolean:
+            return member->boolean ? "true" : "false";
+        case FlatJsonKind::Null:
+            break;
     }
     return {};
 }
 
 FlatJsonMember& FlatJsonObject::FindOrAppend(std::string_view key) {
     const uint64_t hash = JsonKeyIndex::Hash(key);
-    const uint32_t at =
-        index_.Find(key, hash, [this](uint32_t position) -> std::string_view { return members_[position].key; });
+    const uint32_t at = index_.Find(
+        key, hash, [this](uint32_t position) -> std::string_view { return members_[position].key; });
     if (at != JsonKeyIndex::kNone) return members_[at];
     members_.push_back(FlatJsonMember{std::string(key), FlatJsonKind::Null, {}, 0, false});
     index_.Add(hash, static_cast<uint32_t>(members_.size() - 1));
@@ -97,8 +109,8 @@ FlatJsonMember& FlatJsonObject::FindOrAppend(std::string_view key) {
 
 void FlatJsonObject::Store(FlatJsonMember& member) {
     const uint64_t hash = JsonKeyIndex::Hash(member.key);
-    const uint32_t at = index_.Find(member.key, hash,
-                                    [this](uint32_t position) -> std::string_view { return members_[position].key; });
+    const uint32_t at = index_.Find(
+        member.key, hash, [this](uint32_t position) -> std::string_view { return members_[position].key; });
     if (at == JsonKeyIndex::kNone) {
         members_.push_back(std::move(member));
         index_.Add(hash, static_cast<uint32_t>(members_.size() - 1));

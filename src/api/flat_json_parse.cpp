@@ -9,12 +9,13 @@ namespace dj {
 
 namespace {
 
-constexpr bool IsWhitespace(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+constexpr bool IsWhitespace(unsigned char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
 
 constexpr bool IsNumberByte(unsigned char c) {
     return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == 'E' || c == 'e';
 }
-
 
 // Bytes that end a plain run inside a string: the quote, the backslash and every control byte.
 struct StopTable {
@@ -46,7 +47,7 @@ void AppendUtf8(std::string& out, uint32_t cp) {
 }
 
 class Parser {
-public:
+  public:
     Parser(std::string_view text, std::string& error)
         : p_(reinterpret_cast<const unsigned char*>(text.data())), end_(p_ + text.size()), error_(error) {}
 
@@ -82,7 +83,7 @@ public:
         }
     }
 
-private:
+  private:
     bool AtEnd() const { return p_ >= end_; }
     bool Fail(const char* message) {
         error_ = message;
@@ -162,16 +163,34 @@ private:
         if (AtEnd()) return Fail("bad escape");
         const unsigned char c = *p_++;
         switch (c) {
-            case '"': out.push_back('"'); return true;
-            case '/': out.push_back('/'); return true;
-            case '\\': out.push_back('\\'); return true;
-            case 'b': out.push_back('\b'); return true;
-            case 'f': out.push_back('\f'); return true;
-            case 'n': out.push_back('\n'); return true;
-            case 'r': out.push_back('\r'); return true;
-            case 't': out.push_back('\t'); return true;
-            case 'u': break;
-            default: return Fail("bad escape");
+            case '"':
+                out.push_back('"');
+                return true;
+            case '/':
+                out.push_back('/');
+                return true;
+            case '\\':
+                out.push_back('\\');
+                return true;
+            case 'b':
+                out.push_back('\b');
+                return true;
+            case 'f':
+                out.push_back('\f');
+                return true;
+            case 'n':
+                out.push_back('\n');
+                return true;
+            case 'r':
+                out.push_back('\r');
+                return true;
+            case 't':
+                out.push_back('\t');
+                return true;
+            case 'u':
+                break;
+            default:
+                return Fail("bad escape");
         }
         const int32_t unit = Hex4(p_);
         if (unit < 0) return Fail("bad unicode escape");

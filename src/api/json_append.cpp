@@ -9,14 +9,22 @@ namespace {
 // 0: copied as it is; otherwise the letter after the backslash ('u' for the \u00XX form).
 constexpr unsigned char EscapeLetter(unsigned char c) {
     switch (c) {
-        case 0x08: return 'b';
-        case 0x09: return 't';
-        case 0x0A: return 'n';
-        case 0x0C: return 'f';
-        case 0x0D: return 'r';
-        case '"': return '"';
-        case '\\': return '\\';
-        default: return c < 0x20 ? 'u' : 0;
+        case 0x08:
+            return 'b';
+        case 0x09:
+            return 't';
+        case 0x0A:
+            return 'n';
+        case 0x0C:
+            return 'f';
+        case 0x0D:
+            return 'r';
+        case '"':
+            return '"';
+        case '\\':
+            return '\\';
+        default:
+            return c < 0x20 ? 'u' : 0;
     }
 }
 

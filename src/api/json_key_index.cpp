@@ -16,22 +16,34 @@ struct SipKey {
 const SipKey& ProcessSipKey() {
     static const SipKey key = [] {
         std::random_device device;
-        auto draw = [&device] { return (uint64_t{device()} << 32) ^ uint64_t{device()}; };
+        auto draw = [&device] { return (uint64_t{device()} << 32) ^ uint64_t { device() }; };
         SipKey k{draw(), draw()};
         return k;
     }();
     return key;
 }
 
-constexpr uint64_t Rotl(uint64_t x, int b) { return (x << b) | (x >> (64 - b)); }
+constexpr uint64_t Rotl(uint64_t x, int b) {
+    return (x << b) | (x >> (64 - b));
+}
 
 struct SipState {
     uint64_t v0, v1, v2, v3;
     void Round() {
-        v0 += v1; v1 = Rotl(v1, 13); v1 ^= v0; v0 = Rotl(v0, 32);
-        v2 += v3; v3 = Rotl(v3, 16); v3 ^= v2;
-        v0 += v3; v3 = Rotl(v3, 21); v3 ^= v0;
-        v2 += v1; v1 = Rotl(v1, 17); v1 ^= v2; v2 = Rotl(v2, 32);
+        v0 += v1;
+        v1 = Rotl(v1, 13);
+        v1 ^= v0;
+        v0 = Rotl(v0, 32);
+        v2 += v3;
+        v3 = Rotl(v3, 16);
+        v3 ^= v2;
+        v0 += v3;
+        v3 = Rotl(v3, 21);
+        v3 ^= v0;
+        v2 += v1;
+        v1 = Rotl(v1, 17);
+        v1 ^= v2;
+        v2 = Rotl(v2, 32);
     }
     void Absorb(uint64_t m) {
         v3 ^= m;
@@ -44,8 +56,8 @@ struct SipState {
 inline uint64_t FoldWord(uint64_t w) {
     constexpr uint64_t kOnes = 0x0101010101010101ULL;
     constexpr uint64_t kHigh = 0x8080808080808080ULL;
-    const uint64_t ascii = ~w & kHigh;                  // bytes below 0x80
-    const uint64_t geA = (w & ~kHigh) + kOnes * (0x80 - 'A');  // high bit set where byte7 >= 'A'
+    const uint64_t ascii = ~w & kHigh;                             // bytes below 0x80
+    const uint64_t geA = (w & ~kHigh) + kOnes * (0x80 - 'A');      // high bit set where byte7 >= 'A'
     const uint64_t gtZ = (w & ~kHigh) + kOnes * (0x80 - 'Z' - 1);  // high bit set where byte7 > 'Z'
     const uint64_t upper = geA & ~gtZ & ascii;
     return w + (upper >> 2);  // 0x80 >> 2 == 0x20

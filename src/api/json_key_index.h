@@ -11,7 +11,7 @@
 namespace dj {
 
 class JsonKeyIndex {
-public:
+  public:
     static constexpr uint32_t kNone = UINT32_MAX;
 
     // Hash of the ASCII-folded key; equal for keys that differ only in letter case.
@@ -24,7 +24,7 @@ public:
     // Records a key that Find just reported missing, at the given position.
     void Add(uint64_t hash, uint32_t position);
 
-private:
+  private:
     // Eight bytes a slot keep the table for a few hundred thousand keys small. The 32-bit hash chooses the
     // home slot and settles most mismatches without touching the stored key.
     struct Slot {

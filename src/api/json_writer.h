@@ -9,20 +9,20 @@
 namespace dj {
 
 class JsonWriter {
-public:
+  public:
     std::string text;  // the JSON produced so far
 
     void BeginObject();
     void EndObject();  // only when the innermost open container is an object
     void BeginArray();
-    void EndArray();   // only when the innermost open container is an array
+    void EndArray();                  // only when the innermost open container is an array
     void Key(std::string_view name);  // only inside an object
     void StringValue(std::string_view value);
     void KeyString(std::string_view key, std::string_view value);
     void KeyInt(std::string_view key, int64_t value);
     void KeyBool(std::string_view key, bool value);
 
-private:
+  private:
     struct Open {
         bool isObject;
         bool empty;  // nothing written into it yet

@@ -2,7 +2,9 @@
 
 namespace dj {
 
-ULONGLONG DeadlineAfter(DWORD milliseconds) { return ::GetTickCount64() + milliseconds; }
+ULONGLONG DeadlineAfter(DWORD milliseconds) {
+    return ::GetTickCount64() + milliseconds;
+}
 
 namespace {
 DWORD RemainingUntil(ULONGLONG deadline) {
@@ -13,7 +15,9 @@ DWORD RemainingUntil(ULONGLONG deadline) {
     return left >= INFINITE ? INFINITE - 1 : static_cast<DWORD>(left);
 }
 
-bool IsPeerGone(DWORD error) { return error == ERROR_BROKEN_PIPE || error == ERROR_PIPE_NOT_CONNECTED; }
+bool IsPeerGone(DWORD error) {
+    return error == ERROR_BROKEN_PIPE || error == ERROR_PIPE_NOT_CONNECTED;
+}
 }  // namespace
 
 OverlappedPipe::OverlappedPipe(HANDLE pipe, HANDLE stopEvent)

@@ -22,7 +22,7 @@ ULONGLONG DeadlineAfter(DWORD milliseconds);
 
 // Each call needs a pipe opened with FILE_FLAG_OVERLAPPED. stopEvent may be null.
 class OverlappedPipe {
-public:
+  public:
     OverlappedPipe(HANDLE pipe, HANDLE stopEvent);
     ~OverlappedPipe();
     OverlappedPipe(const OverlappedPipe&) = delete;
@@ -38,7 +38,7 @@ public:
     // client sends meanwhile are read and dropped.
     PipeWait WaitForPeerClose(ULONGLONG deadline);
 
-private:
+  private:
     PipeWait Finish(BOOL started, DWORD* transferred, ULONGLONG deadline);
     PipeWait Collect(DWORD* transferred, ULONGLONG deadline);
 

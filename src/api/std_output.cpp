@@ -5,7 +5,9 @@
 namespace dj {
 
 namespace {
-bool Usable(HANDLE handle) { return handle != nullptr && handle != INVALID_HANDLE_VALUE; }
+bool Usable(HANDLE handle) {
+    return handle != nullptr && handle != INVALID_HANDLE_VALUE;
+}
 }  // namespace
 
 void WriteStd(StdStream stream, std::string_view bytes) {

@@ -7,7 +7,9 @@ namespace dj {
 
 namespace {
 // Callers may send any 64-bit number; the record keeps what a 32-bit field holds of it.
-int32_t Low32(int64_t value) { return static_cast<int32_t>(static_cast<uint32_t>(value)); }
+int32_t Low32(int64_t value) {
+    return static_cast<int32_t>(static_cast<uint32_t>(value));
+}
 
 void ApplyInt(const FlatJsonObject& args, const char* key, int32_t& field) {
     if (args.Has(key)) field = Low32(args.GetInt(key, field));

@@ -1,13 +1,13 @@
 #include "commands/note_commands.h"
 
-#include "platform/ascii_case.h"
 #include "commands/note_command_parts.h"
 #include "commands/ui_state_json.h"
-#include "engine/engine_messages.h"
 #include "engine/engine_host_link.h"
+#include "engine/engine_messages.h"
 #include "engine/engine_state.h"
 #include "engine/note_sync.h"
 #include "engine/show_notes.h"
+#include "platform/ascii_case.h"
 
 namespace dj {
 
@@ -21,10 +21,10 @@ struct CommandEntry {
 
 // Every command that needs the note store, with its aliases.
 constexpr CommandEntry kStoreCommands[] = {
-    {"list", RunListCommand},        {"search", RunListCommand},       {"get", RunGetCommand},
-    {"create", RunCreateCommand},    {"update", RunUpdateCommand},     {"delete", RunDeleteCommand},
-    {"remove", RunDeleteCommand},    {"restore", RunRestoreCommand},   {"open", RunOpenCommand},
-    {"show", RunShowCommand},        {"emptyTrash", RunEmptyTrashCommand}, {"empty_trash", RunEmptyTrashCommand},
+    {"list", RunListCommand},     {"search", RunListCommand},           {"get", RunGetCommand},
+    {"create", RunCreateCommand}, {"update", RunUpdateCommand},         {"delete", RunDeleteCommand},
+    {"remove", RunDeleteCommand}, {"restore", RunRestoreCommand},       {"open", RunOpenCommand},
+    {"show", RunShowCommand},     {"emptyTrash", RunEmptyTrashCommand}, {"empty_trash", RunEmptyTrashCommand},
 };
 }  // namespace
 
@@ -35,9 +35,13 @@ void FailCommand(CommandResult& result, std::string_view code, std::string_view 
     result.data.clear();
 }
 
-NoteStore& CommandStore() { return *TheEngineState().store; }
+NoteStore& CommandStore() {
+    return *TheEngineState().store;
+}
 
-void PushChangedEvent() { PushEngineEvent(kEngineChangedEvent); }
+void PushChangedEvent() {
+    PushEngineEvent(kEngineChangedEvent);
+}
 
 void RunStatusCommand(const ApiEnvelope&, CommandResult& result) {
     int64_t notes = 0, trash = 0;

@@ -15,11 +15,12 @@ void RunListCommand(const ApiEnvelope& request, CommandResult& result) {
     std::vector<const NoteRecord*> taken;
     if (const NoteIndex* index = CommandNoteIndex()) {
         // Walks the index in listing order and stops at the limit: no note beyond it is looked at.
-        index->ForEachListed(query.trash ? NoteFolder::Trash : NoteFolder::Notes, [&](const NoteRecord& note) {
-            if (static_cast<int64_t>(taken.size()) >= query.limit) return false;
-            if (ListQueryTakes(note, query)) taken.push_back(&note);
-            return true;
-        });
+        index->ForEachListed(query.trash ? NoteFolder::Trash : NoteFolder::Notes,
+                             [&](const NoteRecord& note) {
+                                 if (static_cast<int64_t>(taken.size()) >= query.limit) return false;
+                                 if (ListQueryTakes(note, query)) taken.push_back(&note);
+                                 return true;
+                             });
     } else {
         if (query.trash) {
             CommandStore().ListTrash(notes);

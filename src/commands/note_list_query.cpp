@@ -28,7 +28,8 @@ bool ListQueryTakes(const NoteRecord& note, const ListQuery& query) {
     return query.query.empty() || MatchesQuery(note, query.query);
 }
 
-std::vector<const NoteRecord*> SelectListedNotes(const std::vector<NoteRecord>& notes, const ListQuery& query) {
+std::vector<const NoteRecord*> SelectListedNotes(const std::vector<NoteRecord>& notes,
+                                                 const ListQuery& query) {
     std::vector<const NoteRecord*> taken;
     for (const NoteRecord& note : notes) {
         if (static_cast<int64_t>(taken.size()) >= query.limit) break;

@@ -28,6 +28,7 @@ ListQuery ReadListQuery(const FlatJsonObject& args);
 bool ListQueryTakes(const NoteRecord& note, const ListQuery& query);
 
 // The notes the query takes, in list order, stopping as soon as limit notes are taken.
-std::vector<const NoteRecord*> SelectListedNotes(const std::vector<NoteRecord>& notes, const ListQuery& query);
+std::vector<const NoteRecord*> SelectListedNotes(const std::vector<NoteRecord>& notes,
+                                                 const ListQuery& query);
 
 }  // namespace dj

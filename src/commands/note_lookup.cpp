@@ -3,12 +3,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/ascii_case.h"
 #include "engine/engine_state.h"
 #include "engine/note_sync.h"
 #include "notes/note_file_io.h"
 #include "notes/note_format.h"
 #include "notes/note_id.h"
+#include "platform/ascii_case.h"
 
 namespace dj {
 

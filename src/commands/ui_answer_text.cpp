@@ -7,7 +7,9 @@
 namespace dj {
 
 namespace {
-bool IsTrimmedByte(char c) { return c == ' ' || c == '\r' || c == '\n'; }
+bool IsTrimmedByte(char c) {
+    return c == ' ' || c == '\r' || c == '\n';
+}
 
 // The members of a data object, without its braces; data that is not one object is kept whole.
 std::string_view DataMembers(std::string_view data) {

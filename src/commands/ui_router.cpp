@@ -2,8 +2,6 @@
 
 #include <vector>
 
-#include "platform/ascii_case.h"
-#include "platform/text_convert.h"
 #include "commands/note_commands.h"
 #include "commands/ui_answer_text.h"
 #include "commands/ui_state_json.h"
@@ -12,6 +10,8 @@
 #include "engine/note_sync.h"
 #include "engine/show_notes.h"
 #include "notes/text_rules.h"
+#include "platform/ascii_case.h"
+#include "platform/text_convert.h"
 
 namespace dj {
 
@@ -65,7 +65,9 @@ std::string BuildUiState() {
     return WriteUiStateJson(input);
 }
 
-std::wstring WriteUiAnswer(const CommandResult& result) { return Utf8ToWide(WriteUiAnswerUtf8(result)); }
+std::wstring WriteUiAnswer(const CommandResult& result) {
+    return Utf8ToWide(WriteUiAnswerUtf8(result));
+}
 
 void RouteUiCommand(const ApiEnvelope& request, std::wstring& answer, int& exitCode) {
     CommandResult result;

@@ -16,6 +16,8 @@ void StartEngineApiServer() {
     EngineApiServer().Start(L"Deskjotter", &HandleApiRequest, nullptr, &error);
 }
 
-void StopEngineApiServer() { EngineApiServer().Stop(); }
+void StopEngineApiServer() {
+    EngineApiServer().Stop();
+}
 
 }  // namespace dj

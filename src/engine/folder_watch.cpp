@@ -10,11 +10,12 @@ constexpr DWORD kWatchFilter = FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE
                                FILE_NOTIFY_CHANGE_CREATION;
 }  // namespace
 
-bool FolderWatch::Start(const std::wstring& folder, HWND notifyWindow, UINT notifyMessage, DWORD bufferBytes) {
+bool FolderWatch::Start(const std::wstring& folder, HWND notifyWindow, UINT notifyMessage,
+                        DWORD bufferBytes) {
     Stop();
-    directory_.Reset(::CreateFileW(folder.c_str(), FILE_LIST_DIRECTORY,
-                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                   FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr));
+    directory_.Reset(::CreateFileW(
+        folder.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr));
     if (!directory_) return false;
     stop_.Reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
     sync_.Reset(::CreateEventW(nullptr, FALSE, FALSE, nullptr));
@@ -63,8 +64,9 @@ bool FolderWatch::Issue() {
     overlapped_ = OVERLAPPED{};
     overlapped_.hEvent = readDone_.Get();
     ::ResetEvent(readDone_.Get());
-    return ::ReadDirectoryChangesW(directory_.Get(), buffer_.data(), static_cast<DWORD>(buffer_.size() * sizeof(DWORD)),
-                                   TRUE, kWatchFilter, nullptr, &overlapped_, nullptr) != 0;
+    return ::ReadDirectoryChangesW(directory_.Get(), buffer_.data(),
+                                   static_cast<DWORD>(buffer_.size() * sizeof(DWORD)), TRUE, kWatchFilter,
+                                   nullptr, &overlapped_, nullptr) != 0;
 }
 
 // Takes the finished read's records and issues the next read.
@@ -77,7 +79,8 @@ void FolderWatch::TakeCompleted() {
         const auto* at = reinterpret_cast<const BYTE*>(buffer_.data());
         for (;;) {
             const auto* record = reinterpret_cast<const FILE_NOTIFY_INFORMATION*>(at);
-            found.push_back({std::wstring(record->FileName, record->FileNameLength / sizeof(WCHAR)), record->Action});
+            found.push_back(
+                {std::wstring(record->FileName, record->FileNameLength / sizeof(WCHAR)), record->Action});
             if (record->NextEntryOffset == 0) break;
             at += record->NextEntryOffset;
         }
@@ -139,9 +142,9 @@ bool FolderWatch::Collect(std::vector<FolderChange>& changes, DWORD waitMs) {
     if (!ended_) {
         const unsigned long long ticket = ++syncAsked_;
         ::SetEvent(sync_.Get());
-        answered = served_.wait_for(hold, std::chrono::milliseconds(waitMs),
-                                    [&] { return syncServed_ >= ticket || ended_; }) &&
-                   !ended_;
+        answered = served_.wait_for(hold, std::chrono::milliseconds(waitMs), [&] {
+            return syncServed_ >= ticket || ended_;
+        }) && !ended_;
     }
     changes.swap(changes_);
     const bool complete = answered && !incomplete_;

@@ -7,9 +7,9 @@
 
 namespace dj {
 
-inline constexpr int kHotkeyNewNote = 3329;  // Ctrl+Alt+N
-inline constexpr int kHotkeyManager = 3330;  // Ctrl+Alt+M
-inline constexpr int kHotkeyPaste = 3331;    // Ctrl+Alt+V
+inline constexpr int kHotkeyNewNote = 3329;                      // Ctrl+Alt+N
+inline constexpr int kHotkeyManager = 3330;                      // Ctrl+Alt+M
+inline constexpr int kHotkeyPaste = 3331;                        // Ctrl+Alt+V
 inline constexpr UINT kHotkeyModifiers = MOD_CONTROL | MOD_ALT;  // no MOD_NOREPEAT: a held key repeats
 
 // Registers (again) each hotkey and records in the engine state whether it is ours. A combination that

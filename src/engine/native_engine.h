@@ -52,9 +52,9 @@ bool EnsureEngineThread();
 // engine's own; the host's shutdown hook.
 void StopEngine();
 // Stops the engine, then returns what the process keeps between engine runs to its first state: the
-// engine's state, the shutdown hook, the API command, the host link and the notes' locations. For a process that runs one
-// engine after another (a test suite in one process); the program runs one engine per process. Any thread
-// but the engine's own.
+// engine's state, the shutdown hook, the API command, the host link and the notes' locations. For a process
+// that runs one engine after another (a test suite in one process); the program runs one engine per process.
+// Any thread but the engine's own.
 void ResetEngineProcessState();
 // True on the engine thread.
 bool OnEngineThread();

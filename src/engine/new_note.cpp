@@ -1,10 +1,10 @@
 #include "engine/new_note.h"
 
-#include "platform/text_convert.h"
 #include "engine/engine_state.h"
 #include "notes/local_time_stamp.h"
 #include "notes/note_store.h"
 #include "notewindow/note_window.h"
+#include "platform/text_convert.h"
 
 namespace dj {
 

@@ -5,13 +5,13 @@
 #include <utility>
 #include <vector>
 
-#include "platform/text_convert.h"
 #include "engine/engine_host_link.h"
 #include "engine/engine_messages.h"
 #include "engine/engine_state.h"
 #include "engine/folder_watch.h"
 #include "notes/local_time_stamp.h"
 #include "notewindow/note_window.h"
+#include "platform/text_convert.h"
 
 namespace dj {
 
@@ -145,12 +145,13 @@ class NoteSync final : public NoteStoreObserver {
             std::wstring_view path = event.path;
             NoteFolder folder = NoteFolder::Notes;
             if (path.size() > kTrashPrefix.size() &&
-                ::CompareStringOrdinal(path.data(), static_cast<int>(kTrashPrefix.size()), kTrashPrefix.data(),
-                                       static_cast<int>(kTrashPrefix.size()), TRUE) == CSTR_EQUAL) {
+                ::CompareStringOrdinal(path.data(), static_cast<int>(kTrashPrefix.size()),
+                                       kTrashPrefix.data(), static_cast<int>(kTrashPrefix.size()),
+                                       TRUE) == CSTR_EQUAL) {
                 folder = NoteFolder::Trash;
                 path.remove_prefix(kTrashPrefix.size());
-            } else if (::CompareStringOrdinal(path.data(), static_cast<int>(path.size()), L"trash", 5, TRUE) ==
-                       CSTR_EQUAL) {
+            } else if (::CompareStringOrdinal(path.data(), static_cast<int>(path.size()), L"trash", 5,
+                                              TRUE) == CSTR_EQUAL) {
                 index_.Rebuild(&changes);
                 ++relistings_;
                 return;
@@ -269,7 +270,8 @@ class NoteSync final : public NoteStoreObserver {
 };
 
 std::unique_ptr<NoteSync>& TheNoteSync() {
-    static std::unique_ptr<NoteSync>* const sync = new std::unique_ptr<NoteSync>;  // never freed, like the state
+    static std::unique_ptr<NoteSync>* const sync =
+        new std::unique_ptr<NoteSync>;  // never freed, like the state
     return *sync;
 }
 
@@ -301,8 +303,12 @@ std::string ConflictCopyFirstLine(const std::string& originalId, const std::stri
     return "冲突副本：便笺 " + originalId + " 在程序外被修改，" + when + " 另存于此";
 }
 
-void SetNoteWatchBufferForTests(DWORD bytes) { g_watchBufferBytes = bytes; }
+void SetNoteWatchBufferForTests(DWORD bytes) {
+    g_watchBufferBytes = bytes;
+}
 
-int NoteSyncRelistingsForTests() { return TheNoteSync() ? TheNoteSync()->Relistings() : 0; }
+int NoteSyncRelistingsForTests() {
+    return TheNoteSync() ? TheNoteSync()->Relistings() : 0;
+}
 
 }  // namespace dj

@@ -13,7 +13,7 @@ namespace dj {
 
 namespace {
 class TrayIconOwner {
-public:
+  public:
     explicit TrayIconOwner(TrayIcon icon) : icon_(icon) {}
     ~TrayIconOwner() {
         // The shell keeps its own copy of the picture once the icon is added.
@@ -23,7 +23,7 @@ public:
     TrayIconOwner& operator=(const TrayIconOwner&) = delete;
     HICON Get() const { return icon_.icon; }
 
-private:
+  private:
     TrayIcon icon_;
 };
 
@@ -35,16 +35,17 @@ void ShowTrayMenu() {
     ::GetCursorPos(&cursor);
     // Without the foreground the menu would not close when the user clicks elsewhere.
     ::SetForegroundWindow(engineWindow);
-    const UINT chosen = static_cast<UINT>(::TrackPopupMenu(menu.Get(), TPM_RETURNCMD | TPM_RIGHTBUTTON, cursor.x,
-                                                           cursor.y, 0, engineWindow, nullptr));
+    const UINT chosen = static_cast<UINT>(::TrackPopupMenu(menu.Get(), TPM_RETURNCMD | TPM_RIGHTBUTTON,
+                                                           cursor.x, cursor.y, 0, engineWindow, nullptr));
     RunTrayMenuCommand(chosen);
 }
 }  // namespace
 
 TrayIcon LoadTrayIcon() {
     TrayIcon result;
-    result.icon = static_cast<HICON>(::LoadImageW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kTrayIconResourceId),
-                                                  IMAGE_ICON, 32, 32, LR_DEFAULTCOLOR));
+    result.icon =
+        static_cast<HICON>(::LoadImageW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kTrayIconResourceId),
+                                        IMAGE_ICON, 32, 32, LR_DEFAULTCOLOR));
     result.fromResource = result.icon != nullptr;
     if (!result.icon) result.icon = ::LoadIconW(nullptr, IDI_APPLICATION);
     return result;
@@ -88,21 +89,21 @@ HMENU CreateTrayMenu() {
 
 void RunTrayMenuCommand(UINT id) {
     switch (id) {
-    case kTrayNewNote:
-        NewNote(false, nullptr, {});
-        break;
-    case kTrayOpenManager:
-        ShowManager();
-        break;
-    case kTrayShowAllNotes:
-        ShowAllNotes();
-        break;
-    case kTrayExit:
-        if (HWND manager = EngineManagerWindow(); manager && ::IsWindow(manager))
-            ::PostMessageW(manager, kHostExitMessage, 0, 0);
-        break;
-    default:
-        break;
+        case kTrayNewNote:
+            NewNote(false, nullptr, {});
+            break;
+        case kTrayOpenManager:
+            ShowManager();
+            break;
+        case kTrayShowAllNotes:
+            ShowAllNotes();
+            break;
+        case kTrayExit:
+            if (HWND manager = EngineManagerWindow(); manager && ::IsWindow(manager))
+                ::PostMessageW(manager, kHostExitMessage, 0, 0);
+            break;
+        default:
+            break;
     }
 }
 

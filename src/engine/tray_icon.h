@@ -32,7 +32,8 @@ NOTIFYICONDATAW BuildTrayIconData(HWND engineWindow, HICON icon);
 // Adds the icon, or refreshes it when it was added before; records whether it is there.
 void InstallTrayIcon();
 
-// The menu: "新建便笺(&N)", "打开管理器(&M)", "显示所有便笺(&S)", a separator, "退出(&X)". Caller destroys it.
+// The menu: "新建便笺(&N)", "打开管理器(&M)", "显示所有便笺(&S)", a separator, "退出(&X)". Caller destroys
+// it.
 HMENU CreateTrayMenu();
 // What a chosen menu item does; 0 (dismissed) and unknown ids do nothing.
 void RunTrayMenuCommand(UINT id);

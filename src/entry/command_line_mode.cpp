@@ -6,10 +6,10 @@
 
 #include "api/api_cli_plan.h"
 #include "api/api_command_line.h"
-#include "platform/text_convert.h"
 #include "entry/mode_selection.h"
 #include "entry/tool_catalog.h"
 #include "platform/command_line_split.h"
+#include "platform/text_convert.h"
 
 namespace dj {
 
@@ -18,7 +18,9 @@ namespace {
 constexpr wchar_t kOwnExeName[] = L"Deskjotter.exe";
 constexpr wchar_t kHelpCaption[] = L"命令行帮助";
 
-bool IsRealHandle(HANDLE handle) { return handle != nullptr && handle != INVALID_HANDLE_VALUE; }
+bool IsRealHandle(HANDLE handle) {
+    return handle != nullptr && handle != INVALID_HANDLE_VALUE;
+}
 
 bool IsConsole(HANDLE handle) {
     DWORD mode = 0;

@@ -2,8 +2,8 @@
 #include <windows.h>
 
 #include "entry/command_line_mode.h"
-#include "entry/window_mode.h"
 #include "entry/mode_selection.h"
+#include "entry/window_mode.h"
 #include "platform/command_line_split.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE /*previous*/, PWSTR commandLine, int /*showCommand*/) {

@@ -3,7 +3,9 @@
 namespace dj {
 
 namespace {
-bool IsSwitchStart(wchar_t c) { return c == L'-' || c == L'/'; }
+bool IsSwitchStart(wchar_t c) {
+    return c == L'-' || c == L'/';
+}
 
 bool EqualsIgnoringAsciiCase(std::wstring_view a, std::wstring_view b) {
     if (a.size() != b.size()) return false;
@@ -24,7 +26,8 @@ std::wstring TrimLeadingBlanksAndTabs(const wchar_t* text) {
     return first == std::wstring_view::npos ? std::wstring() : std::wstring(view.substr(first));
 }
 
-ModeDecision DecideMode(const wchar_t* entryText, const std::optional<std::vector<std::wstring>>& processArgs) {
+ModeDecision DecideMode(const wchar_t* entryText,
+                        const std::optional<std::vector<std::wstring>>& processArgs) {
     ModeDecision decision;
     if (processArgs && processArgs->size() >= 2) {
         const std::wstring& first = (*processArgs)[1];

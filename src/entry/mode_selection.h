@@ -17,7 +17,8 @@ std::wstring TrimLeadingBlanksAndTabs(const wchar_t* text);
 
 // Only the first argument decides: one beginning with '-' or '/' selects command-line mode, unless it is
 // exactly "--gui" in any letter case. A failed split (nullopt) selects window mode.
-ModeDecision DecideMode(const wchar_t* entryText, const std::optional<std::vector<std::wstring>>& processArgs);
+ModeDecision DecideMode(const wchar_t* entryText,
+                        const std::optional<std::vector<std::wstring>>& processArgs);
 
 // "-?", "/help", "---HELP", "-/h" and the like: any run of '-' and '/' followed by "?", "help" or "h".
 bool IsHelpToken(std::wstring_view token);

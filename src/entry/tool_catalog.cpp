@@ -3,7 +3,9 @@
 namespace dj {
 
 namespace {
-wchar_t FoldAscii(wchar_t c) { return (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c - L'A' + L'a') : c; }
+wchar_t FoldAscii(wchar_t c) {
+    return (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c - L'A' + L'a') : c;
+}
 
 bool ContinuesWithExtension(std::wstring_view rest) {
     return rest.size() >= 2 && rest[0] == L'.' && (rest[1] == L'e' || rest[1] == L'E');

@@ -7,9 +7,9 @@ namespace dj {
 
 struct ToolCommandTemplate {
     const wchar_t* name;
-    const wchar_t* arguments;    // placeholders "{1}", "{2}" are filled by the caller
+    const wchar_t* arguments;  // placeholders "{1}", "{2}" are filled by the caller
     const wchar_t* description;
-    int riskGrade;               // 0 harmless, 1 changes data, 2 destroys data
+    int riskGrade;  // 0 harmless, 1 changes data, 2 destroys data
 };
 
 struct ToolCatalogEntry {
@@ -17,7 +17,7 @@ struct ToolCatalogEntry {
     const wchar_t* displayName;
     const wchar_t* category;
     const wchar_t* summary;
-    const wchar_t* helpText;     // lines separated by LF only
+    const wchar_t* helpText;  // lines separated by LF only
     const ToolCommandTemplate* templates;
     int templateCount;
 };

@@ -18,7 +18,9 @@
 namespace dj {
 namespace {
 
-std::wstring Field(std::wstring_view text, std::u16string_view key) { return AsWide(ReadTextField(AsU16(text), key)); }
+std::wstring Field(std::wstring_view text, std::u16string_view key) {
+    return AsWide(ReadTextField(AsU16(text), key));
+}
 
 std::vector<std::u16string> DialogPaths(IFileDialog* dialog, bool multi) {
     std::vector<std::u16string> paths;
@@ -50,12 +52,14 @@ std::vector<std::u16string> DialogPaths(IFileDialog* dialog, bool multi) {
 }
 
 // Runs the dialog; false when it could not be made or the user did not pick anything.
-bool RunPickDialog(ToolHost& host, const std::wstring& mode, const std::wstring& title, const std::wstring& filter,
-                   const std::wstring& defaultName, std::vector<std::u16string>* paths) {
+bool RunPickDialog(ToolHost& host, const std::wstring& mode, const std::wstring& title,
+                   const std::wstring& filter, const std::wstring& defaultName,
+                   std::vector<std::u16string>* paths) {
     const bool save = mode == L"save";
     webview::ComRef<IFileDialog> dialog;
-    if (FAILED(::CoCreateInstance(save ? CLSID_FileSaveDialog : CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER,
-                                  IID_IFileDialog, reinterpret_cast<void**>(dialog.Put()))) ||
+    if (FAILED(::CoCreateInstance(save ? CLSID_FileSaveDialog : CLSID_FileOpenDialog, nullptr,
+                                  CLSCTX_INPROC_SERVER, IID_IFileDialog,
+                                  reinterpret_cast<void**>(dialog.Put()))) ||
         !dialog) {
         return false;
     }
@@ -79,17 +83,18 @@ bool RunPickDialog(ToolHost& host, const std::wstring& mode, const std::wstring&
         texts.push_back(AsWide(name));
         texts.push_back(AsWide(pattern));
     }
-    for (size_t i = 0; i < types.size(); ++i) fileTypes.push_back({texts[2 * i].c_str(), texts[2 * i + 1].c_str()});
+    for (size_t i = 0; i < types.size(); ++i)
+        fileTypes.push_back({texts[2 * i].c_str(), texts[2 * i + 1].c_str()});
     dialog->SetFileTypes(static_cast<UINT>(fileTypes.size()), fileTypes.data());
     if (save && !defaultName.empty()) {
         webview::ComRef<IFileSaveDialog> saveDialog;
-        if (SUCCEEDED(dialog->QueryInterface(IID_PPV_ARGS(saveDialog.Put())))) saveDialog->SetFileName(defaultName.c_str());
+        if (SUCCEEDED(dialog->QueryInterface(IID_PPV_ARGS(saveDialog.Put()))))
+            saveDialog->SetFileName(defaultName.c_str());
     }
     if (FAILED(dialog->Show(host.mainWindow))) return false;
     *paths = DialogPaths(dialog.Get(), mode == L"multi");
     return true;
 }
-
 
 }  // namespace
 
@@ -100,7 +105,8 @@ void HandlePickMessage(ToolHost& host, std::wstring_view text) {
     std::vector<std::u16string> paths;
     const bool picked = RunPickDialog(host, mode, Field(text, u"title"), Field(text, u"filter"),
                                       Field(text, u"defaultName"), &paths);
-    DeliverToPage(host, AsWide(PickMessage(AsU16(id), !picked, picked ? paths : std::vector<std::u16string>{})));
+    DeliverToPage(host,
+                  AsWide(PickMessage(AsU16(id), !picked, picked ? paths : std::vector<std::u16string>{})));
 }
 
 void HandleOpenPathMessage(ToolHost& host, std::wstring_view text) {
@@ -111,14 +117,17 @@ void HandleOpenPathMessage(ToolHost& host, std::wstring_view text) {
 
 void HandleOpenUrlMessage(ToolHost& host, std::wstring_view text) {
     const std::wstring url = Field(text, u"url");
-    const bool ok = IsWebUrl(AsU16(url)) && ShellOpen(host.mainWindow, L"open", url.c_str(), nullptr, nullptr);
+    const bool ok =
+        IsWebUrl(AsU16(url)) && ShellOpen(host.mainWindow, L"open", url.c_str(), nullptr, nullptr);
     DeliverToPage(host, AsWide(ActionMessage(ReadTextField(AsU16(text), u"id"), ok)));
 }
 
 void HandleMapFolderMessage(ToolHost& host, std::wstring_view text) {
     const std::u16string id = ReadTextField(AsU16(text), u"id");
     std::wstring path = Field(text, u"path");
-    auto fail = [&](std::u16string_view message) { DeliverToPage(host, AsWide(MapFolderFailureMessage(id, message))); };
+    auto fail = [&](std::u16string_view message) {
+        DeliverToPage(host, AsWide(MapFolderFailureMessage(id, message)));
+    };
     if (path.empty()) return fail(u"路径为空");
     std::wstring full(32768, L'\0');
     const DWORD length = ::GetFullPathNameW(path.c_str(), 32768, full.data(), nullptr);
@@ -206,7 +215,8 @@ void HandleWinprefMessage(ToolHost& host, std::wstring_view text) {
         WriteSettingDwords(host.settingsKey, {{L"SaveWinSize", host.saveSize ? 1u : 0u},
                                               {L"SaveWinPos", host.savePosition ? 1u : 0u}});
     }
-    DeliverToPage(host, AsWide(WinprefMessage(ReadTextField(units, u"id"), host.saveSize, host.savePosition)));
+    DeliverToPage(host,
+                  AsWide(WinprefMessage(ReadTextField(units, u"id"), host.saveSize, host.savePosition)));
 }
 
 void HandleRelaunchAdminMessage(ToolHost& host, std::wstring_view text) {

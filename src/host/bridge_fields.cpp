@@ -26,7 +26,6 @@ size_t SkipBlanks(std::u16string_view text, size_t at) {
     return at;
 }
 
-
 }  // namespace
 
 std::u16string ReadTextField(std::u16string_view text, std::u16string_view key) {
@@ -43,9 +42,15 @@ std::u16string ReadTextField(std::u16string_view text, std::u16string_view key) 
         if (at >= text.size()) break;  // a lone backslash at the very end stands for nothing
         const char16_t e = text[at++];
         switch (e) {
-            case u'n': value += u'\n'; break;
-            case u'r': value += u'\r'; break;
-            case u't': value += u'\t'; break;
+            case u'n':
+                value += u'\n';
+                break;
+            case u'r':
+                value += u'\r';
+                break;
+            case u't':
+                value += u'\t';
+                break;
             case u'u': {
                 // Four characters are consumed in any case; the value counts as far as they are hex digits.
                 const size_t end = std::min(at + 4, text.size());
@@ -59,7 +64,9 @@ std::u16string ReadTextField(std::u16string_view text, std::u16string_view key) 
                 at = end;
                 break;
             }
-            default: value += e; break;  // \" \\ \/ and anything else: the character itself
+            default:
+                value += e;
+                break;  // \" \\ \/ and anything else: the character itself
         }
     }
     return value;

@@ -30,7 +30,8 @@ void HandleDroppedObjects(ToolHost& host, const webview::WebMessageReceivedArgs&
 
 }  // namespace
 
-void OnPageMessage(void* context, webview::WebView& /*webview*/, const webview::WebMessageReceivedArgs& args) {
+void OnPageMessage(void* context, webview::WebView& /*webview*/,
+                   const webview::WebMessageReceivedArgs& args) {
     auto& host = *static_cast<ToolHost*>(context);
     // A page message must never take the UI thread down: a text too large for memory is dropped.
     try {
@@ -46,22 +47,46 @@ void OnPageMessage(void* context, webview::WebView& /*webview*/, const webview::
 
 void DispatchPageMessage(ToolHost& host, std::wstring_view text) {
     switch (ClassifyPageMessage(AsU16(text))) {
-        case PageMessageKind::Theme: ApplyThemeMessage(host, text); return;
-        case PageMessageKind::Border: ApplyBorderMessage(host, text); return;
+        case PageMessageKind::Theme:
+            ApplyThemeMessage(host, text);
+            return;
+        case PageMessageKind::Border:
+            ApplyBorderMessage(host, text);
+            return;
         case PageMessageKind::FirstFrame:
             if (host.mainWindow) ::PostMessageW(host.mainWindow, WM_HOST_FIRST_FRAME, 0, 0);
             SendLaunchMessage(host, false);
             return;
-        case PageMessageKind::WindowControl: HandleWindowControl(host, text); return;
-        case PageMessageKind::Run: SubmitRunMessage(host, text); return;
-        case PageMessageKind::Cancel: CancelRunMessage(host, text); return;
-        case PageMessageKind::Pick: HandlePickMessage(host, text); return;
-        case PageMessageKind::OpenPath: HandleOpenPathMessage(host, text); return;
-        case PageMessageKind::OpenUrl: HandleOpenUrlMessage(host, text); return;
-        case PageMessageKind::MapFolder: HandleMapFolderMessage(host, text); return;
-        case PageMessageKind::Clipboard: HandleClipboardMessage(host, text); return;
-        case PageMessageKind::Winpref: HandleWinprefMessage(host, text); return;
-        case PageMessageKind::RelaunchAdmin: HandleRelaunchAdminMessage(host, text); return;
+        case PageMessageKind::WindowControl:
+            HandleWindowControl(host, text);
+            return;
+        case PageMessageKind::Run:
+            SubmitRunMessage(host, text);
+            return;
+        case PageMessageKind::Cancel:
+            CancelRunMessage(host, text);
+            return;
+        case PageMessageKind::Pick:
+            HandlePickMessage(host, text);
+            return;
+        case PageMessageKind::OpenPath:
+            HandleOpenPathMessage(host, text);
+            return;
+        case PageMessageKind::OpenUrl:
+            HandleOpenUrlMessage(host, text);
+            return;
+        case PageMessageKind::MapFolder:
+            HandleMapFolderMessage(host, text);
+            return;
+        case PageMessageKind::Clipboard:
+            HandleClipboardMessage(host, text);
+            return;
+        case PageMessageKind::Winpref:
+            HandleWinprefMessage(host, text);
+            return;
+        case PageMessageKind::RelaunchAdmin:
+            HandleRelaunchAdminMessage(host, text);
+            return;
         case PageMessageKind::Other:
             if (host.config.messageHandler) {
                 const std::wstring copy(text);
@@ -106,8 +131,8 @@ void OnHostRunResult(ToolHost& host, LPARAM lParam) {
     std::unique_ptr<RunResult> result(reinterpret_cast<RunResult*>(lParam));
     if (!result || !host.webview || !host.mainWindow) return;
     try {
-        const std::u16string message =
-            RunResultMessage(AsU16(result->id), result->code, AsU16(result->out), result->canceled, result->timeout);
+        const std::u16string message = RunResultMessage(AsU16(result->id), result->code, AsU16(result->out),
+                                                        result->canceled, result->timeout);
         result.reset();  // the output is in the message now; its memory goes back before the page's copy
         host.webview->PostWebMessageAsJson(reinterpret_cast<const wchar_t*>(message.c_str()));
     } catch (const std::bad_alloc&) {

@@ -82,12 +82,24 @@ PageMessageKind ClassifyPageMessage(std::u16string_view text) {
 void AppendEscapedText(std::u16string& out, std::u16string_view text) {
     for (const char16_t c : text) {
         switch (c) {
-            case u'\t': out += u"\\t"; break;
-            case u'\n': out += u"\\n"; break;
-            case u'\r': out += u"\\r"; break;
-            case u'"': out += u"\\\""; break;
-            case u'\\': out += u"\\\\"; break;
-            default: out += c < 0x20 ? u' ' : c; break;
+            case u'\t':
+                out += u"\\t";
+                break;
+            case u'\n':
+                out += u"\\n";
+                break;
+            case u'\r':
+                out += u"\\r";
+                break;
+            case u'"':
+                out += u"\\\"";
+                break;
+            case u'\\':
+                out += u"\\\\";
+                break;
+            default:
+                out += c < 0x20 ? u' ' : c;
+                break;
         }
     }
 }
@@ -173,7 +185,9 @@ std::u16string WinprefMessage(std::u16string_view id, bool saveSize, bool savePo
     return m + u'}';
 }
 
-std::u16string RelaunchAdminMessage(bool ok) { return ActionMessage(u"relaunchAdmin", ok); }
+std::u16string RelaunchAdminMessage(bool ok) {
+    return ActionMessage(u"relaunchAdmin", ok);
+}
 
 std::u16string DropMessage(const std::vector<std::u16string>& paths) {
     std::u16string m = Open(u"drop");

@@ -24,7 +24,8 @@ std::optional<HostRect> NearestWorkArea(const HostRect& rect) {
 }  // namespace
 
 HostSize HostDefaultSize(const ToolHostConfig& config) {
-    return {config.defaultWidth < 1 ? 880 : config.defaultWidth, config.defaultHeight < 1 ? 660 : config.defaultHeight};
+    return {config.defaultWidth < 1 ? 880 : config.defaultWidth,
+            config.defaultHeight < 1 ? 660 : config.defaultHeight};
 }
 
 HostSize HostMinimumSize(const ToolHostConfig& config) {
@@ -36,8 +37,8 @@ HostRect ComputeInitialPlacement(ToolHost& host) {
     host.saveSize = prefs.saveSize;
     host.savePosition = prefs.savePosition;
     const HostSize screen = PrimaryScreen();
-    const PlacementPlan plan =
-        PlanInitialPlacement(prefs.saved, prefs.saveSize, prefs.savePosition, HostDefaultSize(host.config), screen);
+    const PlacementPlan plan = PlanInitialPlacement(prefs.saved, prefs.saveSize, prefs.savePosition,
+                                                    HostDefaultSize(host.config), screen);
     host.startMaximized = plan.startMaximized;
     if (!plan.fit) return plan.rect;
     return FitToWorkArea(plan.rect, HostDefaultSize(host.config), HostMinimumSize(host.config),

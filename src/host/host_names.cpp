@@ -22,7 +22,8 @@ std::wstring HostSettingsKey(std::wstring_view toolName) {
     return L"Software\\Brindle\\" + std::wstring(toolName);
 }
 
-std::wstring HostWindowClassName(std::wstring_view baseClass, std::wstring_view toolName, bool singleInstance) {
+std::wstring HostWindowClassName(std::wstring_view baseClass, std::wstring_view toolName,
+                                 bool singleInstance) {
     std::wstring name = baseClass.empty() ? std::wstring(kDefaultWindowClass) : std::wstring(baseClass);
     if (singleInstance) name += L"." + std::wstring(toolName);
     return name;

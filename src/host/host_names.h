@@ -16,7 +16,8 @@ std::wstring ToolNameFromPath(std::wstring_view path);
 
 std::wstring HostSettingsKey(std::wstring_view toolName);  // "Software\Brindle\" + tool name
 // The base class name (or the default when empty), with "." + tool name when single-instance.
-std::wstring HostWindowClassName(std::wstring_view baseClass, std::wstring_view toolName, bool singleInstance);
+std::wstring HostWindowClassName(std::wstring_view baseClass, std::wstring_view toolName,
+                                 bool singleInstance);
 std::wstring SingleInstanceMutexName(std::wstring_view toolName);  // "Local\Benchweb.Single." + tool name
 // The data folder name when given, else "Benchweb\" + tool name.
 std::wstring HostDataFolderName(std::wstring_view configured, std::wstring_view toolName);

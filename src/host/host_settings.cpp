@@ -9,7 +9,8 @@ namespace {
 
 UniqueRegKey OpenForReading(const std::wstring& settingsKey) {
     HKEY key = nullptr;
-    if (::RegOpenKeyExW(HKEY_CURRENT_USER, settingsKey.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return {};
+    if (::RegOpenKeyExW(HKEY_CURRENT_USER, settingsKey.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return {};
     return UniqueRegKey(key);
 }
 
@@ -17,7 +18,8 @@ std::optional<DWORD> ReadDword(HKEY key, const wchar_t* name) {
     DWORD type = 0;
     DWORD value = 0;
     DWORD size = sizeof(value);
-    if (::RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) != ERROR_SUCCESS ||
+    if (::RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) !=
+            ERROR_SUCCESS ||
         type != REG_DWORD || size != sizeof(value))
         return std::nullopt;
     return value;
@@ -68,8 +70,8 @@ HostWindowPrefs ReadHostWindowPrefs(const std::wstring& settingsKey) {
 
 bool WriteSettingDwords(const std::wstring& settingsKey, std::initializer_list<SettingValue> values) {
     HKEY raw = nullptr;
-    if (::RegCreateKeyExW(HKEY_CURRENT_USER, settingsKey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE,
-                          nullptr, &raw, nullptr) != ERROR_SUCCESS)
+    if (::RegCreateKeyExW(HKEY_CURRENT_USER, settingsKey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                          KEY_WRITE, nullptr, &raw, nullptr) != ERROR_SUCCESS)
         return false;
     UniqueRegKey key(raw);
     for (const SettingValue& item : values)
@@ -86,8 +88,8 @@ void SaveWindowPlacement(ToolHost& host) {
     if (!::GetWindowPlacement(host.mainWindow, &placement)) return;
     const RECT& normal = placement.rcNormalPosition;
     if (normal.left >= normal.right || normal.top >= normal.bottom) return;
-    const bool maximized = ::IsZoomed(host.mainWindow) ||
-                           (placement.showCmd == SW_SHOWMINIMIZED && (placement.flags & WPF_RESTORETOMAXIMIZED));
+    const bool maximized = ::IsZoomed(host.mainWindow) || (placement.showCmd == SW_SHOWMINIMIZED &&
+                                                           (placement.flags & WPF_RESTORETOMAXIMIZED));
     if (host.savePosition && host.saveSize) {
         WriteSettingDwords(host.settingsKey, {{L"WinX", static_cast<DWORD>(normal.left)},
                                               {L"WinY", static_cast<DWORD>(normal.top)},

@@ -59,7 +59,8 @@ void ReceiveHandOver(ToolHost& host, const COPYDATASTRUCT* data) {
     if (!LaunchArgsFromCopyData(data, &args)) return;
     host.launchArgs = std::move(args);
     if (host.webview) {
-        const std::wstring script = L"window.__toolLaunchArgs=" + AsWide(ScriptLiteral(AsU16(host.launchArgs))) + L";";
+        const std::wstring script =
+            L"window.__toolLaunchArgs=" + AsWide(ScriptLiteral(AsU16(host.launchArgs))) + L";";
         host.webview->ExecuteScript(script.c_str(), nullptr, nullptr);
     }
     SendLaunchMessage(host, true);

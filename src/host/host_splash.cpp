@@ -78,7 +78,8 @@ void RegisterSplashClass(ToolHost& host) {
     wc.hInstance = host.instance;
     wc.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
     wc.lpszClassName = host.splashClassName.c_str();
-    if (!::RegisterClassExW(&wc) && ::GetLastError() != ERROR_CLASS_ALREADY_EXISTS) host.splashClassName.clear();
+    if (!::RegisterClassExW(&wc) && ::GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
+        host.splashClassName.clear();
 }
 
 void CreateSplashWindow(ToolHost& host) {

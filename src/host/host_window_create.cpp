@@ -35,8 +35,9 @@ bool CreateMainWindow(ToolHost& host) {
     const HostRect place = ComputeInitialPlacement(host);
     // WM_NCCREATE stores the handle in the host.
     ::CreateWindowExW(WS_EX_APPWINDOW, host.windowClassName.c_str(), host.windowTitle.c_str(),
-                      WS_POPUP | WS_CLIPCHILDREN | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX, place.left,
-                      place.top, place.Width(), place.Height(), nullptr, nullptr, host.instance, &host);
+                      WS_POPUP | WS_CLIPCHILDREN | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX,
+                      place.left, place.top, place.Width(), place.Height(), nullptr, nullptr, host.instance,
+                      &host);
     HWND window = host.mainWindow;
     if (!window) return false;
 

@@ -5,9 +5,9 @@
 #include "host/host_dwm.h"
 #include "host/host_frame.h"
 #include "host/host_initial_placement.h"
+#include "host/host_parts.h"
 #include "host/host_window.h"
 #include "host/host_window_handlers.h"
-#include "host/host_parts.h"
 #include "notewindow/gdi_scopes.h"
 #include "platform/unique_handle.h"
 #include "webview/webview.h"
@@ -24,8 +24,8 @@ static_assert(kHitClient == HTCLIENT && kHitLeft == HTLEFT && kHitRight == HTRIG
 // The notice of a window without its page, centred in the page's place, in the splash's face and sizes.
 void PaintPageNotice(const ToolHost& host, HDC dc, const RECT& client) {
     UniqueGdiObject font(::CreateFontW(-15, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH,
-                                       L"Microsoft YaHei UI"));
+                                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY,
+                                       DEFAULT_PITCH, L"Microsoft YaHei UI"));
     SelectScope selected(dc, font.Get());
     // Light text on a dark theme, dark text on a light one.
     const COLORREF back = host.borderColor;

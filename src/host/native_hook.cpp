@@ -46,8 +46,9 @@ HookAnswer RunOnEngine(ApiEnvelope request) {
 HookAnswer AnswerCommand(const wchar_t* args) {
     try {
         ApiEnvelope request;
-        HookAnswer answer = BuildHookRequest(args, request) ? RunOnEngine(std::move(request))
-                                                            : HookAnswer{std::wstring(kHookMissingCommand), 2};
+        HookAnswer answer = BuildHookRequest(args, request)
+                                ? RunOnEngine(std::move(request))
+                                : HookAnswer{std::wstring(kHookMissingCommand), 2};
         // An empty text is no JSON at all: the page gets the shortest failure it can read instead.
         if (answer.text.empty()) return {std::wstring(kHookBareFailure), 2};
         return answer;

@@ -7,7 +7,8 @@
 namespace dj {
 
 inline constexpr std::wstring_view kHookMissingCommand = L"{\"ok\":false,\"message\":\"缺少命令\"}";
-inline constexpr std::wstring_view kHookEngineStartFailed = L"{\"ok\":false,\"message\":\"原生引擎启动失败\"}";
+inline constexpr std::wstring_view kHookEngineStartFailed =
+    L"{\"ok\":false,\"message\":\"原生引擎启动失败\"}";
 inline constexpr std::wstring_view kHookEngineNoAnswer = L"{\"ok\":false,\"message\":\"原生引擎无响应\"}";
 inline constexpr unsigned kHookCommandTimeoutMs = 20000;
 

@@ -5,7 +5,9 @@
 namespace dj {
 
 namespace {
-bool Fits(std::wstring_view text, int capacity) { return text.size() < static_cast<size_t>(capacity); }
+bool Fits(std::wstring_view text, int capacity) {
+    return text.size() < static_cast<size_t>(capacity);
+}
 }  // namespace
 
 int CopyHookAnswer(std::wstring_view answer, int exitCode, wchar_t* out, int capacity) {
@@ -14,8 +16,8 @@ int CopyHookAnswer(std::wstring_view answer, int exitCode, wchar_t* out, int cap
     if (!Fits(answer, capacity)) {
         exitCode = 2;
         text = Fits(kHookTooLargeAnswer, capacity) ? kHookTooLargeAnswer
-               : Fits(kHookBareFailure, capacity) ? kHookBareFailure
-                                                  : std::wstring_view{};
+               : Fits(kHookBareFailure, capacity)  ? kHookBareFailure
+                                                   : std::wstring_view{};
     }
     std::copy(text.begin(), text.end(), out);
     out[text.size()] = L'\0';

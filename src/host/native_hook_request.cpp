@@ -1,8 +1,8 @@
 #include "host/native_hook_request.h"
 
-#include "platform/text_convert.h"
 #include "host/native_hook_options.h"
 #include "platform/command_line_split.h"
+#include "platform/text_convert.h"
 
 namespace dj {
 

@@ -22,16 +22,18 @@ std::string RcDataBytes(HMODULE module, int resourceId) {
 
 std::wstring PageTextFromUtf8(std::string_view bytes) {
     if (bytes.empty()) return {};
-    const int units = ::MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+    const int units =
+        ::MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
     if (units <= 0) return {};
     std::wstring text(static_cast<size_t>(units), L'\0');
-    if (::MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), text.data(), units) <= 0)
+    if (::MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), text.data(), units) <=
+        0)
         return {};
     return text;
 }
 
-PreparedPage PreparePageFrom(HMODULE module, int pageResourceId, int pageIconResourceId, const wchar_t* cliName,
-                             std::wstring_view appTitle) {
+PreparedPage PreparePageFrom(HMODULE module, int pageResourceId, int pageIconResourceId,
+                             const wchar_t* cliName, std::wstring_view appTitle) {
     PreparedPage prepared;
     const std::wstring raw = PageTextFromUtf8(RcDataBytes(module, pageResourceId));
     const std::string icon = pageIconResourceId > 0 ? RcDataBytes(module, pageIconResourceId) : std::string();
@@ -65,7 +67,8 @@ std::string ToUtf8(const std::wstring& text) {
                                         nullptr, nullptr);
     if (n <= 0) return {};
     std::string out(static_cast<size_t>(n), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
+    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr,
+                          nullptr);
     return out;
 }
 
@@ -88,8 +91,9 @@ bool WriteIfChanged(const std::wstring& path, std::string_view bytes) {
     return true;
 }
 
-std::wstring PreparePageFolderIn(const std::wstring& base, const std::wstring& toolName, const std::wstring& page,
-                                 std::string_view kitScript, std::string_view kitStyleSheet) {
+std::wstring PreparePageFolderIn(const std::wstring& base, const std::wstring& toolName,
+                                 const std::wstring& page, std::string_view kitScript,
+                                 std::string_view kitStyleSheet) {
     if (base.empty() || page.empty()) return {};
     const std::wstring folder = base + L"\\" + toolName + L"\\web";
     ::SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);
@@ -104,7 +108,8 @@ std::wstring PreparePageFolderIn(const std::wstring& base, const std::wstring& t
 
 std::wstring LocalAppDataFolder() {
     wchar_t path[MAX_PATH] = {};
-    if (FAILED(::SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, path))) return {};
+    if (FAILED(::SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, path)))
+        return {};
     return path;
 }
 
@@ -113,8 +118,8 @@ std::wstring UserDataFolderIn(const std::wstring& base, const std::wstring& data
         const std::wstring path = base + L"\\" + dataFolderName;
         ::SHCreateDirectoryExW(nullptr, path.c_str(), nullptr);
         const std::wstring probe = path + L"\\~w.tmp";
-        HANDLE file = ::CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY,
-                                    nullptr);
+        HANDLE file = ::CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                    FILE_ATTRIBUTE_TEMPORARY, nullptr);
         if (file != INVALID_HANDLE_VALUE) {
             ::CloseHandle(file);
             ::DeleteFileW(probe.c_str());

@@ -20,8 +20,8 @@ std::string RcDataBytes(HMODULE module, int resourceId);
 std::wstring PageTextFromUtf8(std::string_view bytes);
 
 // cliName: a non-null pointer wins even when empty; null lets the page's tool-cli meta tag decide.
-PreparedPage PreparePageFrom(HMODULE module, int pageResourceId, int pageIconResourceId, const wchar_t* cliName,
-                             std::wstring_view appTitle);
+PreparedPage PreparePageFrom(HMODULE module, int pageResourceId, int pageIconResourceId,
+                             const wchar_t* cliName, std::wstring_view appTitle);
 
 // Replaces the file's content with bytes unless it already holds exactly them, so an unchanged page keeps
 // its files (and their times). True when the file was written.
@@ -29,8 +29,9 @@ bool WriteIfChanged(const std::wstring& path, std::string_view bytes);
 
 // base\toolName\web with index.html, app.js and app.css; the folder when index.html and app.css exist
 // afterwards, otherwise empty (the page is then loaded as a string). Empty base or page: empty.
-std::wstring PreparePageFolderIn(const std::wstring& base, const std::wstring& toolName, const std::wstring& page,
-                                 std::string_view kitScript, std::string_view kitStyleSheet);
+std::wstring PreparePageFolderIn(const std::wstring& base, const std::wstring& toolName,
+                                 const std::wstring& page, std::string_view kitScript,
+                                 std::string_view kitStyleSheet);
 
 // The local application data folder; empty when it cannot be determined.
 std::wstring LocalAppDataFolder();

@@ -13,7 +13,8 @@ namespace dj {
 namespace {
 
 constexpr wchar_t kRestartingNotice[] = L"浏览器意外退出，正在重新载入页面…";
-constexpr wchar_t kLostNotice[] = L"浏览器意外退出，页面未能重新载入。\n便笺仍在运行，不受影响。\n点击此处重试。";
+constexpr wchar_t kLostNotice[] =
+    L"浏览器意外退出，页面未能重新载入。\n便笺仍在运行，不受影响。\n点击此处重试。";
 
 // A new browser this soon after the old one ended: time for the old one's pipe and processes to be gone.
 constexpr UINT kRestartDelayMs = 500;
@@ -63,7 +64,8 @@ void ScheduleRestart(ToolHost& host, UINT delayMs) {
 
 }  // namespace
 
-void OnWebViewProcessFailed(void* context, webview::WebView& webview, const webview::ProcessFailedArgs& args) {
+void OnWebViewProcessFailed(void* context, webview::WebView& webview,
+                            const webview::ProcessFailedArgs& args) {
     auto& host = *static_cast<ToolHost*>(context);
     if (host.closing || host.webview.get() != &webview) return;  // closing, or a web view already let go
     if (!TakeRestart(host)) {

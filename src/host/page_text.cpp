@@ -5,7 +5,9 @@ namespace dj {
 namespace {
 constexpr std::u16string_view kIconPlaceholder = u"{{APP_ICON}}";
 
-void AppendAscii(std::u16string& out, std::string_view ascii) { out.append(ascii.begin(), ascii.end()); }
+void AppendAscii(std::u16string& out, std::string_view ascii) {
+    out.append(ascii.begin(), ascii.end());
+}
 
 std::string Base64(std::string_view bytes) {
     static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -13,7 +15,8 @@ std::string Base64(std::string_view bytes) {
     out.reserve((bytes.size() + 2) / 3 * 4);
     size_t i = 0;
     for (; i + 3 <= bytes.size(); i += 3) {
-        const unsigned v = static_cast<unsigned char>(bytes[i]) << 16 | static_cast<unsigned char>(bytes[i + 1]) << 8 |
+        const unsigned v = static_cast<unsigned char>(bytes[i]) << 16 |
+                           static_cast<unsigned char>(bytes[i + 1]) << 8 |
                            static_cast<unsigned char>(bytes[i + 2]);
         out += kAlphabet[v >> 18 & 63];
         out += kAlphabet[v >> 12 & 63];
@@ -60,7 +63,8 @@ std::u16string PageTitle(std::u16string_view page, std::u16string_view appTitle)
     if (open != std::u16string_view::npos) {
         const size_t start = open + 7;
         const size_t close = page.find(u"</title>", start);
-        if (close != std::u16string_view::npos && close > start) return std::u16string(page.substr(start, close - start));
+        if (close != std::u16string_view::npos && close > start)
+            return std::u16string(page.substr(start, close - start));
     }
     return std::u16string(appTitle);
 }

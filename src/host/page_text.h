@@ -17,7 +17,8 @@ std::u16string IconDataUrl(std::string_view iconBytes);
 std::u16string PageTitle(std::u16string_view page, std::u16string_view appTitle);
 // The value of the first name="tool-cli" meta tag's content="..."; empty when a part is missing.
 std::u16string PageCliName(std::u16string_view page);
-// The page with <style id="__inlineAppCss">css</style> in front of its first "</head>" (or of the whole page).
+// The page with <style id="__inlineAppCss">css</style> in front of its first "</head>" (or of the whole
+// page).
 std::u16string PageWithInlineStyle(std::u16string_view page, std::u16string_view styleSheet);
 // The page shown when the executable has no page; colour as 0x00BBGGRR.
 std::u16string ErrorPage(std::uint32_t themeColor);
@@ -34,8 +35,10 @@ std::u16string ToolGlobalsScript(std::u16string_view cliName, std::u16string_vie
 // The second document script: reports "__firstFrame" once the document has loaded and two animation frames
 // have passed, which is when the page has really been painted.
 inline constexpr std::u16string_view kFirstFrameScript =
-    u"(function(){function p(){try{if(window.chrome&&chrome.webview)chrome.webview.postMessage('__firstFrame');"
-    u"}catch(e){}}function w(){requestAnimationFrame(function(){requestAnimationFrame(function(){setTimeout(p,0);"
+    u"(function(){function "
+    u"p(){try{if(window.chrome&&chrome.webview)chrome.webview.postMessage('__firstFrame');"
+    u"}catch(e){}}function "
+    u"w(){requestAnimationFrame(function(){requestAnimationFrame(function(){setTimeout(p,0);"
     u"});});}if(document.readyState==='complete')w();else window.addEventListener('load',w);})();";
 
 // F5, and R with Ctrl down, on a key-down or system-key-down: the page cannot be reloaded from the keyboard.

@@ -109,8 +109,8 @@ bool StartRunner(RunnerState& runner, RunnerSetup setup) {
     }
 }
 
-void SubmitRun(RunnerState& runner, const std::wstring& id, const std::wstring& args, const std::wstring& lane,
-               long long timeoutMs) {
+void SubmitRun(RunnerState& runner, const std::wstring& id, const std::wstring& args,
+               const std::wstring& lane, long long timeoutMs) {
     const std::shared_ptr<RunnerCore> core = runner.core;
     if (!core) return;
     std::shared_ptr<RunTask> task;

@@ -18,10 +18,10 @@ namespace dj {
 
 // What every task of this runner carries over from the host.
 struct RunnerSetup {
-    HWND window = nullptr;     // results go here
-    UINT resultMessage = 0;    // as this message, lParam an owned RunResult
-    std::wstring directory;    // the executable's folder
-    std::wstring cliName;      // the console program of child-process runs
+    HWND window = nullptr;   // results go here
+    UINT resultMessage = 0;  // as this message, lParam an owned RunResult
+    std::wstring directory;  // the executable's folder
+    std::wstring cliName;    // the console program of child-process runs
     NativeHookCallback hook = nullptr;
     NativeHookWholeCallback wholeHook = nullptr;
 };
@@ -52,8 +52,8 @@ bool StartRunner(RunnerState& runner, RunnerSetup setup);
 
 // One "run" message: id, argument line, lane text ("query" exactly selects the query lane) and the
 // message's time-out (used only from 1 ms to 24 h). UI thread.
-void SubmitRun(RunnerState& runner, const std::wstring& id, const std::wstring& args, const std::wstring& lane,
-               long long timeoutMs);
+void SubmitRun(RunnerState& runner, const std::wstring& id, const std::wstring& args,
+               const std::wstring& lane, long long timeoutMs);
 
 // Cancels the executing or queued run with exactly this id; an unknown id is ignored. UI thread.
 void CancelRun(RunnerState& runner, const std::wstring& id);

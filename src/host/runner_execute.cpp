@@ -49,7 +49,8 @@ RunOutcome RunBufferHook(const RunTask& task) {
 // Every byte counts, NULs included: what the child printed reaches the page as it was.
 std::wstring DecodeChildOutput(const std::string& bytes) {
     if (bytes.empty()) return {};
-    const int units = ::MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+    const int units =
+        ::MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
     if (units <= 0) return {};
     std::wstring text(static_cast<size_t>(units), L'\0');
     ::MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), text.data(), units);
@@ -67,7 +68,9 @@ std::string ReadUntilEnded(HANDLE pipe, HANDLE process) {
         if (!::PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr)) break;  // every writer is gone
         if (available > 0) {
             DWORD got = 0;
-            if (!::ReadFile(pipe, chunk, std::min<DWORD>(available, sizeof(chunk)), &got, nullptr) || got == 0) break;
+            if (!::ReadFile(pipe, chunk, std::min<DWORD>(available, sizeof(chunk)), &got, nullptr) ||
+                got == 0)
+                break;
             bytes.append(chunk, got);
             continue;
         }

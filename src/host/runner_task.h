@@ -56,8 +56,8 @@ struct RunTask {
     std::atomic<bool> cancelled{false};
     std::atomic<bool> finished{false};
     std::atomic<bool> resultPosted{false};
-    std::mutex lock;            // guards process
-    HANDLE process = nullptr;   // the child process while it runs
+    std::mutex lock;           // guards process
+    HANDLE process = nullptr;  // the child process while it runs
 };
 
 struct RunOutcome {

@@ -13,7 +13,8 @@ SplashBar SplashBarAt(std::uint64_t tickMs, int width) {
     SplashBar out;
     out.bar = {static_cast<int>(std::max(trackLeft, p - 88)), static_cast<int>(std::min(trackRight, p + 30))};
     if (!out.bar.Empty())
-        out.head = {static_cast<int>(std::max(trackLeft, p - 47)), static_cast<int>(std::min(trackRight, p - 11))};
+        out.head = {static_cast<int>(std::max(trackLeft, p - 47)),
+                    static_cast<int>(std::min(trackRight, p - 11))};
     return out;
 }
 

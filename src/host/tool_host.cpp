@@ -7,10 +7,10 @@
 
 #include "engine/engine_host_link.h"
 #include "host/host_names.h"
-#include "host/page_host.h"
 #include "host/host_parts.h"
 #include "host/host_single_instance.h"
 #include "host/host_window.h"
+#include "host/page_host.h"
 #include "host/tool_host_run.h"
 #include "webview/webview.h"
 
@@ -38,8 +38,8 @@ ToolHost::ToolHost(const ToolHostConfig& source) : config(source) {
     instance = config.instance ? config.instance : ::GetModuleHandleW(nullptr);
     toolName = ToolNameFromPath(ModulePath());
     settingsKey = HostSettingsKey(toolName);
-    windowClassName = HostWindowClassName(config.windowClass ? config.windowClass : L"", toolName,
-                                          config.singleInstance);
+    windowClassName =
+        HostWindowClassName(config.windowClass ? config.windowClass : L"", toolName, config.singleInstance);
     appTitle = TextOr(config.appTitle, kDefaultAppTitle);
     dataFolderName = HostDataFolderName(config.dataFolderName ? config.dataFolderName : L"", toolName);
     themeColor = config.backgroundColor;

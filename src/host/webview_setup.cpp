@@ -17,7 +17,9 @@
 namespace dj {
 namespace {
 
-std::wstring KitText(std::string_view utf8) { return PageTextFromUtf8(utf8); }
+std::wstring KitText(std::string_view utf8) {
+    return PageTextFromUtf8(utf8);
+}
 
 void OnZoomFactorChanged(void* context, webview::Controller& controller) {
     double zoom = 0;
@@ -41,11 +43,13 @@ void OnNavigationCompleted(void* context, webview::WebView& /*webview*/,
     ::SetTimer(host.mainWindow, TIMER_REVEAL, ms, nullptr);
 }
 
-void OnWebResourceRequested(void* context, webview::WebView& /*webview*/, webview::WebResourceRequestedArgs& args) {
+void OnWebResourceRequested(void* context, webview::WebView& /*webview*/,
+                            webview::WebResourceRequestedArgs& args) {
     ServePageMediaRequest(*static_cast<ToolHost*>(context), args);
 }
 
-void OnControllerCreated(void* context, HRESULT result, const std::shared_ptr<webview::Controller>& controller) {
+void OnControllerCreated(void* context, HRESULT result,
+                         const std::shared_ptr<webview::Controller>& controller) {
     auto& host = *static_cast<ToolHost*>(context);
     if (FAILED(result) || !controller) {
         ReportWebViewFailure(host);
@@ -64,7 +68,8 @@ void OnControllerCreated(void* context, HRESULT result, const std::shared_ptr<we
     }
     OnWebViewReady(host);
     webview::WebView& view = *host.webview;
-    const std::wstring mediaFilter = L"https://" + std::wstring(host.config.mediaHost ? host.config.mediaHost : L"") + L"/*";
+    const std::wstring mediaFilter =
+        L"https://" + std::wstring(host.config.mediaHost ? host.config.mediaHost : L"") + L"/*";
     view.AddWebResourceRequestedFilter(mediaFilter.c_str(), webview::WebResourceContext::All);
     view.AddWebResourceRequested(&OnWebResourceRequested, &host);
 
@@ -78,8 +83,8 @@ void OnControllerCreated(void* context, HRESULT result, const std::shared_ptr<we
     controller->AddZoomFactorChanged(&OnZoomFactorChanged, &host);
     view.AddNavigationCompleted(&OnNavigationCompleted, &host);
 
-    const std::wstring globals =
-        AsWide(ToolGlobalsScript(AsU16(host.cliName), AsU16(host.launchArgs), AsU16(KitText(PageKitScript()))));
+    const std::wstring globals = AsWide(
+        ToolGlobalsScript(AsU16(host.cliName), AsU16(host.launchArgs), AsU16(KitText(PageKitScript()))));
     view.AddScriptToExecuteOnDocumentCreated(globals.c_str(), nullptr, nullptr);
     view.AddScriptToExecuteOnDocumentCreated(AsWide(kFirstFrameScript).c_str(), nullptr, nullptr);
     view.AddWebMessageReceived(&OnPageMessage, &host);
@@ -87,7 +92,8 @@ void OnControllerCreated(void* context, HRESULT result, const std::shared_ptr<we
     NavigateToPage(host);
 }
 
-void OnEnvironmentCreated(void* context, HRESULT result, const std::shared_ptr<webview::Environment>& environment) {
+void OnEnvironmentCreated(void* context, HRESULT result,
+                          const std::shared_ptr<webview::Environment>& environment) {
     auto& host = *static_cast<ToolHost*>(context);
     if (FAILED(result) || !environment) {
         ReportWebViewFailure(host);
@@ -110,13 +116,13 @@ void AppendBrowserArguments(const wchar_t* extra) {
 
 }  // namespace
 
-
 void NavigateToPage(ToolHost& host) {
     webview::WebView& view = *host.webview;
     if (!host.webFolder.empty()) {
-        const std::wstring appHost = host.config.appHost && *host.config.appHost ? host.config.appHost : L"app.local";
+        const std::wstring appHost =
+            host.config.appHost && *host.config.appHost ? host.config.appHost : L"app.local";
         if (SUCCEEDED(view.SetVirtualHostNameToFolderMapping(appHost.c_str(), host.webFolder.c_str(),
-                                                              webview::HostResourceAccessKind::Allow)) &&
+                                                             webview::HostResourceAccessKind::Allow)) &&
             SUCCEEDED(view.Navigate((L"https://" + appHost + L"/index.html").c_str()))) {
             return;
         }

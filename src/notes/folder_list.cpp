@@ -2,8 +2,8 @@
 
 #include <windows.h>
 
-#include "platform/text_convert.h"
 #include "notes/folder_names.h"
+#include "platform/text_convert.h"
 #include "platform/unique_handle.h"
 
 namespace dj {

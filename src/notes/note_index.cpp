@@ -30,7 +30,9 @@ NoteFileStamp StampOf(DWORD sizeHigh, DWORD sizeLow, const FILETIME& written, co
     return stamp;
 }
 
-size_t TextBytes(const std::string& text) { return text.capacity() > 15 ? text.capacity() + 1 : 0; }
+size_t TextBytes(const std::string& text) {
+    return text.capacity() > 15 ? text.capacity() + 1 : 0;
+}
 
 }  // namespace
 
@@ -136,7 +138,9 @@ void NoteIndex::ResolveSharedIds(FolderEntries& folder) {
 
 namespace {
 // A read that failed although the file's size is within the limit: worth another look later.
-bool MayReadLater(const NoteFileStamp& stamp) { return stamp.size <= kMaxNoteFileBytes; }
+bool MayReadLater(const NoteFileStamp& stamp) {
+    return stamp.size <= kMaxNoteFileBytes;
+}
 }  // namespace
 
 bool NoteIndex::ListFolder(NoteFolder which, FolderEntries& into,
@@ -160,7 +164,8 @@ bool NoteIndex::ListFolder(NoteFolder which, FolderEntries& into,
         previous = name;
         Entry entry;
         // The stamp as found before the read: a write after it makes the next look read the file again.
-        entry.stamp = StampOf(data.nFileSizeHigh, data.nFileSizeLow, data.ftLastWriteTime, data.ftCreationTime);
+        entry.stamp =
+            StampOf(data.nFileSizeHigh, data.nFileSizeLow, data.ftLastWriteTime, data.ftCreationTime);
         if (!ReadEntry(folder + L"\\" + name, name, entry) && MayReadLater(entry.stamp)) {
             // Held by another program for now: what we knew of it stands until it can be read.
             const auto known = Of(which).entries.find(name);
@@ -246,7 +251,8 @@ bool NoteIndex::Refresh(NoteFolder which, const std::wstring& fileName, NoteFile
             if (old) entry = *old;
             entry.stamp = {};
             const std::pair<NoteFolder, std::wstring> key(which, fileName);
-            if (std::find(unsettled_.begin(), unsettled_.end(), key) == unsettled_.end()) unsettled_.push_back(key);
+            if (std::find(unsettled_.begin(), unsettled_.end(), key) == unsettled_.end())
+                unsettled_.push_back(key);
         }
         Put(folder, fileName, std::move(entry));
         const Entry& now = folder.entries.at(fileName);
@@ -255,8 +261,8 @@ bool NoteIndex::Refresh(NoteFolder which, const std::wstring& fileName, NoteFile
     } else {
         Drop(folder, fileName);
     }
-    const bool changed = seen.listedBefore != seen.listedAfter ||
-                         (seen.listedAfter && !(seen.before == seen.after));
+    const bool changed =
+        seen.listedBefore != seen.listedAfter || (seen.listedAfter && !(seen.before == seen.after));
     if (changed && change) *change = std::move(seen);
     return changed;
 }
@@ -290,8 +296,8 @@ void NoteIndex::Move(NoteFolder from, NoteFolder to, const std::wstring& fileNam
     NoteFileStamp sourceStamp, targetStamp;
     const bool sourceGone = !ReadNoteFileStamp(FolderPath(from) + L"\\" + fileName, sourceStamp);
     if (found != source.entries.end() && sourceGone &&
-        ReadNoteFileStamp(FolderPath(to) + L"\\" + fileName, targetStamp) && targetStamp == found->second.stamp &&
-        found->second.stamp.size != 0) {
+        ReadNoteFileStamp(FolderPath(to) + L"\\" + fileName, targetStamp) &&
+        targetStamp == found->second.stamp && found->second.stamp.size != 0) {
         Entry moved = found->second;
         Drop(source, fileName);
         Put(Of(to), fileName, std::move(moved));

@@ -57,8 +57,8 @@ class NoteIndex {
     // sharing, as while it writes them): no change notice may follow once that program lets go. Appends the
     // changes found.
     void RefreshUnsettled(std::vector<NoteFileChange>& changes);
-    // Takes the record a save of ours just wrote into fileName of the notes folder: parsed from its file form,
-    // as the listing would read it, with the file's stamp; nothing is read.
+    // Takes the record a save of ours just wrote into fileName of the notes folder: parsed from its file
+    // form, as the listing would read it, with the file's stamp; nothing is read.
     void TakeSaved(const std::wstring& fileName, const NoteRecord& saved);
     // Entry of fileName moves between the folders without being read again when the file's stamp shows it
     // is the same file (a rename keeps size and times); otherwise both places are refreshed.
@@ -113,7 +113,8 @@ class NoteIndex {
 
     FolderEntries& Of(NoteFolder folder) { return folder == NoteFolder::Notes ? notes_ : trash_; }
     const FolderEntries& Of(NoteFolder folder) const { return folder == NoteFolder::Notes ? notes_ : trash_; }
-    bool ListFolder(NoteFolder folder, FolderEntries& into, std::vector<std::pair<NoteFolder, std::wstring>>& unread);
+    bool ListFolder(NoteFolder folder, FolderEntries& into,
+                    std::vector<std::pair<NoteFolder, std::wstring>>& unread);
     static bool ReadEntry(const std::wstring& path, const std::wstring& fileName, Entry& entry);
     // Settle false defers the shared-id rule to one ResolveSharedIds of the whole folder.
     static void Put(FolderEntries& folder, const std::wstring& fileName, Entry entry, bool settle = true);

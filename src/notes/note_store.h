@@ -18,7 +18,8 @@ inline constexpr std::uint64_t kMaxNoteFileBytes = 8u * 1024u * 1024u;
 std::wstring ExecutableFolder();
 
 // The listing's rule for the record read from one note file: the id inside wins unless it could not name a
-// file of ours, and then the file's name gives it. False when neither gives a usable id: the file is left out.
+// file of ours, and then the file's name gives it. False when neither gives a usable id: the file is left
+// out.
 bool SettleListedId(NoteRecord& record, std::wstring_view fileName);
 
 // Told of every change the store itself makes to note files, on the thread that made it, so that a copy of

@@ -1,10 +1,10 @@
 // The caption's context menu: colour, opacity, pin, roll-up, alarm presets, trash and close.
-#include "platform/text_convert.h"
 #include "notewindow/alarm_text.h"
 #include "notewindow/gdi_scopes.h"
 #include "notewindow/note_layout.h"
 #include "notewindow/note_window.h"
 #include "notewindow/note_window_handlers.h"
+#include "platform/text_convert.h"
 
 namespace dj {
 namespace {
@@ -96,8 +96,8 @@ void ShowNoteMenu(NoteWindow& note, int, int y) {
     menu = UniqueMenu();
     // The menu's modal loop keeps serving the engine's messages: a command from the API may have closed
     // this note (and freed its object) while the menu was open.
-    const bool stillOpen = ::IsWindow(window) &&
-                           ::GetWindowLongPtrW(window, GWLP_USERDATA) == reinterpret_cast<LONG_PTR>(&note);
+    const bool stillOpen =
+        ::IsWindow(window) && ::GetWindowLongPtrW(window, GWLP_USERDATA) == reinterpret_cast<LONG_PTR>(&note);
     if (id && stillOpen) RunNoteMenuCommand(note, id);
 }
 

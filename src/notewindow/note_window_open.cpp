@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <memory>
 
-#include "platform/text_convert.h"
 #include "notewindow/gdi_scopes.h"
 #include "notewindow/monitor_work_areas.h"
 #include "notewindow/note_layout.h"
@@ -11,6 +10,7 @@
 #include "notewindow/note_title.h"
 #include "notewindow/note_window.h"
 #include "notewindow/note_window_handlers.h"
+#include "platform/text_convert.h"
 
 namespace dj {
 namespace {

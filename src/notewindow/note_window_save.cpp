@@ -2,12 +2,12 @@
 // the trash and the roll-up.
 #include <vector>
 
-#include "platform/text_convert.h"
 #include "notes/local_time_stamp.h"
 #include "notes/note_format.h"
 #include "notewindow/note_layout.h"
 #include "notewindow/note_window.h"
 #include "notewindow/note_window_handlers.h"
+#include "platform/text_convert.h"
 
 namespace dj {
 namespace {

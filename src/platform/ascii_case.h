@@ -6,7 +6,9 @@
 
 namespace dj {
 
-constexpr unsigned char AsciiLower(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; }
+constexpr unsigned char AsciiLower(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c;
+}
 
 // The value of a hex digit (any character type: char, unsigned char, char16_t, wchar_t), -1 for anything
 // else. A negative char (a byte of a UTF-8 sequence) is no digit.

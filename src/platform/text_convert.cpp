@@ -21,7 +21,8 @@ std::string WideToUtf8(std::wstring_view text) {
     const int needed = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), length, nullptr, 0, nullptr, nullptr);
     if (needed <= 0) return {};
     std::string result(static_cast<size_t>(needed), '\0');
-    if (::WideCharToMultiByte(CP_UTF8, 0, text.data(), length, result.data(), needed, nullptr, nullptr) != needed)
+    if (::WideCharToMultiByte(CP_UTF8, 0, text.data(), length, result.data(), needed, nullptr, nullptr) !=
+        needed)
         return {};
     return result;
 }

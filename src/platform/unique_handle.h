@@ -9,7 +9,7 @@ namespace dj {
 // Generic owner: Traits provides Invalid() and Close(handle).
 template <typename Traits>
 class UniqueResource {
-public:
+  public:
     using Handle = typename Traits::Handle;
 
     UniqueResource() = default;
@@ -34,7 +34,7 @@ public:
         if (old != Traits::Invalid()) Traits::Close(old);
     }
 
-private:
+  private:
     Handle handle_ = Traits::Invalid();
 };
 

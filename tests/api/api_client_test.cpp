@@ -47,15 +47,15 @@ ApiConnectOptions Options(const std::wstring& pipeName, int timeoutMs, bool mayL
 // A pipe instance created by the test itself, with the security it is given.
 UniqueFile CreateTestPipe(const std::wstring& name, const wchar_t* sddl, DWORD instances = 1) {
     PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (sddl != nullptr &&
-        !::ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, &descriptor, nullptr)) {
+    if (sddl != nullptr && !::ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1,
+                                                                                   &descriptor, nullptr)) {
         return UniqueFile();
     }
     UniqueLocalMemory owner(descriptor);
     SECURITY_ATTRIBUTES attributes{sizeof(attributes), descriptor, FALSE};
     return UniqueFile(::CreateNamedPipeW(name.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED,
-                                         PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT, instances, 4096, 4096, 0,
-                                         sddl ? &attributes : nullptr));
+                                         PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT, instances, 4096,
+                                         4096, 0, sddl ? &attributes : nullptr));
 }
 
 TEST(ApiClient, ExchangesOneRequestWithTheServer) {
@@ -75,9 +75,11 @@ TEST(ApiClient, ExchangesOneRequestWithTheServer) {
     g_launches = 0;
     ASSERT_TRUE(ConnectAndExchange(Options(serverOptions.pipeName, 500, true), request, response, error));
     EXPECT_TRUE(error.empty());
-    EXPECT_NE(response.find("\"requestId\":\"r7\",\"cmd\":\"list\",\"ok\":true"), std::string::npos) << response;
-    EXPECT_NE(response.find("\"data\":{\"requestId\":\"r7\",\"cmd\":\"list\",\"limit\":5,\"folder\":\"工作\"}"),
-              std::string::npos)
+    EXPECT_NE(response.find("\"requestId\":\"r7\",\"cmd\":\"list\",\"ok\":true"), std::string::npos)
+        << response;
+    EXPECT_NE(
+        response.find("\"data\":{\"requestId\":\"r7\",\"cmd\":\"list\",\"limit\":5,\"folder\":\"工作\"}"),
+        std::string::npos)
         << response;
     EXPECT_EQ(g_launches.load(), 0);
 }
@@ -93,8 +95,8 @@ TEST(ApiClient, NoServerLaunchesOnceAndEndsAfterTheTimeout) {
         std::string response = "stale";
         std::wstring error;
         const ULONGLONG before = ::GetTickCount64();
-        EXPECT_FALSE(ConnectAndExchange(Options(UniquePipeName(L"absent"), 600, c.mayLaunch), Request("status"),
-                                        response, error));
+        EXPECT_FALSE(ConnectAndExchange(Options(UniquePipeName(L"absent"), 600, c.mayLaunch),
+                                        Request("status"), response, error));
         EXPECT_GE(::GetTickCount64() - before, 600u);
         EXPECT_EQ(error, L"app is not running or API server is unavailable");
         EXPECT_TRUE(response.empty());
@@ -130,7 +132,8 @@ TEST(ApiClient, ClientsThatFindThePipeBusyRetryUntilServed) {
             for (int i = 0; i < 20; ++i) {
                 std::string response;
                 std::wstring error;
-                if (ConnectAndExchange(Options(serverOptions.pipeName, 8000, false), Request("x"), response, error))
+                if (ConnectAndExchange(Options(serverOptions.pipeName, 8000, false), Request("x"), response,
+                                       error))
                     ++ok;
             }
         });
@@ -149,7 +152,8 @@ TEST(ApiClient, ReportsAMissingOrEmptyAnswer) {
     for (const Case c : {Case{"closed", false, L"failed to read response"}, Case{"empty", true, L""}}) {
         SCOPED_TRACE(c.what);
         const std::wstring name = UniquePipeName(L"mute");
-        const std::wstring sddl = L"O:" + CurrentUserSidString() + L"D:P(A;;GA;;;" + CurrentUserSidString() + L")";
+        const std::wstring sddl =
+            L"O:" + CurrentUserSidString() + L"D:P(A;;GA;;;" + CurrentUserSidString() + L")";
         UniqueFile pipe = CreateTestPipe(name, sddl.c_str());
         ASSERT_TRUE(pipe);
         std::thread server([&] {
@@ -202,8 +206,8 @@ SECURITY_IMPERSONATION_LEVEL LevelGrantedFor(DWORD flags) {
     const std::wstring name = UniquePipeName(L"level");
     UniqueFile pipe = CreateTestPipe(name, nullptr);
     std::thread client([&] {
-        UniqueFile handle(::CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, flags,
-                                        nullptr));
+        UniqueFile handle(::CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                        flags, nullptr));
         DWORD written = 0;
         ::WriteFile(handle.Get(), "x", 1, &written, nullptr);
         ::Sleep(200);
@@ -211,7 +215,8 @@ SECURITY_IMPERSONATION_LEVEL LevelGrantedFor(DWORD flags) {
     SECURITY_IMPERSONATION_LEVEL level = SecurityDelegation;
     OverlappedPipe io(pipe.Get(), nullptr);
     char byte = 0;
-    if (io.WaitForClient() == PipeWait::Done && io.ReadExact(&byte, 1, DeadlineAfter(5000)) == PipeWait::Done &&
+    if (io.WaitForClient() == PipeWait::Done &&
+        io.ReadExact(&byte, 1, DeadlineAfter(5000)) == PipeWait::Done &&
         ::ImpersonateNamedPipeClient(pipe.Get())) {
         HANDLE token = nullptr;
         if (::OpenThreadToken(::GetCurrentThread(), TOKEN_QUERY, TRUE, &token)) {
@@ -247,7 +252,8 @@ TEST(ApiClient, LetsTheServerIdentifyButNotImpersonate) {
             HANDLE token = nullptr;
             if (::OpenThreadToken(::GetCurrentThread(), TOKEN_QUERY, TRUE, &token)) {
                 DWORD size = 0;
-                levelRead = ::GetTokenInformation(token, TokenImpersonationLevel, &level, sizeof(level), &size);
+                levelRead =
+                    ::GetTokenInformation(token, TokenImpersonationLevel, &level, sizeof(level), &size);
                 ::CloseHandle(token);
             }
             ::RevertToSelf();

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "api/api_envelope.h"
-#include "platform/process_id.h"
 #include "json_describe.h"
+#include "platform/process_id.h"
 
 namespace dj {
 namespace {
@@ -88,10 +88,12 @@ TEST(ApiRequestWrite, Forms) {
          R"({"requestId":"r1","cmd":"list","limit":5,"trash":true})"},
         {"no requestId", "", "status", "{}", R"({"cmd":"status"})"},
         {"cmd and requestId members skipped in any case", "r", "get",
-         R"({"CMD":"other","id":"x","REQUESTID":"q","requestid":"z"})", R"({"requestId":"r","cmd":"get","id":"x"})"},
+         R"({"CMD":"other","id":"x","REQUESTID":"q","requestid":"z"})",
+         R"({"requestId":"r","cmd":"get","id":"x"})"},
         {"number written as its integer", "", "c", R"({"a":12.9,"b":1e3,"c1":-,"d":99999999999999999999})",
          R"({"cmd":"c","a":12,"b":1,"c1":0,"d":9223372036854775807})"},
-        {"every kind", "", "c", R"({"s":"t\"\n","f":false,"z":null})", R"({"cmd":"c","s":"t\"\n","f":false,"z":null})"},
+        {"every kind", "", "c", R"({"s":"t\"\n","f":false,"z":null})",
+         R"({"cmd":"c","s":"t\"\n","f":false,"z":null})"},
         {"keys quoted", "", "c", R"({"k\"\\":1})", R"({"cmd":"c","k\"\\":1})"},
         {"fields quoted", "a\"b", "x\\y", "{}", R"({"requestId":"a\"b","cmd":"x\\y"})"},
         {"empty cmd still written", "", "", "{}", R"({"cmd":""})"},
@@ -109,7 +111,8 @@ TEST(ApiRequestWrite, Forms) {
 TEST(ApiRequestWrite, ParsedRequestWrittenBack) {
     ApiEnvelope envelope;
     std::string error;
-    ASSERT_TRUE(ParseApiRequest(R"({"limit":5,"cmd":"list","requestId":"r1","trash":true})", envelope, error));
+    ASSERT_TRUE(
+        ParseApiRequest(R"({"limit":5,"cmd":"list","requestId":"r1","trash":true})", envelope, error));
     EXPECT_EQ(WriteApiRequest(envelope), R"({"requestId":"r1","cmd":"list","limit":5,"trash":true})");
 }
 
@@ -148,10 +151,12 @@ TEST(ApiResponseWrite, Forms) {
         {"failure with empty code and message", Request("q", "get"), Result(false, "", "", "", 4294967295u),
          R"({"api":"Deskjotter.Api.v1","requestId":"q","cmd":"get","ok":false,"pid":4242,)"
          R"("elapsedMs":4294967295,"error":{"code":"error","message":""}})"},
-        {"failure with data has both", Request("", "get"), Result(false, "not_found", "note not found", "[1]", 3),
+        {"failure with data has both", Request("", "get"),
+         Result(false, "not_found", "note not found", "[1]", 3),
          R"({"api":"Deskjotter.Api.v1","cmd":"get","ok":false,"pid":4242,"elapsedMs":3,)"
          R"("error":{"code":"not_found","message":"note not found"},"data":[1]})"},
-        {"data copied verbatim, unchecked", Request("", "x"), Result(true, "ignored", "ignored", "not json", 0),
+        {"data copied verbatim, unchecked", Request("", "x"),
+         Result(true, "ignored", "ignored", "not json", 0),
          R"({"api":"Deskjotter.Api.v1","cmd":"x","ok":true,"pid":4242,"elapsedMs":0,"data":not json})"},
         {"texts quoted", Request("a\"", "b\\"), Result(false, "c\n", "m\x01", "", 0),
          R"({"api":"Deskjotter.Api.v1","requestId":"a\"","cmd":"b\\","ok":false,"pid":4242,"elapsedMs":0,)"
@@ -166,10 +171,12 @@ TEST(ApiResponseWrite, Forms) {
 TEST(ApiResponseWrite, SignedWithTheWritersProcessId) {
     const std::string pid = std::to_string(CurrentProcessId());
     EXPECT_NE(CurrentProcessId(), 0u);
-    EXPECT_EQ(WriteApiResponse("Deskjotter.Api.v1", Request("r1", "ping"), Result(true, "", "", R"({"pong":true})", 0)),
+    EXPECT_EQ(WriteApiResponse("Deskjotter.Api.v1", Request("r1", "ping"),
+                               Result(true, "", "", R"({"pong":true})", 0)),
               test::Cat(R"({"api":"Deskjotter.Api.v1","requestId":"r1","cmd":"ping","ok":true,"pid":)", pid,
                         R"(,"elapsedMs":0,"data":{"pong":true}})"));
-    EXPECT_EQ(WriteApiResponse("Deskjotter.Api.v1", Request("", ""), Result(false, "bad_request", "expected colon", "", 0)),
+    EXPECT_EQ(WriteApiResponse("Deskjotter.Api.v1", Request("", ""),
+                               Result(false, "bad_request", "expected colon", "", 0)),
               test::Cat(R"({"api":"Deskjotter.Api.v1","cmd":"","ok":false,"pid":)", pid,
                         R"(,"elapsedMs":0,"error":{"code":"bad_request","message":"expected colon"}})"));
 }
@@ -178,7 +185,8 @@ TEST(ApiResponseWrite, LocalEnvelope) {
     const std::string pid = std::to_string(CurrentProcessId());
     EXPECT_EQ(WriteLocalApiEnvelope("unavailable", "app is not running"),
               test::Cat(R"({"api":"Deskjotter.Api.v1","cmd":"cli","ok":false,"pid":)", pid,
-                        R"(,"elapsedMs":0,"error":{"code":"unavailable","message":"app is not running"}})", "\r\n"));
+                        R"(,"elapsedMs":0,"error":{"code":"unavailable","message":"app is not running"}})",
+                        "\r\n"));
     EXPECT_EQ(WriteLocalApiEnvelope("", "m"),
               test::Cat(R"({"api":"Deskjotter.Api.v1","cmd":"cli","ok":false,"pid":)", pid,
                         R"(,"elapsedMs":0,"error":{"code":"error","message":"m"}})", "\r\n"));

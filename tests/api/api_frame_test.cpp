@@ -1,7 +1,7 @@
 // Frames over a real named pipe: both ends in this process, the far end driven by a second thread
 // where a write could block on the pipe's buffer.
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <future>
@@ -21,14 +21,16 @@ struct PipePair {
 
 PipePair ConnectedPipe() {
     static int serial = 0;
-    const std::wstring name = L"\\\\.\\pipe\\DeskjotterTest.Frames." + std::to_wstring(::GetCurrentProcessId()) +
-                              L"." + std::to_wstring(++serial);
+    const std::wstring name = L"\\\\.\\pipe\\DeskjotterTest.Frames." +
+                              std::to_wstring(::GetCurrentProcessId()) + L"." + std::to_wstring(++serial);
     PipePair pair;
-    pair.server.Reset(::CreateNamedPipeW(name.c_str(), PIPE_ACCESS_DUPLEX,
-                                         PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS,
-                                         1, 65536, 65536, 0, nullptr));
+    pair.server.Reset(
+        ::CreateNamedPipeW(name.c_str(), PIPE_ACCESS_DUPLEX,
+                           PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1,
+                           65536, 65536, 0, nullptr));
     EXPECT_TRUE(pair.server.Valid()) << ::GetLastError();
-    pair.client.Reset(::CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    pair.client.Reset(
+        ::CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
     EXPECT_TRUE(pair.client.Valid()) << ::GetLastError();
     const BOOL connected = ::ConnectNamedPipe(pair.server.Get(), nullptr);
     EXPECT_TRUE(connected || ::GetLastError() == ERROR_PIPE_CONNECTED);

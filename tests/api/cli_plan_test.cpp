@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "api/api_cli_plan.h"
-#include "platform/text_convert.h"
 #include "platform/command_line_split.h"
+#include "platform/text_convert.h"
 
 namespace dj::test {
 namespace {
@@ -66,8 +66,7 @@ const Case kCases[] = {
     {L"--api list --query abc", kCall, R"({"cmd":"list","query":"abc"})"},
     {L"--api list --qx", kReject, kUnknown},
     {L"--api list --folder a --limit 3 --FOLDER b", kCall, R"({"cmd":"list","folder":"b","limit":3})"},
-    {L"--api create --text t --color FFCC00 --alarm 2024-01-05T09:30:00 --y 1 --w 2 --h 3 --alpha 200",
-     kCall,
+    {L"--api create --text t --color FFCC00 --alarm 2024-01-05T09:30:00 --y 1 --w 2 --h 3 --alpha 200", kCall,
      R"({"cmd":"create","text":"t","color":"FFCC00","alarm":"2024-01-05T09:30:00","y":1,"w":2,"h":3,"alpha":200})"},
     {L"--api create --body \"便笺 \\\"x\\\"\"", kCall, R"({"cmd":"create","body":"便笺 \"x\""})"},
     // Boolean switches.
@@ -120,10 +119,17 @@ TEST(ApiCommandLinePlan, IntegerReading) {
         const wchar_t* text;
         std::optional<int32_t> value;
     };
-    const IntCase cases[] = {{L"0", 0},          {L"  42", 42},         {L"\t-5", -5},   {L"+8", 8},
-                             {L"", std::nullopt}, {L"-", std::nullopt}, {L"5 ", std::nullopt},
-                             {L"1e3", std::nullopt}, {L"2147483648", 2147483647},
-                             {L"-2147483649", -2147483647 - 1}, {L"00012", 12}};
+    const IntCase cases[] = {{L"0", 0},
+                             {L"  42", 42},
+                             {L"\t-5", -5},
+                             {L"+8", 8},
+                             {L"", std::nullopt},
+                             {L"-", std::nullopt},
+                             {L"5 ", std::nullopt},
+                             {L"1e3", std::nullopt},
+                             {L"2147483648", 2147483647},
+                             {L"-2147483649", -2147483647 - 1},
+                             {L"00012", 12}};
     for (const IntCase& c : cases) {
         SCOPED_TRACE(WideToUtf8(c.text));
         EXPECT_EQ(ParseCliInt32(c.text), c.value);

@@ -33,7 +33,9 @@ bool EchoHandler(const ApiEnvelope& request, CommandResult& result, void*) {
     return true;
 }
 
-std::wstring Line(const std::wstring& arguments) { return L"\"" + AppExePath() + L"\" " + arguments; }
+std::wstring Line(const std::wstring& arguments) {
+    return L"\"" + AppExePath() + L"\" " + arguments;
+}
 
 // Process ids and times differ from run to run.
 std::string Plain(const std::string& text) {
@@ -49,11 +51,12 @@ std::string Answer(const std::string& cmd, const std::string& data, const std::s
 
 std::string Local(const std::string& code, const std::string& message) {
     return "{\"api\":\"Deskjotter.Api.v1\",\"cmd\":\"cli\",\"ok\":false,\"pid\":_,\"elapsedMs\":_,\"error\":{"
-           "\"code\":\"" + code + "\",\"message\":\"" + message + "\"}}\r\n";
+           "\"code\":\"" +
+           code + "\",\"message\":\"" + message + "\"}}\r\n";
 }
 
 class ApiCommandLine : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::wstring error;
         ASSERT_TRUE(server_.Start(L"Deskjotter", &EchoHandler, nullptr, &error)) << WideToUtf8(error);
@@ -84,7 +87,8 @@ TEST_F(ApiCommandLine, EveryFormOfTheCommandLineAcrossProcesses) {
         {L"--api help", 0, kApiUsageText, "", false},
         {L"--pipe-name", 0, pipeName, "", false},
         {L"--api status --pipe-name", 0, Answer("status", R"({"cmd":"status"})"), "", true},
-        {L"--api status --timeout 499", 2, "", Local("bad_arguments", "timeout must be an integer >= 500"), false},
+        {L"--api status --timeout 499", 2, "", Local("bad_arguments", "timeout must be an integer >= 500"),
+         false},
         {L"--api status --timeout 500", 0, Answer("status", R"({"cmd":"status"})"), "", true},
         {L"--api status --timeout 8000ms", 2, "", Local("bad_arguments", "timeout must be an integer >= 500"),
          false},
@@ -142,16 +146,19 @@ TEST(ApiCommandLineNoServer, RefusesAPipeOfTheNameOwnedByAnotherAccount) {
     HANDLE squatter = ::CreateNamedPipeW(PipeNameFor(L"Deskjotter").c_str(), PIPE_ACCESS_DUPLEX,
                                          PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096, 0, &attributes);
     ::LocalFree(descriptor);
-    if (squatter == INVALID_HANDLE_VALUE) GTEST_SKIP() << "no pipe owned by another account can be created here";
+    if (squatter == INVALID_HANDLE_VALUE)
+        GTEST_SKIP() << "no pipe owned by another account can be created here";
     const ChildRun run = RunChild(Line(L"--api create --body secret --no-launch --timeout 500"));
     ASSERT_TRUE(run.started);
     EXPECT_EQ(run.exitCode, 3u);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(Plain(run.err), Local("unavailable", "API pipe is not owned by the current user; request not sent"));
+    EXPECT_EQ(Plain(run.err),
+              Local("unavailable", "API pipe is not owned by the current user; request not sent"));
     // Nothing was written to it: the client connected, checked the owner and left.
     const BOOL connected = ::ConnectNamedPipe(squatter, nullptr);
     const DWORD connectError = ::GetLastError();
-    EXPECT_TRUE(connected || connectError == ERROR_PIPE_CONNECTED || connectError == ERROR_NO_DATA) << connectError;
+    EXPECT_TRUE(connected || connectError == ERROR_PIPE_CONNECTED || connectError == ERROR_NO_DATA)
+        << connectError;
     char byte = 0;
     DWORD got = 0;
     EXPECT_FALSE(::ReadFile(squatter, &byte, 1, &got, nullptr) && got > 0) << "the request reached the pipe";
@@ -180,8 +187,8 @@ namespace {
 TEST(ApiCommandLineConsole, WithoutHandlesTheOutputGoesToTheParentsConsole) {
     ::FreeConsole();
     if (!::AllocConsole()) GTEST_SKIP() << "no console can be created here";
-    HANDLE screen = ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                  nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE screen = ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(screen, INVALID_HANDLE_VALUE);
     ChildOptions options;
     options.road = OutputRoad::None;

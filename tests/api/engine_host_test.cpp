@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "api/api_pipe_name.h"
-#include "platform/text_convert.h"
-#include "support/server_child.h"
 #include "pipe_test_client.h"
+#include "platform/text_convert.h"
 #include "support/child_process.h"
+#include "support/server_child.h"
 #include "support/temp_folder.h"
 #include "support/test_paths.h"
 #include "support/window_finder.h"
@@ -23,7 +23,9 @@
 namespace dj::test {
 namespace {
 
-std::wstring Quoted(const std::wstring& text) { return L"\"" + text + L"\""; }
+std::wstring Quoted(const std::wstring& text) {
+    return L"\"" + text + L"\"";
+}
 
 // The first string value of a key in a JSON text (our answers never escape quotes in these).
 std::string StringField(const std::string& json, const std::string& key) {
@@ -58,7 +60,7 @@ std::string BodyOfFile(const std::wstring& path) {
 }
 
 class EngineHostTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         settingsKey_ = L"Software\\Brindle\\DeskjotterApiTest." + std::to_wstring(::GetCurrentProcessId());
         const std::wstring exe = folder_.Child(L"engine-host.exe");
@@ -94,7 +96,9 @@ protected:
     std::wstring NoteFile(const std::string& id, bool trash = false) const {
         return NotesFolder() + (trash ? L"\\trash\\" : L"\\") + Utf8ToWide(id) + L".note";
     }
-    static bool Exists(const std::wstring& path) { return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+    static bool Exists(const std::wstring& path) {
+        return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    }
 
     TempFolder folder_{L"engine-host"};
     ServerChild host_;  // declared after the folder: it ends before the folder goes
@@ -108,8 +112,9 @@ TEST_F(EngineHostTest, EveryCommandThroughTheCommandLine) {
     EXPECT_NE(Ok(L"--api ping").find("{\"pong\":true}"), std::string::npos);
 
     // (--h=20, not --h 20: the entry takes a separate --h anywhere on the line for a help switch.)
-    std::string data = Ok(L"--api create --body \"第一 note\" --folder Work --color 112233 --x 10 --y 20 --w 50 "
-                          L"--h=20 --alpha 300 --top=off --request-id r1");
+    std::string data =
+        Ok(L"--api create --body \"第一 note\" --folder Work --color 112233 --x 10 --y 20 --w 50 "
+           L"--h=20 --alpha 300 --top=off --request-id r1");
     const std::string id = StringField(data, "id");
     ASSERT_FALSE(id.empty()) << data;
     EXPECT_NE(data.find(R"("folder":"Work","body":"第一 note","color":"112233","x":10,"y":20,"w":120,"h":80,)"
@@ -131,7 +136,8 @@ TEST_F(EngineHostTest, EveryCommandThroughTheCommandLine) {
     EXPECT_NE(data.find("\"rollup\":true"), std::string::npos) << data;
     EXPECT_EQ(BodyOfFile(NoteFile(id)), "changed");
 
-    EXPECT_EQ(Ok(L"--api open --id " + Utf8ToWide(id)), "{\"id\":\"" + id + "\",\"opened\":true,\"restored\":false}");
+    EXPECT_EQ(Ok(L"--api open --id " + Utf8ToWide(id)),
+              "{\"id\":\"" + id + "\",\"opened\":true,\"restored\":false}");
     EXPECT_EQ(Ok(L"--api delete --id " + Utf8ToWide(id)), "{\"id\":\"" + id + "\",\"permanent\":false}");
     EXPECT_FALSE(Exists(NoteFile(id)));
     EXPECT_TRUE(Exists(NoteFile(id, true)));
@@ -159,7 +165,8 @@ TEST_F(EngineHostTest, EveryCommandThroughTheCommandLine) {
     };
     const Failure failures[] = {
         {L"--api get --id no-such-note", R"("error":{"code":"not_found","message":"note not found"}})"},
-        {L"--api update --id no-such-note", R"("error":{"code":"not_found","message":"active note not found"}})"},
+        {L"--api update --id no-such-note",
+         R"("error":{"code":"not_found","message":"active note not found"}})"},
         {L"--api frobnicate", R"("error":{"code":"bad_command","message":"unknown command: frobnicate"}})"},
     };
     for (const Failure& f : failures) {
@@ -167,8 +174,10 @@ TEST_F(EngineHostTest, EveryCommandThroughTheCommandLine) {
         const ChildRun run = Api(f.args);
         EXPECT_EQ(run.exitCode, 2u);
         EXPECT_EQ(run.err, "");
-        EXPECT_NE(run.out.find(std::string(",\"ok\":false,\"pid\":") + hostPid_), std::string::npos) << run.out;
-        EXPECT_EQ(run.out.substr(run.out.size() - std::string(f.error).size() - 2), std::string(f.error) + "\r\n");
+        EXPECT_NE(run.out.find(std::string(",\"ok\":false,\"pid\":") + hostPid_), std::string::npos)
+            << run.out;
+        EXPECT_EQ(run.out.substr(run.out.size() - std::string(f.error).size() - 2),
+                  std::string(f.error) + "\r\n");
     }
 }
 
@@ -182,8 +191,8 @@ TEST_F(EngineHostTest, ParallelClientProcessesAreAllAnswered) {
         threads.emplace_back([&, c] {
             ChildOptions options;
             options.timeoutMs = 120000;
-            runs[c] = RunChild(Quoted(BinaryPath(L"bin/api-load-client.exe")) + L" " + std::to_wstring(c) + L" " +
-                                   std::to_wstring(kRequests),
+            runs[c] = RunChild(Quoted(BinaryPath(L"bin/api-load-client.exe")) + L" " + std::to_wstring(c) +
+                                   L" " + std::to_wstring(kRequests),
                                options);
         });
     }
@@ -192,11 +201,12 @@ TEST_F(EngineHostTest, ParallelClientProcessesAreAllAnswered) {
     for (int c = 0; c < kClients; ++c) {
         SCOPED_TRACE("client " + std::to_string(c));
         EXPECT_EQ(runs[c].exitCode, 0u);
-        const std::string expectedDone = "done " + std::to_string(kRequests) + " " + std::to_string(kRequests) + " 0";
+        const std::string expectedDone =
+            "done " + std::to_string(kRequests) + " " + std::to_string(kRequests) + " 0";
         EXPECT_NE(runs[c].out.find(expectedDone + "\r\n"), std::string::npos) << runs[c].out;
         std::regex line("created ([^ ]+) (.*)\r\n");
-        for (auto it = std::sregex_iterator(runs[c].out.begin(), runs[c].out.end(), line); it != std::sregex_iterator();
-             ++it) {
+        for (auto it = std::sregex_iterator(runs[c].out.begin(), runs[c].out.end(), line);
+             it != std::sregex_iterator(); ++it) {
             EXPECT_TRUE(created.emplace((*it)[1].str(), (*it)[2].str()).second) << "id given twice";
         }
     }
@@ -226,10 +236,11 @@ TEST_F(EngineHostTest, BadClientsDoNotStopTheServer) {
         ASSERT_TRUE(garbage.Send(Frame("garbage")));
         std::string response;
         ASSERT_TRUE(garbage.ReceiveFrame(response));
-        EXPECT_EQ(std::regex_replace(response, std::regex("\"elapsedMs\":[0-9]+"), "\"elapsedMs\":_"),
-                  "{\"api\":\"Deskjotter.Api.v1\",\"cmd\":\"\",\"ok\":false,\"pid\":" + hostPid_ +
-                      ",\"elapsedMs\":_,\"error\":{\"code\":\"bad_request\",\"message\":\"request must be a JSON "
-                      "object\"}}");
+        EXPECT_EQ(
+            std::regex_replace(response, std::regex("\"elapsedMs\":[0-9]+"), "\"elapsedMs\":_"),
+            "{\"api\":\"Deskjotter.Api.v1\",\"cmd\":\"\",\"ok\":false,\"pid\":" + hostPid_ +
+                ",\"elapsedMs\":_,\"error\":{\"code\":\"bad_request\",\"message\":\"request must be a JSON "
+                "object\"}}");
     }
     {
         RawPipeClient silent;
@@ -244,7 +255,9 @@ TEST_F(EngineHostTest, BadClientsDoNotStopTheServer) {
     Ok(L"--api ping");
 }
 
-HWND EngineWindowOf(DWORD processId) { return TopWindowOf(processId, L"Skipper.Deskjotter.Native"); }
+HWND EngineWindowOf(DWORD processId) {
+    return TopWindowOf(processId, L"Skipper.Deskjotter.Native");
+}
 
 // Types into the note's window in the host process, as a user would, without any save yet.
 void TypeIntoNoteWindow(DWORD processId, const wchar_t* text) {
@@ -267,13 +280,15 @@ TEST_F(EngineHostTest, EndsCleanlyAndSavesTheNotes) {
     for (const Ending ending : {Ending{"input ends", false}, Ending{"engine window closed", true}}) {
         SCOPED_TRACE(ending.what);
         if (!host_.Process()) {
-            ASSERT_TRUE(host_.Start(Quoted(folder_.Child(L"engine-host.exe")) + L" --settings-key " + settingsKey_,
-                                    folder_.Path()));
+            ASSERT_TRUE(
+                host_.Start(Quoted(folder_.Child(L"engine-host.exe")) + L" --settings-key " + settingsKey_,
+                            folder_.Path()));
             hostPid_ = std::to_string(host_.ProcessId());
         }
         const std::string id = StringField(Ok(L"--api create --body before"), "id");
         ASSERT_FALSE(id.empty());
-        TypeIntoNoteWindow(host_.ProcessId(), ending.closeWindow ? L"typed, window closed" : L"typed, input ended");
+        TypeIntoNoteWindow(host_.ProcessId(),
+                           ending.closeWindow ? L"typed, window closed" : L"typed, input ended");
         if (ending.closeWindow) {
             HWND engine = EngineWindowOf(host_.ProcessId());
             ASSERT_NE(engine, nullptr);

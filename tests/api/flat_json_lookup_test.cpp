@@ -110,8 +110,9 @@ TEST(FlatJsonLookup, SettersFillAllValueFields) {
     object.SetInt("i", -5);
     object.SetInt("min", INT64_MIN);
     object.SetString("s", "x\"y");
-    EXPECT_EQ(Describe(object), R"(b=true, f=false, i=N"-5"#-5, min=N"-9223372036854775808"#-9223372036854775808, )"
-                                R"(s="x\x22y")");
+    EXPECT_EQ(Describe(object),
+              R"(b=true, f=false, i=N"-5"#-5, min=N"-9223372036854775808"#-9223372036854775808, )"
+              R"(s="x\x22y")");
     const auto& m = object.Members();
     EXPECT_EQ(m[0].text, "true");
     EXPECT_EQ(m[0].integer, 1);
@@ -163,10 +164,22 @@ TEST(FlatJsonLookup, LeadingDecimalInteger) {
         const char* text;
         int64_t value;
     } cases[] = {
-        {"", 0}, {"-", 0}, {"+", 0}, {"abc", 0}, {"7", 7}, {"-7", -7}, {"+7", 7}, {"7x9", 7},
-        {"00012", 12}, {"--1", 0}, {" 1", 0}, {"9223372036854775807", INT64_MAX},
-        {"9223372036854775808", INT64_MAX}, {"-9223372036854775808", INT64_MIN},
-        {"-9223372036854775809", INT64_MIN}, {"18446744073709551616", INT64_MAX},
+        {"", 0},
+        {"-", 0},
+        {"+", 0},
+        {"abc", 0},
+        {"7", 7},
+        {"-7", -7},
+        {"+7", 7},
+        {"7x9", 7},
+        {"00012", 12},
+        {"--1", 0},
+        {" 1", 0},
+        {"9223372036854775807", INT64_MAX},
+        {"9223372036854775808", INT64_MAX},
+        {"-9223372036854775808", INT64_MIN},
+        {"-9223372036854775809", INT64_MIN},
+        {"18446744073709551616", INT64_MAX},
         {"99999999999999999999999999999999999999", INT64_MAX},
     };
     for (const auto& c : cases) EXPECT_EQ(LeadingDecimalInteger(c.text), c.value) << '"' << c.text << '"';

@@ -29,7 +29,8 @@ TEST(FlatJsonParse, ObjectShapes) {
     const Accepted cases[] = {
         {"two members in order", R"({"cmd":"list","limit":5})", R"(cmd="list", limit=N"5"#5)"},
         {"empty object", "{}", ""},
-        {"whitespace of all four kinds", " \t\r\n{ \t\r\n\"a\" \n:\t1 \r, \"b\":null\n}\t", R"(a=N"1"#1, b=null)"},
+        {"whitespace of all four kinds", " \t\r\n{ \t\r\n\"a\" \n:\t1 \r, \"b\":null\n}\t",
+         R"(a=N"1"#1, b=null)"},
         {"comma before the closing brace", R"({"cmd":"status",})", R"(cmd="status")"},
         {"trailing text ignored", R"({"a":true} garbage [ {)", "a=true"},
         {"second object ignored", R"({"a":1}{"b":2})", R"(a=N"1"#1)"},
@@ -37,7 +38,8 @@ TEST(FlatJsonParse, ObjectShapes) {
         {"empty key", R"({"":"v"})", R"(="v")"},
         {"all scalar kinds", R"({"s":"x","n":-3,"t":true,"f":false,"z":null})",
          R"(s="x", n=N"-3"#-3, t=true, f=false, z=null)"},
-        {"bytes from 0x80 pass unchecked", "{\"k\xC3\xA9\":\"\xFF\xFE\x80\x7F\"}", R"(k\xC3\xA9="\xFF\xFE\x80\x7F")"},
+        {"bytes from 0x80 pass unchecked", "{\"k\xC3\xA9\":\"\xFF\xFE\x80\x7F\"}",
+         R"(k\xC3\xA9="\xFF\xFE\x80\x7F")"},
     };
     for (const auto& c : cases) ExpectAccepted(c);
 }
@@ -76,7 +78,8 @@ TEST(FlatJsonParse, Numbers) {
         {"clamped far above", R"({"v":123456789012345678901234567890})",
          R"(v=N"123456789012345678901234567890"#9223372036854775807)"},
         {"smallest", R"({"v":-9223372036854775808})", R"(v=N"-9223372036854775808"#-9223372036854775808)"},
-        {"clamped below", R"({"v":-9223372036854775809})", R"(v=N"-9223372036854775809"#-9223372036854775808)"},
+        {"clamped below", R"({"v":-9223372036854775809})",
+         R"(v=N"-9223372036854775809"#-9223372036854775808)"},
         {"clamped far below", R"({"v":-99999999999999999999999})",
          R"(v=N"-99999999999999999999999"#-9223372036854775808)"},
         {"number ends at whitespace", R"({"v":12 ,"w":3})", R"(v=N"12"#12, w=N"3"#3)"},

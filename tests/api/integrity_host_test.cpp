@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "api/api_pipe_name.h"
-#include "platform/text_convert.h"
 #include "api/utf8_text.h"
-#include "support/server_child.h"
 #include "notes/note_format.h"
 #include "pipe_test_client.h"
+#include "platform/text_convert.h"
 #include "platform/unique_handle.h"
 #include "support/child_process.h"
+#include "support/server_child.h"
 #include "support/temp_folder.h"
 #include "support/test_paths.h"
 

@@ -38,10 +38,18 @@ inline std::string Describe(const FlatJsonObject& object) {
         out += Visible(m.key);
         out += '=';
         switch (m.kind) {
-            case FlatJsonKind::String: out += Cat("\"", Visible(m.text), "\""); break;
-            case FlatJsonKind::Number: out += Cat("N\"", Visible(m.text), "\"#", std::to_string(m.integer)); break;
-            case FlatJsonKind::Boolean: out += m.boolean ? "true" : "false"; break;
-            case FlatJsonKind::Null: out += "null"; break;
+            case FlatJsonKind::String:
+                out += Cat("\"", Visible(m.text), "\"");
+                break;
+            case FlatJsonKind::Number:
+                out += Cat("N\"", Visible(m.text), "\"#", std::to_string(m.integer));
+                break;
+            case FlatJsonKind::Boolean:
+                out += m.boolean ? "true" : "false";
+                break;
+            case FlatJsonKind::Null:
+                out += "null";
+                break;
         }
     }
     return out;

@@ -59,7 +59,11 @@ TEST(JsonNumbers, DecimalForms) {
     const struct {
         int64_t value;
         const char* text;
-    } signedCases[] = {{0, "0"}, {7, "7"}, {-5, "-5"}, {1000000, "1000000"}, {INT64_MAX, "9223372036854775807"},
+    } signedCases[] = {{0, "0"},
+                       {7, "7"},
+                       {-5, "-5"},
+                       {1000000, "1000000"},
+                       {INT64_MAX, "9223372036854775807"},
                        {INT64_MIN, "-9223372036854775808"}};
     for (const auto& c : signedCases) {
         std::string out;
@@ -99,29 +103,74 @@ TEST(JsonWriter, Separators) {
         const char* text;
     } cases[] = {
         {"new writer", [](JsonWriter&) {}, ""},
-        {"empty object", [](JsonWriter& w) { w.BeginObject(); w.EndObject(); }, "{}"},
-        {"empty array", [](JsonWriter& w) { w.BeginArray(); w.EndArray(); }, "[]"},
+        {"empty object",
+         [](JsonWriter& w) {
+             w.BeginObject();
+             w.EndObject();
+         },
+         "{}"},
+        {"empty array",
+         [](JsonWriter& w) {
+             w.BeginArray();
+             w.EndArray();
+         },
+         "[]"},
         {"strings in an array",
-         [](JsonWriter& w) { w.BeginArray(); w.StringValue("a"); w.StringValue("b"); w.StringValue(""); w.EndArray(); },
+         [](JsonWriter& w) {
+             w.BeginArray();
+             w.StringValue("a");
+             w.StringValue("b");
+             w.StringValue("");
+             w.EndArray();
+         },
          R"(["a","b",""])"},
         {"arrays in an array",
          [](JsonWriter& w) {
-             w.BeginArray(); w.BeginArray(); w.EndArray(); w.BeginArray(); w.StringValue("x"); w.EndArray(); w.EndArray();
+             w.BeginArray();
+             w.BeginArray();
+             w.EndArray();
+             w.BeginArray();
+             w.StringValue("x");
+             w.EndArray();
+             w.EndArray();
          },
          R"([[],["x"]])"},
         {"objects after keys",
          [](JsonWriter& w) {
-             w.BeginObject(); w.Key("a"); w.BeginObject(); w.EndObject(); w.Key("b"); w.BeginArray(); w.EndArray();
-             w.KeyInt("c", 0); w.EndObject();
+             w.BeginObject();
+             w.Key("a");
+             w.BeginObject();
+             w.EndObject();
+             w.Key("b");
+             w.BeginArray();
+             w.EndArray();
+             w.KeyInt("c", 0);
+             w.EndObject();
          },
          R"({"a":{},"b":[],"c":0})"},
         {"top-level values concatenate",
-         [](JsonWriter& w) { w.StringValue("a"); w.BeginObject(); w.EndObject(); w.StringValue("b"); }, R"("a"{}"b")"},
+         [](JsonWriter& w) {
+             w.StringValue("a");
+             w.BeginObject();
+             w.EndObject();
+             w.StringValue("b");
+         },
+         R"("a"{}"b")"},
         {"keys are quoted",
-         [](JsonWriter& w) { w.BeginObject(); w.KeyString("k\"1", "v\n"); w.KeyBool("f", false); w.EndObject(); },
+         [](JsonWriter& w) {
+             w.BeginObject();
+             w.KeyString("k\"1", "v\n");
+             w.KeyBool("f", false);
+             w.EndObject();
+         },
          R"({"k\"1":"v\n","f":false})"},
         {"extreme integers",
-         [](JsonWriter& w) { w.BeginObject(); w.KeyInt("min", INT64_MIN); w.KeyInt("max", INT64_MAX); w.EndObject(); },
+         [](JsonWriter& w) {
+             w.BeginObject();
+             w.KeyInt("min", INT64_MIN);
+             w.KeyInt("max", INT64_MAX);
+             w.EndObject();
+         },
          R"({"min":-9223372036854775808,"max":9223372036854775807})"},
     };
     for (const auto& c : cases) {
@@ -138,17 +187,46 @@ TEST(JsonWriter, MismatchedCallsAreIgnored) {
         const char* text;
     } cases[] = {
         {"EndArray while an object is innermost leaves it open",
-         [](JsonWriter& w) { w.BeginObject(); w.EndArray(); w.KeyInt("a", 1); w.EndObject(); }, R"({"a":1})"},
+         [](JsonWriter& w) {
+             w.BeginObject();
+             w.EndArray();
+             w.KeyInt("a", 1);
+             w.EndObject();
+         },
+         R"({"a":1})"},
         {"EndObject while an array is innermost",
-         [](JsonWriter& w) { w.BeginArray(); w.EndObject(); w.StringValue("x"); w.EndArray(); }, R"(["x"])"},
+         [](JsonWriter& w) {
+             w.BeginArray();
+             w.EndObject();
+             w.StringValue("x");
+             w.EndArray();
+         },
+         R"(["x"])"},
         {"surplus ends at the top level",
-         [](JsonWriter& w) { w.EndObject(); w.EndArray(); w.BeginObject(); w.EndObject(); w.EndObject(); w.EndArray(); },
+         [](JsonWriter& w) {
+             w.EndObject();
+             w.EndArray();
+             w.BeginObject();
+             w.EndObject();
+             w.EndObject();
+             w.EndArray();
+         },
          "{}"},
         {"key in an array does nothing, the value follows without it",
-         [](JsonWriter& w) { w.BeginArray(); w.StringValue("a"); w.KeyString("k", "b"); w.KeyInt("n", 2); w.EndArray(); },
+         [](JsonWriter& w) {
+             w.BeginArray();
+             w.StringValue("a");
+             w.KeyString("k", "b");
+             w.KeyInt("n", 2);
+             w.EndArray();
+         },
          R"(["a","b",2])"},
         {"key at the top level does nothing",
-         [](JsonWriter& w) { w.KeyBool("k", true); w.KeyString("s", "x"); }, R"(true"x")"},
+         [](JsonWriter& w) {
+             w.KeyBool("k", true);
+             w.KeyString("s", "x");
+         },
+         R"(true"x")"},
     };
     for (const auto& c : cases) {
         JsonWriter w;

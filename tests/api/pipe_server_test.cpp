@@ -37,7 +37,8 @@ bool TestHandler(const ApiEnvelope& request, CommandResult& result, void* contex
     auto& state = *static_cast<HandlerState*>(context);
     ++state.calls;
     const int now = ++state.inside;
-    for (int seen = state.mostInside.load(); now > seen && !state.mostInside.compare_exchange_weak(seen, now);) {
+    for (int seen = state.mostInside.load();
+         now > seen && !state.mostInside.compare_exchange_weak(seen, now);) {
     }
     bool answered = true;
     const std::string& cmd = request.cmd;
@@ -70,7 +71,7 @@ bool TestHandler(const ApiEnvelope& request, CommandResult& result, void* contex
 }
 
 class PipeServerTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         options_.pipeName = UniquePipeName(L"server");
         options_.apiName = "Test.Api.v1";
@@ -92,7 +93,9 @@ protected:
     ApiServer server_;
 };
 
-std::string Pid() { return std::to_string(::GetCurrentProcessId()); }
+std::string Pid() {
+    return std::to_string(::GetCurrentProcessId());
+}
 
 // The elapsed time varies; everything else of a response is fixed.
 std::string WithoutElapsed(const std::string& response) {
@@ -119,8 +122,10 @@ TEST_F(PipeServerTest, StartedByApplicationNameServesItsPerUserPipe) {
     EXPECT_EQ(name, L"\\\\.\\pipe\\DeskjotterPingTest.Api.v1." + CurrentUserSidString());
     std::string response;
     ASSERT_TRUE(ExchangeJson(name, R"({"cmd":"ping"})", response));
-    EXPECT_EQ(WithoutElapsed(response), "{\"api\":\"DeskjotterPingTest.Api.v1\",\"cmd\":\"ping\",\"ok\":true,"
-                                        "\"pid\":" + Pid() + ",\"elapsedMs\":_,\"data\":{\"pong\":true}}");
+    EXPECT_EQ(WithoutElapsed(response),
+              "{\"api\":\"DeskjotterPingTest.Api.v1\",\"cmd\":\"ping\",\"ok\":true,"
+              "\"pid\":" +
+                  Pid() + ",\"elapsedMs\":_,\"data\":{\"pong\":true}}");
     // A second start of a running server changes nothing.
     EXPECT_TRUE(server_.Start(L"Other", &TestHandler, &state_, &error));
     ASSERT_TRUE(ExchangeJson(name, R"({"cmd":"ping"})", response));
@@ -154,7 +159,8 @@ TEST_F(PipeServerTest, HandlerResultsFollowTheContract) {
         // A failure the handler set is passed on unchanged even when it reports no answer.
         {R"({"cmd":"late"})",
          R"(,"error":{"code":"ui_timeout","message":"GUI thread did not answer the API request"}})"},
-        {R"({"cmd":"broken"})", R"(,"error":{"code":"unavailable","message":"API handler is not available"}})"},
+        {R"({"cmd":"broken"})",
+         R"(,"error":{"code":"unavailable","message":"API handler is not available"}})"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.request);
@@ -162,8 +168,8 @@ TEST_F(PipeServerTest, HandlerResultsFollowTheContract) {
         const size_t at = response.find("\"elapsedMs\":_");
         ASSERT_NE(at, std::string::npos) << response;
         EXPECT_EQ(response.substr(at + 13), c.tail);
-        EXPECT_NE(response.find(std::string("\"ok\":") + (std::string(c.tail).find("error") == std::string::npos
-                                                               ? "true" : "false")),
+        EXPECT_NE(response.find(std::string("\"ok\":") +
+                                (std::string(c.tail).find("error") == std::string::npos ? "true" : "false")),
                   std::string::npos);
     }
     EXPECT_EQ(state_.calls.load(), 5);
@@ -193,10 +199,12 @@ TEST_F(PipeServerTest, BadClientsAreDroppedAndTheNextIsServed) {
         {"half a body", LengthOnly(100) + "{\"cmd\":", nullptr},
         {"garbage body", Frame("\x01\x02garbage"),
          R"(,"error":{"code":"bad_request","message":"request must be a JSON object"}})"},
-        {"empty body", Frame(""), R"(,"error":{"code":"bad_request","message":"request must be a JSON object"}})"},
+        {"empty body", Frame(""),
+         R"(,"error":{"code":"bad_request","message":"request must be a JSON object"}})"},
         {"no cmd", Frame(R"({"requestId":"a","cmd":""})"),
          R"(,"error":{"code":"bad_request","message":"missing cmd"}})"},
-        {"broken JSON", Frame(R"({"cmd" "x"})"), R"(,"error":{"code":"bad_request","message":"expected colon"}})"},
+        {"broken JSON", Frame(R"({"cmd" "x"})"),
+         R"(,"error":{"code":"bad_request","message":"expected colon"}})"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -207,7 +215,8 @@ TEST_F(PipeServerTest, BadClientsAreDroppedAndTheNextIsServed) {
                 ASSERT_TRUE(bad.Send(c.bytes));
             }
             if (c.answer == nullptr) {
-                // Half frames: the server waits for the rest only as long as its bound; the others end at once.
+                // Half frames: the server waits for the rest only as long as its bound; the others end at
+                // once.
                 if (!c.bytes.empty()) {
                     EXPECT_TRUE(bad.SeesClose());
                 }
@@ -306,7 +315,8 @@ TEST_F(PipeServerTest, StalledClientsDoNotHoldUpAStreamOfRequests) {
     for (int i = 0; i < 40; ++i) {
         const ULONGLONG before = ::GetTickCount64();
         std::string response;
-        ASSERT_TRUE(ExchangeJson(options_.pipeName, i % 2 ? R"({"cmd":"ping"})" : R"({"cmd":"empty"})", response));
+        ASSERT_TRUE(
+            ExchangeJson(options_.pipeName, i % 2 ? R"({"cmd":"ping"})" : R"({"cmd":"empty"})", response));
         EXPECT_NE(response.find("\"ok\":true"), std::string::npos);
         slowest = std::max(slowest, ::GetTickCount64() - before);
     }
@@ -390,7 +400,8 @@ TEST_F(PipeServerTest, ParallelClientsAreAllAnsweredOneAtATime) {
             for (int i = 0; i < kEach; ++i) {
                 const std::string id = std::to_string(t) + "-" + std::to_string(i);
                 std::string response;
-                if (ExchangeJson(options_.pipeName, R"({"requestId":")" + id + R"(","cmd":"echo"})", response) &&
+                if (ExchangeJson(options_.pipeName, R"({"requestId":")" + id + R"(","cmd":"echo"})",
+                                 response) &&
                     response.find("\"requestId\":\"" + id + "\"") != std::string::npos) {
                     ++answered;
                 }
@@ -474,8 +485,8 @@ TEST_F(PipeServerTest, ThePipeIsOwnedByTheUserAndOpenToNoOneElse) {
     PACL dacl = nullptr;
     PSECURITY_DESCRIPTOR descriptor = nullptr;
     ASSERT_EQ(::GetSecurityInfo(client.Handle(), SE_KERNEL_OBJECT,
-                                OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner, nullptr, &dacl,
-                                nullptr, &descriptor),
+                                OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner, nullptr,
+                                &dacl, nullptr, &descriptor),
               static_cast<DWORD>(ERROR_SUCCESS));
     UniqueLocalMemory free(descriptor);
     std::vector<BYTE> user = CurrentUserSid();

@@ -7,15 +7,19 @@ namespace dj::test {
 std::wstring UniquePipeName(const wchar_t* hint) {
     static std::atomic<unsigned> counter{0};
     wchar_t name[160];
-    ::swprintf(name, 160, L"\\\\.\\pipe\\DeskjotterTest.%ls.%lu.%u", hint, ::GetCurrentProcessId(), counter++);
+    ::swprintf(name, 160, L"\\\\.\\pipe\\DeskjotterTest.%ls.%lu.%u", hint, ::GetCurrentProcessId(),
+               counter++);
     return name;
 }
 
-std::string Frame(const std::string& body) { return LengthOnly(static_cast<uint32_t>(body.size())) + body; }
+std::string Frame(const std::string& body) {
+    return LengthOnly(static_cast<uint32_t>(body.size())) + body;
+}
 
 std::string LengthOnly(uint32_t announced) {
     std::string header;
-    for (int shift = 0; shift < 32; shift += 8) header.push_back(static_cast<char>((announced >> shift) & 0xFF));
+    for (int shift = 0; shift < 32; shift += 8)
+        header.push_back(static_cast<char>((announced >> shift) & 0xFF));
     return header;
 }
 
@@ -34,7 +38,8 @@ bool RawPipeClient::Connect(const std::wstring& pipeName, DWORD waitMs) {
 
 bool RawPipeClient::Send(const std::string& bytes) {
     OverlappedPipe io(pipe_.Get(), nullptr);
-    return io.WriteAll(bytes.data(), static_cast<DWORD>(bytes.size()), DeadlineAfter(10000)) == PipeWait::Done;
+    return io.WriteAll(bytes.data(), static_cast<DWORD>(bytes.size()), DeadlineAfter(10000)) ==
+           PipeWait::Done;
 }
 
 bool RawPipeClient::ReceiveFrame(std::string& body, DWORD waitMs) {

@@ -19,7 +19,7 @@ std::string Frame(const std::string& body);
 std::string LengthOnly(uint32_t announced);
 
 class RawPipeClient {
-public:
+  public:
     // Connects, retrying while the name is missing or every instance is busy, up to waitMs.
     bool Connect(const std::wstring& pipeName, DWORD waitMs = 5000);
     bool Send(const std::string& bytes);
@@ -33,7 +33,7 @@ public:
     void Close() { pipe_.Reset(); }
     HANDLE Handle() const { return pipe_.Get(); }
 
-private:
+  private:
     UniqueFile pipe_;
 };
 

@@ -1,6 +1,6 @@
 // The codec's Windows edge: the UTF-8/UTF-16 pair and its users, and the process id of responses.
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include <string>
 
@@ -40,9 +40,15 @@ TEST(TextConvert, StopAtTheFirstNul) {
 }
 
 TEST(TextConvert, InvalidSequencesBecomeReplacementCharacters) {
-    EXPECT_EQ(Utf8ToWide("a\xFF" "b"), L"a\xFFFD" L"b");
+    EXPECT_EQ(Utf8ToWide("a\xFF"
+                         "b"),
+              L"a\xFFFD"
+              L"b");
     EXPECT_EQ(Utf8ToWide("\xC3"), L"\xFFFD");
-    EXPECT_EQ(WideToUtf8(std::wstring(L"a\xD83D" L"b")), "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(WideToUtf8(std::wstring(L"a\xD83D"
+                                      L"b")),
+              "a\xEF\xBF\xBD"
+              "b");
 }
 
 TEST(TextConvert, SetWideStringStoresUtf8) {
@@ -72,7 +78,8 @@ TEST(ApiName, FromTheApplicationName) {
 TEST(ApiResponsePid, IsTheSystemsProcessId) {
     EXPECT_EQ(CurrentProcessId(), ::GetCurrentProcessId());
     const std::string written = WriteApiResponse("Deskjotter.Api.v1", ApiEnvelope{}, CommandResult{});
-    EXPECT_NE(written.find(",\"pid\":" + std::to_string(::GetCurrentProcessId()) + ","), std::string::npos) << written;
+    EXPECT_NE(written.find(",\"pid\":" + std::to_string(::GetCurrentProcessId()) + ","), std::string::npos)
+        << written;
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include <future>
 #include <mutex>
 
-#include "platform/text_convert.h"
 #include "engine/engine_host_link.h"
 #include "engine/engine_state.h"
 #include "engine/engine_task.h"
@@ -12,6 +11,7 @@
 #include "host/native_hook.h"
 #include "notes/note_format.h"
 #include "notewindow/note_window.h"
+#include "platform/text_convert.h"
 #include "support/test_paths.h"
 
 namespace dj::test {
@@ -36,17 +36,17 @@ LRESULT CALLBACK ManagerProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     }
     auto* exits = reinterpret_cast<std::atomic<int>*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
     switch (message) {
-    case kHostExit:
-        if (exits) ++*exits;
-        return 0;
-    case WM_CLOSE:
-        ::DestroyWindow(window);
-        return 0;
-    case WM_DESTROY:
-        ::PostQuitMessage(0);
-        return 0;
-    default:
-        return ::DefWindowProcW(window, message, wParam, lParam);
+        case kHostExit:
+            if (exits) ++*exits;
+            return 0;
+        case WM_CLOSE:
+            ::DestroyWindow(window);
+            return 0;
+        case WM_DESTROY:
+            ::PostQuitMessage(0);
+            return 0;
+        default:
+            return ::DefWindowProcW(window, message, wParam, lParam);
     }
 }
 }  // namespace
@@ -77,8 +77,9 @@ void HookTest::StartManager(bool visible) {
         wc.hInstance = ::GetModuleHandleW(nullptr);
         wc.lpszClassName = kManagerClass;
         ::RegisterClassExW(&wc);
-        HWND window = ::CreateWindowExW(0, kManagerClass, L"manager", WS_OVERLAPPEDWINDOW | (visible ? WS_VISIBLE : 0),
-                                        40, 40, 300, 200, nullptr, nullptr, wc.hInstance, &exitRequests_);
+        HWND window =
+            ::CreateWindowExW(0, kManagerClass, L"manager", WS_OVERLAPPEDWINDOW | (visible ? WS_VISIBLE : 0),
+                              40, 40, 300, 200, nullptr, nullptr, wc.hInstance, &exitRequests_);
         created.set_value(window);
         MSG msg;
         while (::GetMessageW(&msg, nullptr, 0, 0) > 0) {

@@ -1,18 +1,18 @@
 // The hook's own answers: a missing command, an engine that does not start or answer, an answer too long
 // for its buffer, and the first command's start-up.
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 #include <shellapi.h>
 
-#include "platform/text_convert.h"
 #include "engine/engine_state.h"
 #include "engine/engine_task.h"
 #include "engine/native_engine.h"
 #include "engine/tray_icon.h"
 #include "hook_fixture.h"
-#include "support/test_json.h"
 #include "host/native_hook.h"
 #include "host/native_hook_output.h"
+#include "platform/text_convert.h"
+#include "support/test_json.h"
 
 namespace dj::test {
 namespace {

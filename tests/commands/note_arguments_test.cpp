@@ -43,10 +43,22 @@ TEST(NoteArguments, NothingGivenOnlyRaisesTheMinimums) {
 
 TEST(NoteArguments, StringArgumentsAsThePageSendsThem) {
     NoteRecord r = Base();
-    ApplyNoteArguments(Strings({{"Body", "new text"}, {"folder", " Work "}, {"color", "#ffcc00"}, {"x", "-5"},
-                                {"y", "7px"}, {"w", "50"}, {"h", "20"}, {"alpha", "10"}, {"top", "no"},
-                                {"rollup", "YES"}, {"alarm", "not a time"}, {"id", "other"},
-                                {"fontFace", "Arial"}, {"fontSize", "30"}, {"created", "x"}, {"modified", "y"}}),
+    ApplyNoteArguments(Strings({{"Body", "new text"},
+                                {"folder", " Work "},
+                                {"color", "#ffcc00"},
+                                {"x", "-5"},
+                                {"y", "7px"},
+                                {"w", "50"},
+                                {"h", "20"},
+                                {"alpha", "10"},
+                                {"top", "no"},
+                                {"rollup", "YES"},
+                                {"alarm", "not a time"},
+                                {"id", "other"},
+                                {"fontFace", "Arial"},
+                                {"fontSize", "30"},
+                                {"created", "x"},
+                                {"modified", "y"}}),
                        r);
     EXPECT_EQ(r.body, "new text");
     EXPECT_EQ(r.folder, " Work ");
@@ -98,7 +110,7 @@ TEST(NoteArguments, TypedNumbersKeepTheirLow32Bits) {
     args.SetInt("x", 4294967297LL);       // 2^32 + 1
     args.SetInt("y", -4294967296LL - 3);  // -(2^32) - 3
     args.SetInt("w", 4294967296LL + 500);
-    args.SetInt("h", 0x100000000LL);      // low bits 0: raised to the minimum
+    args.SetInt("h", 0x100000000LL);  // low bits 0: raised to the minimum
     args.SetInt("alpha", 4294967296LL + 100);
     ApplyNoteArguments(args, r);
     EXPECT_EQ(r.x, 1);
@@ -129,8 +141,8 @@ TEST(NoteArguments, AlphaBoundsAndBooleans) {
 TEST(NoteArguments, EmptyNumberTextKeepsTheField) {
     NoteRecord r = Base();
     ApplyNoteArguments(Strings({{"x", ""}, {"w", "abc"}}), r);
-    EXPECT_EQ(r.x, 10);    // an empty text gives GetInt its default: the current value
-    EXPECT_EQ(r.w, 120);   // no digits read as 0, then raised to the minimum
+    EXPECT_EQ(r.x, 10);   // an empty text gives GetInt its default: the current value
+    EXPECT_EQ(r.w, 120);  // no digits read as 0, then raised to the minimum
 }
 
 }  // namespace

@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "api/api_envelope.h"
-#include "platform/text_convert.h"
 #include "commands/note_commands.h"
-#include "hook_fixture.h"
 #include "engine/native_engine.h"
+#include "hook_fixture.h"
 #include "notes/note_format.h"
 #include "notewindow/note_window.h"
+#include "platform/text_convert.h"
 #include "support/test_note.h"
 
 namespace dj::test {
@@ -97,7 +97,8 @@ TEST_F(NoteCommands, ListLimitsFiltersAndMemberOrder) {
 
     const HookAnswer limited = Ui(L"--ui list --limit 3");
     EXPECT_EQ(limited.code, 0);
-    EXPECT_EQ(limited.text.rfind(R"({"ok":true,"count":3,"trash":false,"folder":"","query":"","notes":[{"id":"n1",)", 0),
+    EXPECT_EQ(limited.text.rfind(
+                  R"({"ok":true,"count":3,"trash":false,"folder":"","query":"","notes":[{"id":"n1",)", 0),
               0u)
         << limited.text;
     EXPECT_EQ(NoteIds(limited.json.Get("notes")), (std::vector<std::string>{"n1", "n2", "n3"}));
@@ -136,7 +137,8 @@ TEST_F(NoteCommands, GetFindsIdsInAnyCaseAndInTheTrash) {
     WriteNoteFile(StoredNote("note-t", "", "trashed"), true);
     const Json active = UiOk(L"--ui get --id NOTE-a");
     EXPECT_EQ(active.Get("trash"), J("false"));
-    EXPECT_EQ(active.Get("note"), J(R"({"id":"Note-A","folder":"f","body":"active","color":"FFF2A8","x":30,"y":40,
+    EXPECT_EQ(active.Get("note"),
+              J(R"({"id":"Note-A","folder":"f","body":"active","color":"FFF2A8","x":30,"y":40,
         "w":320,"h":240,"alpha":235,"top":true,"rollup":false,"fontFace":"Microsoft YaHei UI","fontSize":12,
         "alarm":"","created":"2024-01-05T09:30:11","modified":"2024-01-05T09:30:11"})"));
     const Json trashed = UiOk(L"--ui get --id NOTE-T");
@@ -212,7 +214,8 @@ TEST_F(NoteCommands, CreateArgumentsMinimumsColoursAndFolders) {
         EXPECT_EQ(saved.body, c.body) << WideToUtf8(c.line);
         EXPECT_EQ(saved.alpha, c.alpha) << WideToUtf8(c.line);
     }
-    const Json withFolder = UiOk(L"--ui create --folder \"My Work\" --top 0 --x 10 --y 20 --alarm \"2030-01-01T08:00\"");
+    const Json withFolder =
+        UiOk(L"--ui create --folder \"My Work\" --top 0 --x 10 --y 20 --alarm \"2030-01-01T08:00\"");
     EXPECT_EQ(withFolder.Get("note").Get("folder"), J("\"My Work\""));
     EXPECT_EQ(withFolder.Get("note").Get("top"), J("false"));
     EXPECT_EQ(withFolder.Get("note").Get("x").AsInt(), 10);
@@ -282,10 +285,12 @@ TEST_F(NoteCommands, DeleteVariants) {
     EXPECT_EQ(UiOk(L"--ui delete --id trashed1"), J(R"({"ok":true,"id":"trashed1","permanent":false})"));
     EXPECT_FALSE(NoteFileExists("trashed1", true));
     // Permanent: no file anywhere; an open window goes without saving.
-    EXPECT_EQ(UiOk(L"--ui delete --id plain2 --permanent 1"), J(R"({"ok":true,"id":"plain2","permanent":true})"));
+    EXPECT_EQ(UiOk(L"--ui delete --id plain2 --permanent 1"),
+              J(R"({"ok":true,"id":"plain2","permanent":true})"));
     EXPECT_FALSE(NoteFileExists("plain2"));
     EXPECT_FALSE(NoteFileExists("plain2", true));
-    EXPECT_EQ(UiOk(L"--ui delete --id open2 --forever yes"), J(R"({"ok":true,"id":"open2","permanent":true})"));
+    EXPECT_EQ(UiOk(L"--ui delete --id open2 --forever yes"),
+              J(R"({"ok":true,"id":"open2","permanent":true})"));
     EXPECT_EQ(NoteWindowHandle("open2"), nullptr);
     EXPECT_FALSE(NoteFileExists("open2"));
     EXPECT_FALSE(NoteFileExists("open2", true));
@@ -315,7 +320,8 @@ TEST_F(NoteCommands, PermanentDeleteOfAFocusedWindowLeavesNoFile) {
     });
     ASSERT_TRUE(moved);
     ASSERT_TRUE(focused);
-    EXPECT_EQ(UiOk(L"--ui delete --id typing --permanent 1"), J(R"({"ok":true,"id":"typing","permanent":true})"));
+    EXPECT_EQ(UiOk(L"--ui delete --id typing --permanent 1"),
+              J(R"({"ok":true,"id":"typing","permanent":true})"));
     OnEngine([] {});  // whatever the closing window queued has run
     EXPECT_EQ(NoteWindowHandle("typing"), nullptr);
     EXPECT_FALSE(NoteFileExists("typing", true));

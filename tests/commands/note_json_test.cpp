@@ -29,10 +29,12 @@ std::string NoteText(const NoteRecord& n) {
 }
 
 TEST(NoteJson, TheExampleNoteByteForByte) {
-    EXPECT_EQ(NoteText(ExampleNote()),
-              "{\"id\":\"20240105093011-007\",\"folder\":\"\",\"body\":\"新便笺\",\"color\":\"FFF2A8\",\"x\":180,"
-              "\"y\":140,\"w\":320,\"h\":240,\"alpha\":235,\"top\":true,\"rollup\":false,\"fontFace\":\"\","
-              "\"fontSize\":12,\"alarm\":\"\",\"created\":\"2024-01-05T09:30:11\",\"modified\":\"2024-01-05T09:30:11\"}");
+    EXPECT_EQ(
+        NoteText(ExampleNote()),
+        "{\"id\":\"20240105093011-007\",\"folder\":\"\",\"body\":\"新便笺\",\"color\":\"FFF2A8\",\"x\":180,"
+        "\"y\":140,\"w\":320,\"h\":240,\"alpha\":235,\"top\":true,\"rollup\":false,\"fontFace\":\"\","
+        "\"fontSize\":12,\"alarm\":\"\",\"created\":\"2024-01-05T09:30:11\",\"modified\":\"2024-01-05T09:30:"
+        "11\"}");
 }
 
 TEST(NoteJson, EscapesTextsAndWritesNegativeNumbers) {
@@ -122,7 +124,8 @@ TEST(UiState, MemberOrderByteForByte) {
     EXPECT_EQ(WriteUiStateJson(input),
               "{\"app\":\"Deskjotter\",\"version\":\"0.2.0\",\"noteCount\":1,\"trashCount\":1,"
               "\"managerVisible\":true,\"hotkeyNew\":false,\"hotkeyManager\":true,\"hotkeyPaste\":true,"
-              "\"folders\":[\"Work\",\"家\"],\"notes\":[" + NoteText(a) + "],\"trash\":[" + NoteText(b) + "]}");
+              "\"folders\":[\"Work\",\"家\"],\"notes\":[" +
+                  NoteText(a) + "],\"trash\":[" + NoteText(b) + "]}");
 }
 
 TEST(UiState, WithoutStoreEverythingIsEmpty) {

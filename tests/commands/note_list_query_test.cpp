@@ -33,7 +33,8 @@ TEST(ListQuery, ReadsArgumentsWithDefaults) {
     EXPECT_EQ(none.query, "");
     EXPECT_EQ(none.limit, 200);
 
-    const ListQuery given = ReadListQuery(Args({{"TRASH", "yes"}, {"Folder", "Work"}, {"q", "abc"}, {"limit", "7"}}));
+    const ListQuery given =
+        ReadListQuery(Args({{"TRASH", "yes"}, {"Folder", "Work"}, {"q", "abc"}, {"limit", "7"}}));
     EXPECT_TRUE(given.trash);
     EXPECT_EQ(given.folder, "Work");
     EXPECT_EQ(given.query, "abc");
@@ -48,8 +49,9 @@ TEST(ListQuery, QueryWinsOverQEvenWhenEmpty) {
 
 TEST(ListQuery, LimitIsClamped) {
     const std::pair<const char*, int64_t> cases[] = {
-        {"0", 1}, {"-5", 1}, {"1", 1}, {"2000", 2000}, {"5000", 2000}, {"12abc", 12}, {"abc", 1}, {"", 200},
-        {"99999999999999999999", 2000},
+        {"0", 1},       {"-5", 1},      {"1", 1},
+        {"2000", 2000}, {"5000", 2000}, {"12abc", 12},
+        {"abc", 1},     {"", 200},      {"99999999999999999999", 2000},
     };
     for (const auto& [text, expected] : cases) {
         EXPECT_EQ(ReadListQuery(Args({{"limit", text}})).limit, expected) << text;
@@ -61,7 +63,7 @@ TEST(ListQuery, LimitIsClamped) {
 
 TEST(ListQuery, FiltersAndLimitsInListOrder) {
     const std::vector<NoteRecord> notes = {
-        Note("a1", "Work", "Buy ABC"), Note("a2", "", "call abc"), Note("a3", "work", "plan"),
+        Note("a1", "Work", "Buy ABC"), Note("a2", "", "call abc"),   Note("a3", "work", "plan"),
         Note("abc-id", "home", "x"),   Note("a5", "abcfolder", "y"), Note("a6", "Work", "abc again"),
     };
     struct Case {
@@ -73,7 +75,9 @@ TEST(ListQuery, FiltersAndLimitsInListOrder) {
         {"everything", {false, "", "", 200}, {"a1", "a2", "a3", "abc-id", "a5", "a6"}},
         {"limit stops the walk", {false, "", "", 2}, {"a1", "a2"}},
         {"folder ignores ASCII case", {false, "work", "", 200}, {"a1", "a3", "a6"}},
-        {"text is case-sensitive, in body, folder and id", {false, "", "abc", 200}, {"a2", "abc-id", "a5", "a6"}},
+        {"text is case-sensitive, in body, folder and id",
+         {false, "", "abc", 200},
+         {"a2", "abc-id", "a5", "a6"}},
         {"folder and text together", {false, "WORK", "abc", 200}, {"a6"}},
         {"limit counts taken notes only", {false, "work", "", 2}, {"a1", "a3"}},
         {"no match", {false, "nowhere", "", 200}, {}},
@@ -85,7 +89,8 @@ TEST(ListQuery, FiltersAndLimitsInListOrder) {
 }
 
 TEST(ListQuery, FolderFilterIsExactApartFromAsciiCase) {
-    const std::vector<NoteRecord> notes = {Note("1", "Work ", "x"), Note("2", "Wörk", "x"), Note("3", "WORK", "x")};
+    const std::vector<NoteRecord> notes = {Note("1", "Work ", "x"), Note("2", "Wörk", "x"),
+                                           Note("3", "WORK", "x")};
     EXPECT_EQ(Ids(SelectListedNotes(notes, {false, "work", "", 200})), std::vector<std::string>{"3"});
     EXPECT_EQ(Ids(SelectListedNotes(notes, {false, "wörk", "", 200})), std::vector<std::string>{"2"});
 }

@@ -7,13 +7,13 @@
 #include <functional>
 
 #include "api/json_writer.h"
-#include "platform/text_convert.h"
 #include "commands/note_json.h"
 #include "engine/note_sync.h"
 #include "hook_fixture.h"
 #include "notes/note_format.h"
 #include "notes/note_store.h"
 #include "notewindow/note_window.h"
+#include "platform/text_convert.h"
 #include "support/temp_folder.h"
 #include "support/test_note.h"
 #include "support/test_paths.h"
@@ -50,7 +50,9 @@ bool Eventually(const std::function<bool()>& done, DWORD boundMs = 15000) {
     }
 }
 
-bool WriteAt(const std::wstring& path, const std::string& bytes) { return WriteFileBytes(path, bytes); }
+bool WriteAt(const std::wstring& path, const std::string& bytes) {
+    return WriteFileBytes(path, bytes);
+}
 
 class NoteSyncTest : public HookTest {
   protected:
@@ -91,7 +93,8 @@ class NoteSyncTest : public HookTest {
     bool AnswersMatchTheFolders() {
         const Json state = UiOk(L"--ui state");
         return List(false) == FreshListing(Base(), false) && List(true) == FreshListing(Base(), true) &&
-               state.Get("notes") == FreshListing(Base(), false) && state.Get("trash") == FreshListing(Base(), true);
+               state.Get("notes") == FreshListing(Base(), false) &&
+               state.Get("trash") == FreshListing(Base(), true);
     }
 };
 
@@ -132,7 +135,8 @@ TEST_F(NoteSyncTest, AnswersAreThoseOfAFreshListing) {
     UiOk(L"--ui emptyTrash");
     EXPECT_TRUE(AnswersMatchTheFolders());
     const Json status = UiOk(L"--ui status");
-    EXPECT_EQ(static_cast<size_t>(status.Get("noteCount").AsInt()), FreshListing(Base(), false).Items().size());
+    EXPECT_EQ(static_cast<size_t>(status.Get("noteCount").AsInt()),
+              FreshListing(Base(), false).Items().size());
     EXPECT_EQ(status.Get("trashCount").AsInt(), 0);
 }
 
@@ -181,8 +185,8 @@ TEST_F(NoteSyncTest, OutsideChangesReachTheListingAndTheWindows) {
          [&] { return !Listed("deleted") && NoteWindowHandle("deleted") == nullptr; }},
         {"a file written in pieces",
          [&] {
-             UniqueFile file(::CreateFileW(InNotes(L"pieces.note").c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                           CREATE_ALWAYS, 0, nullptr));
+             UniqueFile file(::CreateFileW(InNotes(L"pieces.note").c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                                           nullptr, CREATE_ALWAYS, 0, nullptr));
              ASSERT_TRUE(file);
              for (size_t at = 0; at < piecesBytes.size(); at += 4000) {
                  DWORD wrote = 0;
@@ -194,9 +198,10 @@ TEST_F(NoteSyncTest, OutsideChangesReachTheListingAndTheWindows) {
          [&] { return ListedBody("pieces") == std::string(20000, 'p'); }},
         {"a sync tool's temporary file and rename",
          [&] {
-             ASSERT_TRUE(WriteAt(InNotes(L".synced.note.sync-tmp"), SerializeNote(Note("synced", "new synced"))));
-             ASSERT_TRUE(::MoveFileExW(InNotes(L".synced.note.sync-tmp").c_str(), InNotes(L"synced.note").c_str(),
-                                       MOVEFILE_REPLACE_EXISTING));
+             ASSERT_TRUE(
+                 WriteAt(InNotes(L".synced.note.sync-tmp"), SerializeNote(Note("synced", "new synced"))));
+             ASSERT_TRUE(::MoveFileExW(InNotes(L".synced.note.sync-tmp").c_str(),
+                                       InNotes(L"synced.note").c_str(), MOVEFILE_REPLACE_EXISTING));
          },
          [&] { return ListedBody("synced") == "new synced" && WindowText("synced") == "new synced"; }},
     };
@@ -278,7 +283,8 @@ TEST_F(NoteSyncTest, ABurstOf500FilesIsListedWhole) {
     UiOk(L"--ui init");
     for (int i = 0; i < 500; ++i) WriteNoteFile(Note("burst" + std::to_string(1000 + i), "b"));
     EXPECT_TRUE(Eventually([&] { return UiOk(L"--ui status").Get("noteCount").AsInt() >= 500; }, 60000))
-        << UiOk(L"--ui status").Get("noteCount").AsInt() << " of " << FreshListing(Base(), false).Items().size();
+        << UiOk(L"--ui status").Get("noteCount").AsInt() << " of "
+        << FreshListing(Base(), false).Items().size();
     EXPECT_TRUE(AnswersMatchTheFolders());
 }
 
@@ -291,8 +297,8 @@ TEST_F(NoteSyncTest, AnOverflowedWatchRecoversWithAFullListing) {
     SetNoteWatchBufferForTests(65536);
     for (int i = 0; i < 200; ++i) WriteNoteFile(Note("flood" + std::to_string(100 + i), "f"));
     EXPECT_TRUE(Eventually([&] { return UiOk(L"--ui status").Get("noteCount").AsInt() >= 200; }, 60000))
-        << UiOk(L"--ui status").Get("noteCount").AsInt() << " of " << FreshListing(Base(), false).Items().size() << ", "
-        << NoteSyncRelistingsForTests() << " listings";
+        << UiOk(L"--ui status").Get("noteCount").AsInt() << " of "
+        << FreshListing(Base(), false).Items().size() << ", " << NoteSyncRelistingsForTests() << " listings";
     EXPECT_TRUE(AnswersMatchTheFolders());
     EXPECT_GE(NoteSyncRelistingsForTests(), 1);
 }

@@ -1,7 +1,7 @@
 // The tray icon with its menu and the three global hotkeys on a real engine window: registration against
 // another window holding a combination, the WM_HOTKEY paths, clipboard notes and a real key press.
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 #include <shellapi.h>
 
 #include <algorithm>
@@ -10,7 +10,6 @@
 #include <string>
 #include <thread>
 
-#include "platform/text_convert.h"
 #include "engine/engine_messages.h"
 #include "engine/engine_state.h"
 #include "engine/engine_task.h"
@@ -21,6 +20,7 @@
 #include "hook_fixture.h"
 #include "notewindow/note_window.h"
 #include "platform/clipboard_text.h"
+#include "platform/text_convert.h"
 
 namespace dj::test {
 namespace {
@@ -28,7 +28,9 @@ namespace {
 using TrayAndHotkeys = HookTest;
 
 // Waits until the engine has handled everything posted to it so far: a task posted now runs after them.
-void Drain() { ASSERT_TRUE(RunOnEngineThread([] {}, 10000)); }
+void Drain() {
+    ASSERT_TRUE(RunOnEngineThread([] {}, 10000));
+}
 
 bool SetClipboardText(const std::wstring& text) {
     if (!::OpenClipboard(nullptr)) return false;
@@ -156,10 +158,11 @@ TEST_F(TrayAndHotkeys, QuitWithoutManagerDoesNothing) {
 
 // Owns a hidden window on its own thread that holds one hotkey combination, as another program would.
 class HotkeyHolder {
-public:
+  public:
     explicit HotkeyHolder(UINT key) {
         thread_ = std::thread([this, key] {
-            window_ = ::CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+            window_ = ::CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr,
+                                        nullptr);
             registered_ = ::RegisterHotKey(window_, 1, MOD_CONTROL | MOD_ALT, key) != FALSE;
             threadId_ = ::GetCurrentThreadId();
             ready_.set_value();
@@ -176,7 +179,7 @@ public:
     }
     bool Registered() const { return registered_; }
 
-private:
+  private:
     std::thread thread_;
     std::promise<void> ready_;
     HWND window_ = nullptr;
@@ -219,7 +222,8 @@ TEST_F(TrayAndHotkeys, HotkeyMessagesMakeNotesAndToggleTheManager) {
     ASSERT_EQ(state.Get("noteCount").AsInt(), 3);
     std::vector<std::pair<int64_t, int64_t>> places;
     for (const Json& note : state.Get("notes").Items())
-        if (note.Get("id").AsString() != "s1") places.emplace_back(note.Get("x").AsInt(), note.Get("y").AsInt());
+        if (note.Get("id").AsString() != "s1")
+            places.emplace_back(note.Get("x").AsInt(), note.Get("y").AsInt());
     std::sort(places.begin(), places.end());
     EXPECT_EQ(places, (std::vector<std::pair<int64_t, int64_t>>{{208, 168}, {236, 196}}));
     for (const Json& note : state.Get("notes").Items()) {
@@ -261,7 +265,8 @@ TEST_F(TrayAndHotkeys, ClipboardNotes) {
     Json state = UiOk(L"--ui state");
     ASSERT_EQ(state.Get("noteCount").AsInt(), 1);
     const std::string id = state.Get("notes").Items()[0].Get("id").AsString();
-    EXPECT_EQ(state.Get("notes").Items()[0].Get("body").AsString(), "第一行 from the clipboard\r\nsecond line");
+    EXPECT_EQ(state.Get("notes").Items()[0].Get("body").AsString(),
+              "第一行 from the clipboard\r\nsecond line");
     wchar_t title[64] = {};
     ::GetWindowTextW(NoteWindowHandle(id), title, 64);
     EXPECT_STREQ(title, L"第一行 from the clipboard");

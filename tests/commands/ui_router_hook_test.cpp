@@ -2,10 +2,10 @@
 // all, the first run's welcome note and a failing initialisation.
 #include <gtest/gtest.h>
 
-#include "platform/text_convert.h"
 #include "engine/new_note.h"
 #include "hook_fixture.h"
 #include "notes/note_format.h"
+#include "platform/text_convert.h"
 #include "platform/unique_handle.h"
 
 namespace dj::test {
@@ -47,9 +47,11 @@ TEST_F(UiRouter, StateByteForByteInItsMemberOrder) {
         R"({"id":"t1","folder":"Work","body":"line1\r\nline2","color":"123456","x":-5,"y":7,"w":300,"h":200,)"
         R"("alpha":200,"top":false,"rollup":true,"fontFace":"Consolas","fontSize":14,"alarm":"2030-01-01T08:00",)"
         R"("created":"2024-01-05T09:30:11","modified":"2024-01-06T10:00:00"})";
-    EXPECT_EQ(state.text, R"({"ok":true,"app":"Deskjotter","version":"0.2.0","noteCount":1,"trashCount":1,)"
-                          R"("managerVisible":false,"hotkeyNew":true,"hotkeyManager":true,"hotkeyPaste":true,)"
-                          R"("folders":["Work"],"notes":[)" + note + R"(],"trash":[)" + trashed + "]}");
+    EXPECT_EQ(state.text,
+              R"({"ok":true,"app":"Deskjotter","version":"0.2.0","noteCount":1,"trashCount":1,)"
+              R"("managerVisible":false,"hotkeyNew":true,"hotkeyManager":true,"hotkeyPaste":true,)"
+              R"("folders":["Work"],"notes":[)" +
+                  note + R"(],"trash":[)" + trashed + "]}");
 }
 
 TEST_F(UiRouter, TheFourStateNamesInAnyCaseAnswerTheSame) {
@@ -68,7 +70,8 @@ TEST_F(UiRouter, FoldersAdd) {
     EXPECT_EQ(added.Get("folders"), J(R"(["Work","My notes"])"));
     EXPECT_EQ(added.Get("noteCount").AsInt(), 1);
 
-    for (const wchar_t* line : {L"--ui folders-add --name Work", L"--ui folders-add --name \"\"", L"--ui FOLDERS-ADD"}) {
+    for (const wchar_t* line :
+         {L"--ui folders-add --name Work", L"--ui folders-add --name \"\"", L"--ui FOLDERS-ADD"}) {
         const HookAnswer refused = Ui(line);
         EXPECT_EQ(refused.code, 2) << WideToUtf8(line);
         EXPECT_EQ(refused.text, R"({"ok":false,"errorCode":"duplicate","message":"文件夹已存在或名称为空"})")
@@ -84,8 +87,9 @@ TEST_F(UiRouter, FoldersAdd) {
     key.Reset(raw);
     wchar_t value[128] = {};
     DWORD size = sizeof(value) - sizeof(wchar_t);
-    ASSERT_EQ(::RegQueryValueExW(key.Get(), L"Folders", nullptr, nullptr, reinterpret_cast<BYTE*>(value), &size),
-              ERROR_SUCCESS);
+    ASSERT_EQ(
+        ::RegQueryValueExW(key.Get(), L"Folders", nullptr, nullptr, reinterpret_cast<BYTE*>(value), &size),
+        ERROR_SUCCESS);
     EXPECT_STREQ(value, L"Work\nMy notes\nwork");
 }
 

@@ -12,8 +12,8 @@
 #include "engine/engine_state.h"
 #include "engine/engine_task.h"
 #include "engine/native_engine.h"
-#include "support/engine_fixture.h"
 #include "platform/unique_handle.h"
+#include "support/engine_fixture.h"
 
 namespace dj::test {
 namespace {

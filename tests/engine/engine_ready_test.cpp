@@ -8,11 +8,11 @@
 #include "engine/engine_state.h"
 #include "engine/engine_task.h"
 #include "engine/native_engine.h"
-#include "support/engine_fixture.h"
 #include "notes/folder_list.h"
 #include "notes/note_format.h"
 #include "notewindow/note_window.h"
 #include "platform/unique_handle.h"
+#include "support/engine_fixture.h"
 #include "support/test_paths.h"
 
 namespace dj::test {

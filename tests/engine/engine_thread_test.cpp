@@ -12,9 +12,9 @@
 #include "engine/engine_state.h"
 #include "engine/engine_task.h"
 #include "engine/native_engine.h"
-#include "support/engine_fixture.h"
 #include "notewindow/note_window.h"
 #include "platform/unique_handle.h"
+#include "support/engine_fixture.h"
 #include "support/window_finder.h"
 
 #include <shellapi.h>

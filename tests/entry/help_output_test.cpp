@@ -21,7 +21,9 @@ std::string ExpectedManual() {
     return crlf;
 }
 
-std::wstring Line(const std::wstring& arguments) { return L"\"" + AppExePath() + L"\" " + arguments; }
+std::wstring Line(const std::wstring& arguments) {
+    return L"\"" + AppExePath() + L"\" " + arguments;
+}
 
 TEST(HelpOutput, ManualFixtureIsTheExpectedShape) {
     const std::string manual = ExpectedManual();
@@ -35,8 +37,8 @@ TEST(HelpOutput, ManualFixtureIsTheExpectedShape) {
 
 TEST(HelpOutput, EverySwitchPrintsTheManualToFileAndPipe) {
     const std::string manual = ExpectedManual();
-    const wchar_t* switches[] = {L"/?",    L"-?",      L"-h",   L"/H",
-                                 L"--help", L"/help", L"---HELP", L"-/h", L"--api list --help"};
+    const wchar_t* switches[] = {
+        L"/?", L"-?", L"-h", L"/H", L"--help", L"/help", L"---HELP", L"-/h", L"--api list --help"};
     for (OutputRoad road : {OutputRoad::File, OutputRoad::Pipe}) {
         for (const wchar_t* s : switches) {
             SCOPED_TRACE(std::string(s, s + wcslen(s)) + (road == OutputRoad::File ? " (file)" : " (pipe)"));

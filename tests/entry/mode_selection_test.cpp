@@ -27,7 +27,8 @@ TEST(ModeSelection, FirstArgumentDecides) {
         {"bare help word", L"help", Args{L"x", L"help"}, false, L"help"},
         {"file name", L"notes.txt --api list", Args{L"x", L"notes.txt", L"--api", L"list"}, false,
          L"notes.txt --api list"},
-        {"leading blanks and tabs trimmed", L" \t \tfile.txt  ", Args{L"x", L"file.txt"}, false, L"file.txt  "},
+        {"leading blanks and tabs trimmed", L" \t \tfile.txt  ", Args{L"x", L"file.txt"}, false,
+         L"file.txt  "},
         {"only blanks", L"  \t ", Args{L"x"}, false, L""},
         {"failed split", L"--api list", std::nullopt, false, L"--api list"},
         {"/gui is a switch", L"/gui", Args{L"x", L"/gui"}, true, nullptr},
@@ -52,10 +53,10 @@ TEST(ModeSelection, FirstArgumentDecides) {
 
 TEST(ModeSelection, HelpTokens) {
     const std::pair<const wchar_t*, bool> cases[] = {
-        {L"/?", true},      {L"-?", true},       {L"-h", true},       {L"/H", true},     {L"--help", true},
-        {L"/help", true},   {L"---HELP", true},  {L"-/h", true},      {L"/-/-hElP", true}, {L"--", false},
-        {L"-", false},      {L"/", false},       {L"-hh", false},     {L"help", false},  {L"h", false},
-        {L"--helpme", false}, {L"-?x", false},   {L"--api", false},   {L"", false},      {L"-\u0130", false},
+        {L"/?", true},        {L"-?", true},      {L"-h", true},     {L"/H", true},       {L"--help", true},
+        {L"/help", true},     {L"---HELP", true}, {L"-/h", true},    {L"/-/-hElP", true}, {L"--", false},
+        {L"-", false},        {L"/", false},      {L"-hh", false},   {L"help", false},    {L"h", false},
+        {L"--helpme", false}, {L"-?x", false},    {L"--api", false}, {L"", false},        {L"-\u0130", false},
     };
     for (const auto& [token, expected] : cases) {
         EXPECT_EQ(IsHelpToken(token), expected) << std::string(token, token + wcslen(token)).c_str();
@@ -92,8 +93,8 @@ TEST(ToolCatalog, OwnRowAndNameMatching) {
     EXPECT_EQ(FindCatalogRow(L"Deskjotter."), nullptr);
 
     const std::tuple<const wchar_t*, const wchar_t*, bool> pairs[] = {
-        {L"abc", L"ABC", true},       {L"abc", L"abc.exe", true}, {L"abc.E", L"abc", true},
-        {L"abc", L"abc.", false},     {L"abc", L"abcd", false},   {L"", L".e", true},
+        {L"abc", L"ABC", true},        {L"abc", L"abc.exe", true}, {L"abc.E", L"abc", true},
+        {L"abc", L"abc.", false},      {L"abc", L"abcd", false},   {L"", L".e", true},
         {L"\u00c9", L"\u00e9", false},  // only ASCII letters fold
     };
     for (const auto& [a, b, match] : pairs) EXPECT_EQ(CatalogNamesMatch(a, b), match);
@@ -113,8 +114,8 @@ TEST(ToolCatalog, HelpTextShape) {
 
 TEST(ToolCatalog, CarriageReturnsAdded) {
     const std::pair<const wchar_t*, const wchar_t*> cases[] = {
-        {L"a\nb\n", L"a\r\nb\r\n"}, {L"\n", L"\r\n"},  {L"a\r\nb", L"a\r\nb"},
-        {L"\r\r\n\n", L"\r\r\n\r\n"}, {L"", L""},      {L"no end", L"no end"},
+        {L"a\nb\n", L"a\r\nb\r\n"},   {L"\n", L"\r\n"}, {L"a\r\nb", L"a\r\nb"},
+        {L"\r\r\n\n", L"\r\r\n\r\n"}, {L"", L""},       {L"no end", L"no end"},
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(WithCrLfLineEnds(in), out);
 }

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "bridge_fixture.h"
 #include "host/bridge_shell.h"
 #include "host/page_text.h"
-#include "bridge_fixture.h"
 #include "support/temp_folder.h"
 #include "webview/webview.h"
 
@@ -19,9 +19,11 @@ namespace dj::test {
 namespace {
 
 std::string Narrow(const std::wstring& text) {
-    const int n = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    const int n = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
+                                        nullptr, nullptr);
     std::string out(static_cast<size_t>(std::max(n, 0)), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
+    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr,
+                          nullptr);
     return out;
 }
 
@@ -53,7 +55,9 @@ int LargeStateHook(const wchar_t* args, NativeHookAnswerSink sink, void* context
     return line == L"--ui state" ? 0 : 2;
 }
 
-bool NoOpen(HWND, const wchar_t*, const wchar_t*, const wchar_t*, const wchar_t*) { return true; }
+bool NoOpen(HWND, const wchar_t*, const wchar_t*, const wchar_t*, const wchar_t*) {
+    return true;
+}
 
 class BridgeBrowser : public BridgeFixture {
   protected:
@@ -125,13 +129,18 @@ TEST_F(BridgeBrowser, TitleGlobalsLaunchMessageAndTheFirstFrameReveal) {
     ::GetWindowTextW(host_->mainWindow, title, 128);
     EXPECT_STREQ(title, L"Bridge · 测试页");
     EXPECT_EQ(Eval(L"window.__toolExeName"), L"\"Bridge.exe\"");
-    EXPECT_EQ(Eval(L"window.__toolLaunchArgs===" + std::wstring(L"\"--open \\\"C:\\\\dir\\\\a \\\"\\\"q\\\"\\\".txt\\\" \\u4e2d\\u6587 \\\\\\\\server\"")),
-              L"true");
-    EXPECT_EQ(Eval(L"window.__toolLaunchArgs"), L"\"--open \\\"C:\\\\dir\\\\a \\\"\\\"q\\\"\\\".txt\\\" 中文 \\\\\\\\server\"");
+    EXPECT_EQ(
+        Eval(L"window.__toolLaunchArgs===" +
+             std::wstring(
+                 L"\"--open \\\"C:\\\\dir\\\\a \\\"\\\"q\\\"\\\".txt\\\" \\u4e2d\\u6587 \\\\\\\\server\"")),
+        L"true");
+    EXPECT_EQ(Eval(L"window.__toolLaunchArgs"),
+              L"\"--open \\\"C:\\\\dir\\\\a \\\"\\\"q\\\"\\\".txt\\\" 中文 \\\\\\\\server\"");
     // Neither time-out can show the window within this test: only the page's first frame does.
     EXPECT_TRUE(host_->revealed && ::IsWindowVisible(host_->mainWindow));
     EXPECT_EQ(Narrow(Eval(L"window.__got[0]")),
-              Quoted("{\"type\":\"launch\",\"args\":\"--open \\\"C:\\\\dir\\\\a \\\"\\\"q\\\"\\\".txt\\\" 中文 \\\\\\\\server\"}"));
+              Quoted("{\"type\":\"launch\",\"args\":\"--open \\\"C:\\\\dir\\\\a \\\"\\\"q\\\"\\\".txt\\\" "
+                     "中文 \\\\\\\\server\"}"));
     // The page's style sheet came from the page folder beside index.html.
     EXPECT_EQ(Eval(L"location.href"), L"\"https://app.local/index.html\"");
 }
@@ -148,9 +157,12 @@ TEST_F(BridgeBrowser, BridgeBothWaysThroughTheRealPage) {
     Start(config);
     TempFolder folder(L"djmapb");
     const BrowserCase cases[] = {
-        {"run with escapes", L"{\"type\":\"run\",\"id\":\"r1\",\"args\":\"a\\tb\\\"c\\\\d\\u0001e中\",\"lane\":\"control\",\"timeoutMs\":0}",
+        {"run with escapes",
+         L"{\"type\":\"run\",\"id\":\"r1\",\"args\":\"a\\tb\\\"c\\\\d\\u0001e中\",\"lane\":\"control\","
+         L"\"timeoutMs\":0}",
          "{\"type\":\"result\",\"id\":\"r1\",\"code\":0,\"out\":\"a\\tb\\\"c\\\\d e中\"}"},
-        {"query run", L"{\"type\":\"run\",\"id\":\"r2\",\"args\":\"x\\ny\\r\",\"lane\":\"query\",\"timeoutMs\":100000}",
+        {"query run",
+         L"{\"type\":\"run\",\"id\":\"r2\",\"args\":\"x\\ny\\r\",\"lane\":\"query\",\"timeoutMs\":100000}",
          "{\"type\":\"result\",\"id\":\"r2\",\"code\":0,\"out\":\"x\\ny\\r\"}"},
         {"winpref", L"{\"op\":\"get\",\"type\":\"winpref\",\"id\":\"w\"}",
          "{\"type\":\"action\",\"id\":\"w\",\"ok\":true,\"saveSize\":true,\"savePos\":true}"},
@@ -177,16 +189,20 @@ TEST_F(BridgeBrowser, LargeStateAnswerReachesThePageWholeAndParses) {
     config.nativeHookWhole = &LargeStateHook;
     Start(config);
     const int before = Count();
-    Eval(L"chrome.webview.postMessage(JSON.stringify({type:'run',id:'big',args:'--ui state',lane:'control',timeoutMs:0}))");
+    Eval(
+        L"chrome.webview.postMessage(JSON.stringify({type:'run',id:'big',args:'--ui "
+        L"state',lane:'control',timeoutMs:0}))");
     ASSERT_TRUE(Pump([&] { return Count() > before; }, 60000));
-    ASSERT_EQ(Eval(L"typeof window.__byId.big"), L"\"object\"") << Narrow(Eval(L"window.__got.slice(" + std::to_wstring(before) + L").map(function(t){return t.slice(0,200);})"));
+    ASSERT_EQ(Eval(L"typeof window.__byId.big"), L"\"object\"") << Narrow(Eval(
+        L"window.__got.slice(" + std::to_wstring(before) + L").map(function(t){return t.slice(0,200);})"));
     const std::wstring whole = LargeStateJson();
     ASSERT_GT(whole.size(), 5000000u);  // twenty times the fixed buffer of old
     EXPECT_EQ(Eval(L"window.__byId.big.out.length"), std::to_wstring(whole.size()));
     EXPECT_EQ(Eval(L"window.__byId.big.out===" + ScriptLiteralForTest(whole)), L"true");
-    EXPECT_EQ(Eval(L"(function(){var d=window.__byId.big;var s=JSON.parse(d.out);return [d.code,s.notes.length,"
-                   L"s.notes[4999].id,s.notes[4999].body.length,s.notes[0].body.slice(1000)];})()"),
-              L"[0,5000,\"n4999\",1009,\"\\n\\\"q\\\"\\t0\"]");
+    EXPECT_EQ(
+        Eval(L"(function(){var d=window.__byId.big;var s=JSON.parse(d.out);return [d.code,s.notes.length,"
+             L"s.notes[4999].id,s.notes[4999].body.length,s.notes[0].body.slice(1000)];})()"),
+        L"[0,5000,\"n4999\",1009,\"\\n\\\"q\\\"\\t0\"]");
 }
 
 void Key(WORD vk, bool up) {

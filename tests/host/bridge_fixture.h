@@ -1,7 +1,7 @@
 #pragma once
-// A whole web tool host in the test process (either web view backend), on the test's own message loop: the real main window, the
-// page from this test program's resources, the runner, and a web view of the chosen backend. The test
-// plays the page through the scripted backend, or drives the real page in the browser.
+// A whole web tool host in the test process (either web view backend), on the test's own message loop: the
+// real main window, the page from this test program's resources, the runner, and a web view of the chosen
+// backend. The test plays the page through the scripted backend, or drives the real page in the browser.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -23,7 +23,8 @@ class BridgeFixture : public ::testing::Test {
     // A config with this program's test page, no single instance, the given hook.
     static ToolHostConfig BaseConfig();
     // Starts the host and waits until its web view exists; false when it did not within the time.
-    bool StartHost(const ToolHostConfig& config, const wchar_t* backend = L"scripted", DWORD timeoutMs = 30000);
+    bool StartHost(const ToolHostConfig& config, const wchar_t* backend = L"scripted",
+                   DWORD timeoutMs = 30000);
     // Pumps the thread's messages until done() or the time is up.
     static bool Pump(const std::function<bool()>& done, DWORD timeoutMs = 10000);
 

@@ -13,14 +13,14 @@
 #include <thread>
 #include <vector>
 
+#include "bridge_fixture.h"
 #include "host/bridge_host.h"
 #include "host/bridge_shell.h"
 #include "host/host_parts.h"
 #include "host/page_text.h"
-#include "bridge_fixture.h"
 #include "support/temp_folder.h"
-#include "webview/scripted/scripted_page.h"
 #include "web/page_kit.h"
+#include "webview/scripted/scripted_page.h"
 
 namespace dj::test {
 namespace {
@@ -31,8 +31,10 @@ struct Opened {
 };
 std::vector<Opened> g_opened;
 bool g_openAnswer = true;
-bool RecordOpen(HWND, const wchar_t* verb, const wchar_t* file, const wchar_t* parameters, const wchar_t* directory) {
-    g_opened.push_back({verb ? verb : L"", file ? file : L"", parameters ? parameters : L"", directory ? directory : L""});
+bool RecordOpen(HWND, const wchar_t* verb, const wchar_t* file, const wchar_t* parameters,
+                const wchar_t* directory) {
+    g_opened.push_back(
+        {verb ? verb : L"", file ? file : L"", parameters ? parameters : L"", directory ? directory : L""});
     return g_openAnswer;
 }
 
@@ -46,12 +48,16 @@ int EchoHook(const wchar_t* args, wchar_t* out, int capacity) {
 }
 
 std::vector<std::wstring> g_handled;
-void RecordHandled(void*, const wchar_t* message) { g_handled.emplace_back(message); }
+void RecordHandled(void*, const wchar_t* message) {
+    g_handled.emplace_back(message);
+}
 
 std::string Narrow(const std::wstring& text) {
-    const int n = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    const int n = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
+                                        nullptr, nullptr);
     std::string out(static_cast<size_t>(std::max(n, 0)), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
+    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr,
+                          nullptr);
     return out;
 }
 
@@ -103,9 +109,11 @@ TEST_F(BridgeHost, DocumentScriptsAreTheGlobalsWithTheKitThenTheFirstFrameScript
     const auto scripts = page_->DocumentScripts();
     ASSERT_EQ(scripts.size(), 2u);
     const std::string kit(PageKitScript());
-    EXPECT_EQ(Narrow(scripts[0]),
-              "window.__toolExeName=\"Bridge.exe\";window.__toolLaunchArgs=\"--open \\\"C:\\\\a b\\\\x.txt\\\" "
-              "\\u4e2d\\u6587\";" + kit);
+    EXPECT_EQ(
+        Narrow(scripts[0]),
+        "window.__toolExeName=\"Bridge.exe\";window.__toolLaunchArgs=\"--open \\\"C:\\\\a b\\\\x.txt\\\" "
+        "\\u4e2d\\u6587\";" +
+            kit);
     EXPECT_EQ(scripts[1], std::wstring(kFirstFrameScript.begin(), kFirstFrameScript.end()));
     EXPECT_EQ(host_->windowTitle, L"Bridge · 测试页");
     EXPECT_EQ(host_->cliName, L"Bridge.exe");
@@ -141,12 +149,15 @@ TEST_F(BridgeHost, AnswersByteForByte) {
          L"{\"type\":\"action\",\"id\":\"\",\"ok\":true,\"saveSize\":true,\"savePos\":true}"},
         {"mapFolder empty", L"{\"path\":\"\",\"type\":\"mapFolder\",\"id\":\"m0\"}",
          L"{\"type\":\"result\",\"id\":\"m0\",\"ok\":false,\"message\":\"路径为空\"}"},
-        {"mapFolder missing", L"{\"path\":\"C:\\\\no\\\\such\\\\folder\",\"type\":\"mapFolder\",\"id\":\"m1\"}",
+        {"mapFolder missing",
+         L"{\"path\":\"C:\\\\no\\\\such\\\\folder\",\"type\":\"mapFolder\",\"id\":\"m1\"}",
          L"{\"type\":\"result\",\"id\":\"m1\",\"ok\":false,\"message\":\"路径不存在\"}"},
         {"run: tab, quote, backslash and a control character",
-         L"{\"type\":\"run\",\"id\":\"r\\\"1\",\"args\":\"a\\tb\\\"c\\\\d\\u0001e中\",\"lane\":\"control\",\"timeoutMs\":0}",
+         L"{\"type\":\"run\",\"id\":\"r\\\"1\",\"args\":\"a\\tb\\\"c\\\\d\\u0001e中\",\"lane\":\"control\","
+         L"\"timeoutMs\":0}",
          L"{\"type\":\"result\",\"id\":\"r\\\"1\",\"code\":0,\"out\":\"a\\tb\\\"c\\\\d e中\"}"},
-        {"run on the query lane", L"{\"type\":\"run\",\"id\":\"q\",\"args\":\"x\\ny\",\"lane\":\"query\",\"timeoutMs\":5000}",
+        {"run on the query lane",
+         L"{\"type\":\"run\",\"id\":\"q\",\"args\":\"x\\ny\",\"lane\":\"query\",\"timeoutMs\":5000}",
          L"{\"type\":\"result\",\"id\":\"q\",\"code\":0,\"out\":\"x\\ny\"}"},
     };
     for (const auto& c : cases) EXPECT_EQ(Narrow(Answer(c.message)), Narrow(c.answer)) << c.name;
@@ -186,15 +197,24 @@ TEST_F(BridgeHost, MapFolderKeysFollowTheFolderWhateverItsLetterCase) {
             if (c == L'\\') escaped += L'\\';
             escaped += c;
         }
-        return Narrow(Answer(L"{\"path\":\"" + escaped + L"\",\"type\":\"mapFolder\",\"id\":\"" + id + L"\"}"));
+        return Narrow(
+            Answer(L"{\"path\":\"" + escaped + L"\",\"type\":\"mapFolder\",\"id\":\"" + id + L"\"}"));
     };
     std::wstring upper = folder.Path();
     ::CharUpperBuffW(upper.data(), static_cast<DWORD>(upper.size()));
-    const std::string first = "{\"type\":\"result\",\"id\":\"a\",\"ok\":true,\"host\":\"media.local\",\"baseUrl\":\"https://media.local/1/\"}";
+    const std::string first =
+        "{\"type\":\"result\",\"id\":\"a\",\"ok\":true,\"host\":\"media.local\",\"baseUrl\":\"https://"
+        "media.local/1/\"}";
     EXPECT_EQ(map(folder.Path() + L"\\", L"a"), first);
-    EXPECT_EQ(map(upper, L"b"), "{\"type\":\"result\",\"id\":\"b\",\"ok\":true,\"host\":\"media.local\",\"baseUrl\":\"https://media.local/1/\"}");
-    EXPECT_EQ(map(folder.Child(L"pic.png"), L"c"), "{\"type\":\"result\",\"id\":\"c\",\"ok\":true,\"host\":\"media.local\",\"baseUrl\":\"https://media.local/1/\"}");
-    EXPECT_EQ(map(other.Path(), L"d"), "{\"type\":\"result\",\"id\":\"d\",\"ok\":true,\"host\":\"media.local\",\"baseUrl\":\"https://media.local/2/\"}");
+    EXPECT_EQ(map(upper, L"b"),
+              "{\"type\":\"result\",\"id\":\"b\",\"ok\":true,\"host\":\"media.local\",\"baseUrl\":\"https://"
+              "media.local/1/\"}");
+    EXPECT_EQ(map(folder.Child(L"pic.png"), L"c"),
+              "{\"type\":\"result\",\"id\":\"c\",\"ok\":true,\"host\":\"media.local\",\"baseUrl\":\"https://"
+              "media.local/1/\"}");
+    EXPECT_EQ(map(other.Path(), L"d"),
+              "{\"type\":\"result\",\"id\":\"d\",\"ok\":true,\"host\":\"media.local\",\"baseUrl\":\"https://"
+              "media.local/2/\"}");
     EXPECT_EQ(host_->folderKeyCounter, 2);
     // The page loads below the base URL at once; an unmapped key is not found.
     const auto served = page_->Request(L"https://media.local/1/pic.png");
@@ -210,7 +230,8 @@ TEST_F(BridgeHost, MapFolderKeysFollowTheFolderWhateverItsLetterCase) {
 TEST_F(BridgeHost, ClipboardRoundTripThroughTheSystemClipboard) {
     Start();
     const std::wstring text = L"line\ttab \"q\" 中文";
-    EXPECT_EQ(Narrow(Answer(L"{\"op\":\"write\",\"text\":\"line\\ttab \\\"q\\\" 中文\",\"type\":\"clipboard\",\"id\":\"c1\"}")),
+    EXPECT_EQ(Narrow(Answer(L"{\"op\":\"write\",\"text\":\"line\\ttab \\\"q\\\" "
+                            L"中文\",\"type\":\"clipboard\",\"id\":\"c1\"}")),
               "{\"type\":\"clipboard\",\"id\":\"c1\",\"ok\":true,\"text\":\"\"}");
     // What another program would read.
     ASSERT_TRUE(::OpenClipboard(nullptr));
@@ -232,7 +253,8 @@ TEST_F(BridgeHost, ClipboardRoundTripThroughTheSystemClipboard) {
 
 DWORD ReadDword(const std::wstring& key, const wchar_t* name) {
     DWORD value = 0xFFFF, size = sizeof(value);
-    if (::RegGetValueW(HKEY_CURRENT_USER, key.c_str(), name, RRF_RT_REG_DWORD, nullptr, &value, &size) != ERROR_SUCCESS)
+    if (::RegGetValueW(HKEY_CURRENT_USER, key.c_str(), name, RRF_RT_REG_DWORD, nullptr, &value, &size) !=
+        ERROR_SUCCESS)
         return 0xFFFF;
     return value;
 }
@@ -244,8 +266,10 @@ TEST_F(BridgeHost, WindowPreferencesPersistInTheRegistry) {
     EXPECT_EQ(ReadDword(host_->settingsKey, L"SaveWinSize"), 0u);
     EXPECT_EQ(ReadDword(host_->settingsKey, L"SaveWinPos"), 1u);
     EXPECT_FALSE(host_->saveSize);
-    EXPECT_EQ(Narrow(Answer(L"{\"op\":\"set\",\"saveSize\":true,\"savePos\": false,\"type\":\"winpref\",\"id\":\"w\"}")),
-              "{\"type\":\"action\",\"id\":\"w\",\"ok\":true,\"saveSize\":true,\"savePos\":false}");
+    EXPECT_EQ(
+        Narrow(Answer(
+            L"{\"op\":\"set\",\"saveSize\":true,\"savePos\": false,\"type\":\"winpref\",\"id\":\"w\"}")),
+        "{\"type\":\"action\",\"id\":\"w\",\"ok\":true,\"saveSize\":true,\"savePos\":false}");
     EXPECT_EQ(ReadDword(host_->settingsKey, L"SaveWinSize"), 1u);
     EXPECT_EQ(ReadDword(host_->settingsKey, L"SaveWinPos"), 0u);
     // "get" reads the switches without writing.
@@ -315,12 +339,14 @@ TEST_F(BridgeHost, DroppedFilesFromThePageAndFromTheWindow) {
     EXPECT_EQ(Posted(), before + 1);
 
     // WM_DROPFILES on the window's ring: zero files still answer, with an empty list.
-    for (const std::vector<std::wstring>& files : {std::vector<std::wstring>{}, std::vector<std::wstring>{L"C:\\x y.txt", L"C:\\z"}}) {
+    for (const std::vector<std::wstring>& files :
+         {std::vector<std::wstring>{}, std::vector<std::wstring>{L"C:\\x y.txt", L"C:\\z"}}) {
         std::wstring list;
         for (const auto& f : files) list += f + L'\0';
         list += L'\0';
         if (files.empty()) list += L'\0';  // the shell ends an empty list with two NULs as well
-        HGLOBAL memory = ::GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(DROPFILES) + list.size() * sizeof(wchar_t));
+        HGLOBAL memory =
+            ::GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(DROPFILES) + list.size() * sizeof(wchar_t));
         auto* drop = static_cast<DROPFILES*>(::GlobalLock(memory));
         drop->pFiles = sizeof(DROPFILES);
         drop->fWide = TRUE;
@@ -392,9 +418,11 @@ TEST_F(BridgeHost, PickDialogThatCannotBeCreatedAnswersCancelWithNoPaths) {
         GTEST_SKIP() << "COM is initialised on this thread: the dialog would open";
     }
     for (const wchar_t* mode : {L"open", L"save", L"folder", L"multi", L""}) {
-        const std::wstring answer = Answer(std::wstring(L"{\"type\":\"pick\",\"id\":\"k\",\"mode\":\"") + mode +
-                                           L"\",\"filter\":\"Text|*.txt\",\"title\":\"选择\",\"defaultName\":\"a.txt\"}");
-        EXPECT_EQ(Narrow(answer), "{\"type\":\"pick\",\"id\":\"k\",\"cancel\":true,\"path\":\"\",\"paths\":[]}")
+        const std::wstring answer =
+            Answer(std::wstring(L"{\"type\":\"pick\",\"id\":\"k\",\"mode\":\"") + mode +
+                   L"\",\"filter\":\"Text|*.txt\",\"title\":\"选择\",\"defaultName\":\"a.txt\"}");
+        EXPECT_EQ(Narrow(answer),
+                  "{\"type\":\"pick\",\"id\":\"k\",\"cancel\":true,\"path\":\"\",\"paths\":[]}")
             << Narrow(mode);
     }
 }
@@ -403,19 +431,22 @@ struct NavigationCase {
     const char* name;
     int pageId;
     bool serveFromFolder;
-    bool blockFolder;  // a file stands where the page folder goes
+    bool blockFolder;          // a file stands where the page folder goes
     std::wstring expectedUrl;  // empty: a string document
     std::string bodyContains;
 };
 
 TEST_F(BridgeHost, NavigationFallbacks) {
     wchar_t local[MAX_PATH] = {};
-    ASSERT_TRUE(SUCCEEDED(::SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, local)));
+    ASSERT_TRUE(
+        SUCCEEDED(::SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, local)));
     const NavigationCase cases[] = {
-        {"page folder under the app host", kBridgePageId, true, false, L"https://app.local/index.html", "<p id=\"t\">"},
-        {"not served from a folder: page as a string with the style inlined", kBridgePageId, false, false, L"",
+        {"page folder under the app host", kBridgePageId, true, false, L"https://app.local/index.html",
+         "<p id=\"t\">"},
+        {"not served from a folder: page as a string with the style inlined", kBridgePageId, false, false,
+         L"", "<style id=\"__inlineAppCss\">"},
+        {"page folder unwritable: page as a string", kBridgePageId, true, true, L"",
          "<style id=\"__inlineAppCss\">"},
-        {"page folder unwritable: page as a string", kBridgePageId, true, true, L"", "<style id=\"__inlineAppCss\">"},
         {"no page: the error page", kMissingPageId, true, false, L"", "资源缺失（RCDATA 100）"},
     };
     for (const auto& c : cases) {
@@ -443,8 +474,9 @@ TEST_F(BridgeHost, NavigationFallbacks) {
         EXPECT_TRUE(reply.answered);
         EXPECT_NE(reply.body.find(c.bodyContains), std::string::npos) << reply.body.substr(0, 300);
         if (c.pageId == kMissingPageId) {
-            EXPECT_EQ(reply.body, "<body style='background:#141518;color:#eee;font:14px sans-serif;display:flex;"
-                                  "align-items:center;justify-content:center'><工具>.html 资源缺失（RCDATA 100）</body>");
+            EXPECT_EQ(reply.body,
+                      "<body style='background:#141518;color:#eee;font:14px sans-serif;display:flex;"
+                      "align-items:center;justify-content:center'><工具>.html 资源缺失（RCDATA 100）</body>");
         }
         BridgeFixture::TearDown();
         host_ = nullptr;

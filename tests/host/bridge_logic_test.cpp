@@ -164,11 +164,13 @@ TEST(BridgeMessages, WireForms) {
          RunResultMessage(u"q\"", 2, std::u16string(u"a\tb\"c") + char16_t(1), false, false),
          u"{\"type\":\"result\",\"id\":\"q\\\"\",\"code\":2,\"out\":\"a\\tb\\\"c \"}"},
         {"map ok", MapFolderSuccessMessage(u"m1", u"media.local", u"https://media.local/1/"),
-         u"{\"type\":\"result\",\"id\":\"m1\",\"ok\":true,\"host\":\"media.local\",\"baseUrl\":\"https://media.local/1/\"}"},
+         u"{\"type\":\"result\",\"id\":\"m1\",\"ok\":true,\"host\":\"media.local\",\"baseUrl\":\"https://"
+         u"media.local/1/\"}"},
         {"map failed", MapFolderFailureMessage(u"m2", u"路径为空"),
          u"{\"type\":\"result\",\"id\":\"m2\",\"ok\":false,\"message\":\"路径为空\"}"},
         {"pick", PickMessage(u"p", false, {u"C:\\a.txt", u"C:\\b \"x\".txt"}),
-         u"{\"type\":\"pick\",\"id\":\"p\",\"cancel\":false,\"path\":\"C:\\\\a.txt\",\"paths\":[\"C:\\\\a.txt\",\"C:\\\\b \\\"x\\\".txt\"]}"},
+         u"{\"type\":\"pick\",\"id\":\"p\",\"cancel\":false,\"path\":\"C:\\\\a.txt\",\"paths\":[\"C:\\\\a."
+         u"txt\",\"C:\\\\b \\\"x\\\".txt\"]}"},
         {"pick cancelled", PickMessage(u"p", true, {}),
          u"{\"type\":\"pick\",\"id\":\"p\",\"cancel\":true,\"path\":\"\",\"paths\":[]}"},
         {"clipboard", ClipboardMessage(u"c", true, u"x\ny"),
@@ -176,10 +178,13 @@ TEST(BridgeMessages, WireForms) {
         {"action", ActionMessage(u"o", false), u"{\"type\":\"action\",\"id\":\"o\",\"ok\":false}"},
         {"winpref", WinprefMessage(u"w", false, true),
          u"{\"type\":\"action\",\"id\":\"w\",\"ok\":true,\"saveSize\":false,\"savePos\":true}"},
-        {"relaunch", RelaunchAdminMessage(true), u"{\"type\":\"action\",\"id\":\"relaunchAdmin\",\"ok\":true}"},
+        {"relaunch", RelaunchAdminMessage(true),
+         u"{\"type\":\"action\",\"id\":\"relaunchAdmin\",\"ok\":true}"},
         {"drop none", DropMessage({}), u"{\"type\":\"drop\",\"paths\":[]}"},
-        {"drop", DropMessage({u"C:\\x", u"D:\\y"}), u"{\"type\":\"drop\",\"paths\":[\"C:\\\\x\",\"D:\\\\y\"]}"},
-        {"launch", LaunchMessage(u"--x \"a\\b\" 中"), u"{\"type\":\"launch\",\"args\":\"--x \\\"a\\\\b\\\" 中\"}"},
+        {"drop", DropMessage({u"C:\\x", u"D:\\y"}),
+         u"{\"type\":\"drop\",\"paths\":[\"C:\\\\x\",\"D:\\\\y\"]}"},
+        {"launch", LaunchMessage(u"--x \"a\\b\" 中"),
+         u"{\"type\":\"launch\",\"args\":\"--x \\\"a\\\\b\\\" 中\"}"},
         {"empty id", ActionMessage(u"", true), u"{\"type\":\"action\",\"id\":\"\",\"ok\":true}"},
     };
     for (const auto& c : cases) EXPECT_EQ(Narrow(c.message), Narrow(c.expected)) << c.name;
@@ -187,10 +192,18 @@ TEST(BridgeMessages, WireForms) {
 
 TEST(BridgeMessages, OnlyWebUrlsAreOpened) {
     const std::pair<std::u16string, bool> cases[] = {
-        {u"http://example.com", true},  {u"https://x", true},         {u"HTTPS://X", true},
-        {u"HtTp://x", true},            {u"ftp://x", false},          {u"mailto:a@b", false},
-        {u"file:///C:/x", false},       {u"javascript:alert(1)", false}, {u"http:/x", false},
-        {u"https:", false},             {u"", false},                 {u" https://x", false},
+        {u"http://example.com", true},
+        {u"https://x", true},
+        {u"HTTPS://X", true},
+        {u"HtTp://x", true},
+        {u"ftp://x", false},
+        {u"mailto:a@b", false},
+        {u"file:///C:/x", false},
+        {u"javascript:alert(1)", false},
+        {u"http:/x", false},
+        {u"https:", false},
+        {u"", false},
+        {u" https://x", false},
     };
     for (const auto& [url, ok] : cases) EXPECT_EQ(IsWebUrl(url), ok) << Narrow(url);
 }
@@ -206,7 +219,9 @@ TEST(BridgeMessages, FileTypesFromFilter) {
     const FilterCase cases[] = {
         {"empty", u"", {all}},
         {"plain pattern", u"*.txt;*.md", {{u"匹配的文件 (*.txt;*.md)", u"*.txt;*.md"}, all}},
-        {"pairs", u"Text|*.txt|Pictures|*.png;*.jpg", {{u"Text", u"*.txt"}, {u"Pictures", u"*.png;*.jpg"}, all}},
+        {"pairs",
+         u"Text|*.txt|Pictures|*.png;*.jpg",
+         {{u"Text", u"*.txt"}, {u"Pictures", u"*.png;*.jpg"}, all}},
         {"empty pattern skipped", u"Text|*.txt|None|", {{u"Text", u"*.txt"}, all}},
         {"odd part ignored", u"Text|*.txt|Lonely", {{u"Text", u"*.txt"}, all}},
         {"empty name takes pattern", u"|*.log", {{u"*.log", u"*.log"}, all}},

@@ -19,8 +19,8 @@ TEST(HostNames, ToolNameFromExecutablePath) {
     } cases[] = {
         {L"C:\\Program Files\\Deskjotter\\Deskjotter.exe", L"Deskjotter"},
         {L"Z:\\tmp\\copy\\Renamed.EXE", L"Renamed"},
-        {L"C:\\tools\\my.notes.exe", L"my.notes"},   // cut before the last '.'
-        {L"C:\\tools\\.exe", L".exe"},               // the only '.' starts the name: kept whole
+        {L"C:\\tools\\my.notes.exe", L"my.notes"},  // cut before the last '.'
+        {L"C:\\tools\\.exe", L".exe"},              // the only '.' starts the name: kept whole
         {L"C:\\tools\\noextension", L"noextension"},
         {L"D:/mixed/slashes/Tool.exe", L"Tool"},
         {L"Deskjotter.exe", L"Deskjotter"},
@@ -34,7 +34,8 @@ TEST(HostNames, DerivedNames) {
     EXPECT_EQ(HostSettingsKey(L"Deskjotter"), L"Software\\Brindle\\Deskjotter");
     EXPECT_EQ(HostWindowClassName(L"Skipper.WebView2ToolHost", L"Deskjotter", true),
               L"Skipper.WebView2ToolHost.Deskjotter");
-    EXPECT_EQ(HostWindowClassName(L"Skipper.WebView2ToolHost", L"Deskjotter", false), L"Skipper.WebView2ToolHost");
+    EXPECT_EQ(HostWindowClassName(L"Skipper.WebView2ToolHost", L"Deskjotter", false),
+              L"Skipper.WebView2ToolHost");
     EXPECT_EQ(HostWindowClassName(L"", L"Other", true), L"Skipper.WebView2ToolHost.Other");
     EXPECT_EQ(SingleInstanceMutexName(L"Deskjotter"), L"Local\\Benchweb.Single.Deskjotter");
     EXPECT_EQ(HostDataFolderName(L"", L"Deskjotter"), L"Benchweb\\Deskjotter");
@@ -58,17 +59,39 @@ TEST(HostPlacement, PlanFromStoredValues) {
         {"nothing stored", {}, true, true, {230, 232, 1050, 792}, false, false},
         {"all stored", {100, 50, 900, 600, true, true, false}, true, true, {100, 50, 1000, 650}, true, false},
         {"maximised", {100, 50, 900, 600, true, true, true}, true, true, {100, 50, 1000, 650}, true, true},
-        {"SaveWinPos 0: stored size, centred", {100, 50, 900, 600, true, true, false}, true, false,
-         {190, 212, 1090, 812}, true, false},
-        {"SaveWinSize 0: default size at the stored place", {100, 50, 900, 600, true, true, true}, false, true,
-         {100, 50, 920, 610}, true, false},
-        {"both off", {100, 50, 900, 600, true, true, true}, false, false, {230, 232, 1050, 792}, false, false},
-        {"WinW 0 (size invalid): WinMax has no effect", {100, 50, 0, 0, true, false, true}, true, true,
-         {100, 50, 920, 610}, true, false},
+        {"SaveWinPos 0: stored size, centred",
+         {100, 50, 900, 600, true, true, false},
+         true,
+         false,
+         {190, 212, 1090, 812},
+         true,
+         false},
+        {"SaveWinSize 0: default size at the stored place",
+         {100, 50, 900, 600, true, true, true},
+         false,
+         true,
+         {100, 50, 920, 610},
+         true,
+         false},
+        {"both off",
+         {100, 50, 900, 600, true, true, true},
+         false,
+         false,
+         {230, 232, 1050, 792},
+         false,
+         false},
+        {"WinW 0 (size invalid): WinMax has no effect",
+         {100, 50, 0, 0, true, false, true},
+         true,
+         true,
+         {100, 50, 920, 610},
+         true,
+         false},
         {"size only", {0, 0, 1000, 700, false, true, false}, true, true, {140, 162, 1140, 862}, true, false},
     };
     for (const Case& c : cases) {
-        const PlacementPlan plan = PlanInitialPlacement(c.saved, c.saveSize, c.savePosition, kDefault, kScreen);
+        const PlacementPlan plan =
+            PlanInitialPlacement(c.saved, c.saveSize, c.savePosition, kDefault, kScreen);
         EXPECT_EQ(plan.rect, c.rect) << c.name;
         EXPECT_EQ(plan.fit, c.fit) << c.name;
         EXPECT_EQ(plan.startMaximized, c.maximized) << c.name;
@@ -78,10 +101,10 @@ TEST(HostPlacement, PlanFromStoredValues) {
 // Monitor layouts: the work area is the one of the monitor nearest to the rectangle (the caller asks the
 // system which); the fit keeps, cuts or centres.
 TEST(HostPlacement, FitToMonitorLayouts) {
-    const HostRect primary{0, 0, 1920, 1040};           // 1920 x 1080 with a task bar below
-    const HostRect leftMonitor{-1280, 200, 0, 1184};    // a smaller monitor left of it, lower down
-    const HostRect portrait{1920, -400, 3000, 1520};    // a portrait monitor right of it, higher up
-    const HostRect tiny{0, 0, 800, 600};                // a work area smaller than the window
+    const HostRect primary{0, 0, 1920, 1040};         // 1920 x 1080 with a task bar below
+    const HostRect leftMonitor{-1280, 200, 0, 1184};  // a smaller monitor left of it, lower down
+    const HostRect portrait{1920, -400, 3000, 1520};  // a portrait monitor right of it, higher up
+    const HostRect tiny{0, 0, 800, 600};              // a work area smaller than the window
     struct Case {
         const char* name;
         HostRect rect;
@@ -98,7 +121,9 @@ TEST(HostPlacement, FitToMonitorLayouts) {
         {"on the left monitor: kept", {-1200, 300, -300, 900}, leftMonitor, {-1200, 300, -300, 900}},
         {"on the portrait monitor: kept", {2000, -300, 2900, 300}, portrait, {2000, -300, 2900, 300}},
         {"too wide for the portrait monitor", {2000, -300, 3200, 300}, portrait, {1920, 260, 3000, 860}},
-        {"off every monitor, nearest left: centred there", {-5000, 300, -4100, 900}, leftMonitor,
+        {"off every monitor, nearest left: centred there",
+         {-5000, 300, -4100, 900},
+         leftMonitor,
          {-1090, 392, -190, 992}},
         {"80 pixels left on the right edge: kept", {1840, 100, 2740, 700}, primary, {1840, 100, 2740, 700}},
         {"79 pixels left on the right edge: centred", {1841, 100, 2741, 700}, primary, {510, 220, 1410, 820}},
@@ -137,14 +162,29 @@ TEST(HostFrame, HitTestRing) {
         bool maximized;
         HostHit hit;
     } cases[] = {
-        {0, 0, false, kHitTopLeft},        {5, 5, false, kHitTopLeft},         {6, 5, false, kHitTop},
-        {5, 6, false, kHitLeft},           {814, 0, false, kHitTopRight},      {813, 0, false, kHitTop},
-        {819, 5, false, kHitTopRight},     {0, 554, false, kHitBottomLeft},    {0, 553, false, kHitLeft},
-        {819, 559, false, kHitBottomRight}, {814, 554, false, kHitBottomRight}, {400, 0, false, kHitTop},
-        {400, 559, false, kHitBottom},     {0, 300, false, kHitLeft},          {819, 300, false, kHitRight},
-        {6, 6, false, kHitClient},         {813, 553, false, kHitClient},      {400, 300, false, kHitClient},
-        {0, 0, true, kHitClient},          {819, 559, true, kHitClient},       {400, 0, true, kHitClient},
-        {-3, 300, false, kHitLeft},        {900, 300, false, kHitRight},
+        {0, 0, false, kHitTopLeft},
+        {5, 5, false, kHitTopLeft},
+        {6, 5, false, kHitTop},
+        {5, 6, false, kHitLeft},
+        {814, 0, false, kHitTopRight},
+        {813, 0, false, kHitTop},
+        {819, 5, false, kHitTopRight},
+        {0, 554, false, kHitBottomLeft},
+        {0, 553, false, kHitLeft},
+        {819, 559, false, kHitBottomRight},
+        {814, 554, false, kHitBottomRight},
+        {400, 0, false, kHitTop},
+        {400, 559, false, kHitBottom},
+        {0, 300, false, kHitLeft},
+        {819, 300, false, kHitRight},
+        {6, 6, false, kHitClient},
+        {813, 553, false, kHitClient},
+        {400, 300, false, kHitClient},
+        {0, 0, true, kHitClient},
+        {819, 559, true, kHitClient},
+        {400, 0, true, kHitClient},
+        {-3, 300, false, kHitLeft},
+        {900, 300, false, kHitRight},
     };
     for (const Case& c : cases)
         EXPECT_EQ(HostHitTest(c.x, c.y, right, bottom, c.maximized), c.hit) << c.x << "," << c.y;
@@ -160,10 +200,14 @@ TEST(HostFrame, ThemeMessages) {
         const wchar_t* text;
         std::optional<std::uint32_t> color;
     } cases[] = {
-        {L"__theme:light", kHostLightTheme}, {L"__theme:dark", kHostDarkTheme},
-        {L"__theme:Light", kHostDarkTheme},  {L"__theme:", kHostDarkTheme},
-        {L"__theme:light ", kHostDarkTheme}, {L"__theme:anything", kHostDarkTheme},
-        {L"__Theme:light", std::nullopt},    {L"theme:light", std::nullopt},
+        {L"__theme:light", kHostLightTheme},
+        {L"__theme:dark", kHostDarkTheme},
+        {L"__theme:Light", kHostDarkTheme},
+        {L"__theme:", kHostDarkTheme},
+        {L"__theme:light ", kHostDarkTheme},
+        {L"__theme:anything", kHostDarkTheme},
+        {L"__Theme:light", std::nullopt},
+        {L"theme:light", std::nullopt},
         {L"", std::nullopt},
     };
     for (const Case& c : cases) EXPECT_EQ(ThemeColorOf(c.text), c.color) << std::wstring(c.text);
@@ -203,8 +247,8 @@ TEST(HostFrame, ZoomPermille) {
         double zoom;
         int permille;
     } cases[] = {
-        {0.2, 250}, {0.25, 250}, {0.2504, 250}, {0.5, 500}, {1.0, 1000}, {1.2345, 1235}, {1.2344, 1234},
-        {1.1, 1100}, {4.9999, 5000}, {5.0, 5000}, {6.0, 5000}, {0.0, 250}, {-3.0, 250}, {1e300, 5000},
+        {0.2, 250},  {0.25, 250},    {0.2504, 250}, {0.5, 500},  {1.0, 1000}, {1.2345, 1235}, {1.2344, 1234},
+        {1.1, 1100}, {4.9999, 5000}, {5.0, 5000},   {6.0, 5000}, {0.0, 250},  {-3.0, 250},    {1e300, 5000},
     };
     for (const Case& c : cases) EXPECT_EQ(ZoomPermilleOf(c.zoom), c.permille) << c.zoom;
     EXPECT_EQ(ZoomPermilleOf(std::numeric_limits<double>::quiet_NaN()), 250);
@@ -222,13 +266,13 @@ TEST(HostSplash, BarCrossesTheTrack) {
         SplashSpan bar;
         SplashSpan head;
     } cases[] = {
-        {0, {30, 30}, {}},                         // p 0: nothing yet
-        {100, {30, 64}, {30, 23}},                 // p 34: the bar grows in, the head not yet
-        {200, {30, 98}, {30, 57}},                 // p 68
-        {725, {161, 279}, {202, 238}},             // p 249: whole bar and head inside the track
-        {1300, {358, 410}, {399, 410}},            // p 446: clipped at the right end
-        {1449, {409, 410}, {450, 410}},            // p 497: one column left, the head gone
-        {1450 + 725, {161, 279}, {202, 238}},      // the next cycle starts again
+        {0, {30, 30}, {}},                     // p 0: nothing yet
+        {100, {30, 64}, {30, 23}},             // p 34: the bar grows in, the head not yet
+        {200, {30, 98}, {30, 57}},             // p 68
+        {725, {161, 279}, {202, 238}},         // p 249: whole bar and head inside the track
+        {1300, {358, 410}, {399, 410}},        // p 446: clipped at the right end
+        {1449, {409, 410}, {450, 410}},        // p 497: one column left, the head gone
+        {1450 + 725, {161, 279}, {202, 238}},  // the next cycle starts again
     };
     for (const Case& c : cases) {
         const SplashBar bar = SplashBarAt(c.tick, width);

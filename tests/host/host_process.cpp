@@ -90,15 +90,16 @@ HANDLE HostProcess::StartAnother(const std::wstring& arguments) const {
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION info{};
-    if (!::CreateProcessW(exe_.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, folder_.Path().c_str(),
-                          &startup, &info))
+    if (!::CreateProcessW(exe_.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                          folder_.Path().c_str(), &startup, &info))
         return nullptr;
     ::CloseHandle(info.hThread);
     return info.hProcess;
 }
 
 HWND HostProcess::WaitForWindow(DWORD timeoutMs) {
-    WaitUntil([&] { return (window_ = FindProcessWindow(processId_, ClassName(), false)) != nullptr; }, timeoutMs);
+    WaitUntil([&] { return (window_ = FindProcessWindow(processId_, ClassName(), false)) != nullptr; },
+              timeoutMs);
     return window_;
 }
 

@@ -94,7 +94,8 @@ TEST(HostProcess, WindowModeShowsTheFramedWindowAndTheTrayExitEndsIt) {
     // The splash is gone once the window shows. Wine has no cloaking, so from outside the window can look
     // visible a little before its reveal; the splash must then be gone within moments.
     const ULONGLONG splashEnd = ::GetTickCount64() + 10000;
-    while (FindProcessWindow(app.ProcessId(), app.ClassName() + L".Splash", true) && ::GetTickCount64() < splashEnd)
+    while (FindProcessWindow(app.ProcessId(), app.ClassName() + L".Splash", true) &&
+           ::GetTickCount64() < splashEnd)
         ::Sleep(20);
     EXPECT_EQ(FindProcessWindow(app.ProcessId(), app.ClassName() + L".Splash", true), nullptr);
 
@@ -116,7 +117,8 @@ TEST(HostProcess, WindowModeShowsTheFramedWindowAndTheTrayExitEndsIt) {
     EXPECT_EQ(rect.bottom - inner.bottom, 6);
     ::SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     ::Sleep(300);
-    for (POINT p : {POINT{0, 0}, POINT{5, 280}, POINT{814, 280}, POINT{410, 2}, POINT{410, 557}, POINT{819, 559}})
+    for (POINT p :
+         {POINT{0, 0}, POINT{5, 280}, POINT{814, 280}, POINT{410, 2}, POINT{410, 557}, POINT{819, 559}})
         EXPECT_EQ(ScreenPixel(rect.left + p.x, rect.top + p.y), 0x181514u) << p.x << "," << p.y;
 
     const ULONGLONG start = ::GetTickCount64();
@@ -215,7 +217,8 @@ TEST(HostProcess, RenamedCopiesRunBesideEachOther) {
         ASSERT_TRUE(app->Start());
     }
     for (HostProcess* app : {&first, &second, &dotExe}) {
-        ASSERT_TRUE(app->WaitForVisible(30000)) << std::string(app->ToolName().begin(), app->ToolName().end());
+        ASSERT_TRUE(app->WaitForVisible(30000))
+            << std::string(app->ToolName().begin(), app->ToolName().end());
         DWORD code = 0;
         EXPECT_FALSE(app->WaitForExit(0, &code)) << "every copy keeps running";
     }

@@ -18,7 +18,9 @@ using webview::ProcessFailedKind;
 
 class BackendVariable {
   public:
-    explicit BackendVariable(const wchar_t* value) { ::SetEnvironmentVariableW(L"DESKJOTTER_WEBVIEW", value); }
+    explicit BackendVariable(const wchar_t* value) {
+        ::SetEnvironmentVariableW(L"DESKJOTTER_WEBVIEW", value);
+    }
     ~BackendVariable() { ::SetEnvironmentVariableW(L"DESKJOTTER_WEBVIEW", L"scripted"); }
 };
 

@@ -12,8 +12,8 @@ namespace dj::test {
 void HostWindowFixture::SetUp() {
     ::SetEnvironmentVariableW(L"DESKJOTTER_WEBVIEW", L"scripted");
     static std::atomic<int> counter{0};
-    settingsKey_ = L"Software\\Brindle\\DeskjotterHostTest." + std::to_wstring(::GetCurrentProcessId()) + L"." +
-                   std::to_wstring(++counter);
+    settingsKey_ = L"Software\\Brindle\\DeskjotterHostTest." + std::to_wstring(::GetCurrentProcessId()) +
+                   L"." + std::to_wstring(++counter);
     ::RegDeleteTreeW(HKEY_CURRENT_USER, settingsKey_.c_str());
     config_ = MakeDeskjotterHostConfig(::GetModuleHandleW(nullptr), launchArgs_.c_str());
     config_.nativeHook = nullptr;

@@ -111,9 +111,9 @@ TEST_F(HostWindow, HitTestingThroughTheWindow) {
         int x, y;
         LRESULT hit;
     } cases[] = {
-        {0, 0, HTTOPLEFT},        {819, 0, HTTOPRIGHT}, {0, 559, HTBOTTOMLEFT}, {819, 559, HTBOTTOMRIGHT},
-        {3, 300, HTLEFT},         {816, 300, HTRIGHT},  {400, 5, HTTOP},        {400, 554, HTBOTTOM},
-        {400, 300, HTCLIENT},     {6, 6, HTCLIENT},
+        {0, 0, HTTOPLEFT},    {819, 0, HTTOPRIGHT}, {0, 559, HTBOTTOMLEFT}, {819, 559, HTBOTTOMRIGHT},
+        {3, 300, HTLEFT},     {816, 300, HTRIGHT},  {400, 5, HTTOP},        {400, 554, HTBOTTOM},
+        {400, 300, HTCLIENT}, {6, 6, HTCLIENT},
     };
     for (const Case& c : cases) {
         const LPARAM at = MAKELPARAM(rect.left + c.x, rect.top + c.y);
@@ -247,7 +247,8 @@ TEST_F(HostWindow, HandOverReplacesTheLaunchArgsAndShowsTheWindow) {
     const auto scripts = page->ExecutedScripts();
     ASSERT_FALSE(scripts.empty());
     EXPECT_EQ(scripts.back(), L"window.__toolLaunchArgs=\"--note \\\"a\\\\b\\\" \\u4fbf\";");
-    EXPECT_EQ(CountPosted(*page, L"{\"type\":\"launch\",\"args\":\"--note \\\"a\\\\b\\\" \u4fbf\"}", true), 1u);
+    EXPECT_EQ(CountPosted(*page, L"{\"type\":\"launch\",\"args\":\"--note \\\"a\\\\b\\\" \u4fbf\"}", true),
+              1u);
 
     // An empty command line hands over one NUL: empty launch args, the launch message all the same.
     const wchar_t empty[] = L"";
@@ -311,13 +312,14 @@ TEST_F(HostWindow, DraggingTheCornerStopsAtTheMinimumSize) {
     PumpFor(100);
     ASSERT_EQ(::SendMessageW(window, WM_NCHITTEST, 0, MAKELPARAM(fromX, fromY)), HTBOTTOMRIGHT);
     SendMouse(MOUSEEVENTF_LEFTDOWN, fromX, fromY);
-    for (int step = 1; step <= 10; ++step)
-        SendMouse(MOUSEEVENTF_MOVE, fromX - step * 60, fromY - step * 45);
+    for (int step = 1; step <= 10; ++step) SendMouse(MOUSEEVENTF_MOVE, fromX - step * 60, fromY - step * 45);
     SendMouse(MOUSEEVENTF_LEFTUP, fromX - 600, fromY - 450);
-    ASSERT_TRUE(PumpUntil([&] {
-        const RECT now = WindowRectOf(window);
-        return now.right - now.left < 820 && !(::GetAsyncKeyState(VK_LBUTTON) & 0x8000);
-    }, 10000));
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            const RECT now = WindowRectOf(window);
+            return now.right - now.left < 820 && !(::GetAsyncKeyState(VK_LBUTTON) & 0x8000);
+        },
+        10000));
     PumpFor(200);
     const RECT after = WindowRectOf(window);
     EXPECT_EQ(after.left, before.left);

@@ -32,9 +32,10 @@ TEST(PagePrep, PreparationTable) {
     HMODULE self = ::GetModuleHandleW(nullptr);
     const PrepCase cases[] = {
         {"full page, two icon placeholders", 100, 2, nullptr, L"Prep · 测试", L"Prep.exe",
-         L"<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Prep · 测试</title><meta name=\"tool-cli\" "
-         L"content=\"Prep.exe\"><link rel=\"icon\" href=\"" + kIcon + L"\"></head><body><img src=\"" + kIcon +
-             L"\"></body></html>"},
+         L"<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Prep · 测试</title><meta "
+         L"name=\"tool-cli\" "
+         L"content=\"Prep.exe\"><link rel=\"icon\" href=\"" +
+             kIcon + L"\"></head><body><img src=\"" + kIcon + L"\"></body></html>"},
         {"no icon resource: placeholders become empty", 101, 0, nullptr, kAppTitle, L"x.exe",
          L"<html><head><meta name=\"tool-cli\" content=\"x.exe\"></head><body></body></html>"},
         {"icon id that does not exist", 101, 77, nullptr, kAppTitle, L"x.exe",
@@ -63,14 +64,17 @@ FILETIME WriteTime(const std::wstring& path) {
     ::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data);
     return data.ftLastWriteTime;
 }
-bool SameTime(FILETIME a, FILETIME b) { return a.dwLowDateTime == b.dwLowDateTime && a.dwHighDateTime == b.dwHighDateTime; }
+bool SameTime(FILETIME a, FILETIME b) {
+    return a.dwLowDateTime == b.dwLowDateTime && a.dwHighDateTime == b.dwHighDateTime;
+}
 
 TEST(PagePrep, PageFolderIsWrittenOnceAndOnlyRewrittenWhenChanged) {
     test::TempFolder base(L"djprep");
     const std::wstring page = L"<html><head><title>页</title></head></html>";
     const std::wstring folder = PreparePageFolderIn(base.Path(), L"Tool", page, "kit();", "b{}");
     ASSERT_EQ(folder, base.Path() + L"\\Tool\\web");
-    EXPECT_EQ(test::ReadFileBytes(folder + L"\\index.html"), "<html><head><title>\xe9\xa1\xb5</title></head></html>");
+    EXPECT_EQ(test::ReadFileBytes(folder + L"\\index.html"),
+              "<html><head><title>\xe9\xa1\xb5</title></head></html>");
     EXPECT_EQ(test::ReadFileBytes(folder + L"\\app.js"), "kit();");
     EXPECT_EQ(test::ReadFileBytes(folder + L"\\app.css"), "b{}");
 

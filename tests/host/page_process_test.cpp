@@ -28,7 +28,9 @@ FILETIME WriteTime(const std::wstring& path) {
     ::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data);
     return data.ftLastWriteTime;
 }
-bool Same(FILETIME a, FILETIME b) { return a.dwLowDateTime == b.dwLowDateTime && a.dwHighDateTime == b.dwHighDateTime; }
+bool Same(FILETIME a, FILETIME b) {
+    return a.dwLowDateTime == b.dwLowDateTime && a.dwHighDateTime == b.dwHighDateTime;
+}
 
 std::wstring TitleOf(HWND window) {
     wchar_t title[256] = {};
@@ -56,7 +58,8 @@ TEST(PageProcess, TitleFromThePageAndTheSecondStartRewritesNoPageFile) {
     HostProcess app(L"DjPage" + std::to_wstring(::GetCurrentProcessId()));
     ASSERT_TRUE(app.Copied());
     wchar_t local[MAX_PATH] = {};
-    ASSERT_TRUE(SUCCEEDED(::SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, local)));
+    ASSERT_TRUE(
+        SUCCEEDED(::SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, local)));
     const std::wstring web = std::wstring(local) + L"\\" + app.ToolName() + L"\\web";
 
     ULONGLONG firstReveal = 0, secondReveal = 0;

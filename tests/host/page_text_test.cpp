@@ -61,17 +61,21 @@ TEST(PagePrepText, IconPlaceholders) {
 
 TEST(PagePrepText, InlineStyleSheet) {
     EXPECT_EQ(PageWithInlineStyle(u"<html><head><title>t</title></head><body></body></html>", u"b{c:d}"),
-              u"<html><head><title>t</title><style id=\"__inlineAppCss\">b{c:d}</style></head><body></body></html>");
-    EXPECT_EQ(PageWithInlineStyle(u"<body>x</body>", u"s"), u"<style id=\"__inlineAppCss\">s</style><body>x</body>");
-    EXPECT_EQ(PageWithInlineStyle(u"</head></head>", u""), u"<style id=\"__inlineAppCss\"></style></head></head>");
+              u"<html><head><title>t</title><style "
+              u"id=\"__inlineAppCss\">b{c:d}</style></head><body></body></html>");
+    EXPECT_EQ(PageWithInlineStyle(u"<body>x</body>", u"s"),
+              u"<style id=\"__inlineAppCss\">s</style><body>x</body>");
+    EXPECT_EQ(PageWithInlineStyle(u"</head></head>", u""),
+              u"<style id=\"__inlineAppCss\"></style></head></head>");
 }
 
 TEST(PagePrepText, ErrorPageAndColours) {
     EXPECT_EQ(ThemeColorHex(0x181514), u"141518");
     EXPECT_EQ(ThemeColorHex(0xF9F5F3), u"F3F5F9");
-    EXPECT_EQ(ErrorPage(0x181514),
-              u"<body style='background:#141518;color:#eee;font:14px sans-serif;display:flex;align-items:center;"
-              u"justify-content:center'><工具>.html 资源缺失（RCDATA 100）</body>");
+    EXPECT_EQ(
+        ErrorPage(0x181514),
+        u"<body style='background:#141518;color:#eee;font:14px sans-serif;display:flex;align-items:center;"
+        u"justify-content:center'><工具>.html 资源缺失（RCDATA 100）</body>");
 }
 
 TEST(PagePrepText, ScriptLiteralsCarryAnyText) {
@@ -89,11 +93,12 @@ TEST(PagePrepText, ScriptLiteralsCarryAnyText) {
 }
 
 TEST(PagePrepText, FirstFrameScriptIsExact) {
-    EXPECT_EQ(std::u16string(kFirstFrameScript),
-              u"(function(){function p(){try{if(window.chrome&&chrome.webview)chrome.webview.postMessage("
-              u"'__firstFrame');}catch(e){}}function w(){requestAnimationFrame(function(){requestAnimationFrame("
-              u"function(){setTimeout(p,0);});});}if(document.readyState==='complete')w();else "
-              u"window.addEventListener('load',w);})();");
+    EXPECT_EQ(
+        std::u16string(kFirstFrameScript),
+        u"(function(){function p(){try{if(window.chrome&&chrome.webview)chrome.webview.postMessage("
+        u"'__firstFrame');}catch(e){}}function w(){requestAnimationFrame(function(){requestAnimationFrame("
+        u"function(){setTimeout(p,0);});});}if(document.readyState==='complete')w();else "
+        u"window.addEventListener('load',w);})();");
 }
 
 TEST(PagePrepText, ReloadKeys) {

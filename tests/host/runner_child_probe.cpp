@@ -1,5 +1,6 @@
 // A console program for the runner's child-process runs: "echo <text>" prints the text (UTF-8) and ends
-// with 0; "nul" prints a, NUL, b; "big" prints 200,000 z; "sleep <ms>" waits; "exit <n>" ends with n. Words are taken in order.
+// with 0; "nul" prints a, NUL, b; "big" prints 200,000 z; "sleep <ms>" waits; "exit <n>" ends with n. Words
+// are taken in order.
 #include <windows.h>
 
 #include <cstdlib>
@@ -8,7 +9,8 @@
 namespace {
 void Write(const std::string& bytes) {
     DWORD done = 0;
-    ::WriteFile(::GetStdHandle(STD_OUTPUT_HANDLE), bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr);
+    ::WriteFile(::GetStdHandle(STD_OUTPUT_HANDLE), bytes.data(), static_cast<DWORD>(bytes.size()), &done,
+                nullptr);
 }
 std::string ToUtf8(const wchar_t* text) {
     const int n = ::WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);

@@ -379,10 +379,12 @@ TEST_F(RunnerTest, StressEveryRunGetsExactlyOneResult) {
                 const bool query = random() % 2 == 0;
                 const long long timeout = random() % 4 == 0 ? 1 + random() % 8 : 0;
                 const unsigned sleep = random() % 4;
-                SubmitRun(runner_, id, id + L" " + std::to_wstring(sleep), query ? L"query" : L"control", timeout);
+                SubmitRun(runner_, id, id + L" " + std::to_wstring(sleep), query ? L"query" : L"control",
+                          timeout);
                 if (random() % 5 == 0) {
                     const int back = static_cast<int>(random() % 10);
-                    CancelRun(runner_, L"s" + std::to_wstring(t) + L"-" + std::to_wstring(std::max(0, i - back)));
+                    CancelRun(runner_,
+                              L"s" + std::to_wstring(t) + L"-" + std::to_wstring(std::max(0, i - back)));
                 }
             }
         });
@@ -398,7 +400,8 @@ TEST_F(RunnerTest, StressEveryRunGetsExactlyOneResult) {
         if (r.code == 0) {
             EXPECT_EQ(r.out, r.id);
         } else {
-            EXPECT_TRUE((r.code == -2 && r.canceled && !r.timeout) || (r.code == -3 && r.timeout && !r.canceled))
+            EXPECT_TRUE((r.code == -2 && r.canceled && !r.timeout) ||
+                        (r.code == -3 && r.timeout && !r.canceled))
                 << r.id << " " << r.code;
         }
     }

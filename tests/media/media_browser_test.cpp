@@ -1,8 +1,8 @@
 // Media serving in the real browser through the web view layer: a page plays a WAV file from a mapped
 // folder and seeks in it (the element asks for ranges), shows a picture with a Chinese file name, and
 // reads a 100 MiB file in ranges and large files whole, with the bytes compared by hash.
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 // Media answers against real files: every case of a table compared byte for byte (status, reason, header
 // text, body), large files from a file stream, a 100 MiB file whole and in ranges, and a file that cannot
 // be read.
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>

@@ -6,8 +6,8 @@
 
 #include <atomic>
 
-#include "platform/text_convert.h"
 #include "notes/folder_list.h"
+#include "platform/text_convert.h"
 #include "platform/unique_handle.h"
 
 namespace dj {

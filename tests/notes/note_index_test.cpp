@@ -20,7 +20,9 @@
 namespace dj::test {
 namespace {
 
-std::wstring NoteFileName(const std::string& id) { return std::wstring(id.begin(), id.end()) + L".note"; }
+std::wstring NoteFileName(const std::string& id) {
+    return std::wstring(id.begin(), id.end()) + L".note";
+}
 
 // What an owner of the index does with the store's notices: a save of ours is taken as written, anything
 // else is looked at again in both folders.
@@ -49,7 +51,9 @@ class IndexKeeper final : public NoteStoreObserver {
 
 class NoteIndexTest : public NoteStoreTest {
   protected:
-    void WriteRaw(const std::wstring& path, const std::string& bytes) { ASSERT_TRUE(WriteFileBytes(path, bytes)); }
+    void WriteRaw(const std::wstring& path, const std::string& bytes) {
+        ASSERT_TRUE(WriteFileBytes(path, bytes));
+    }
     void WriteNote(const std::wstring& folder, const std::wstring& name, const NoteRecord& note) {
         WriteRaw(folder + L"\\" + name, SerializeNote(note));
     }

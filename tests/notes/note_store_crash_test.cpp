@@ -7,8 +7,8 @@
 #include <random>
 #include <string>
 
-#include "platform/text_convert.h"
 #include "notes/note_format.h"
+#include "platform/text_convert.h"
 #include "platform/unique_handle.h"
 #include "store_fixture.h"
 #include "support/test_paths.h"

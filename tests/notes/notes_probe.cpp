@@ -10,8 +10,8 @@
 #include <set>
 #include <string>
 
-#include "platform/text_convert.h"
 #include "notes/note_store.h"
+#include "platform/text_convert.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 // the store can read back is not saved at all; a window that did not change does not rewrite its file.
 #include <gtest/gtest.h>
 
-#include "platform/text_convert.h"
 #include "note_window_fixture.h"
 #include "notes/note_format.h"
+#include "platform/text_convert.h"
 #include "platform/unique_handle.h"
 #include "support/test_paths.h"
 

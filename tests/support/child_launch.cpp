@@ -8,7 +8,7 @@ namespace dj::test {
 namespace {
 
 class InheritList {
-public:
+  public:
     explicit InheritList(std::vector<HANDLE> handles) : handles_(std::move(handles)) {
         SIZE_T size = 0;
         ::InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
@@ -29,13 +29,15 @@ public:
     InheritList& operator=(const InheritList&) = delete;
     LPPROC_THREAD_ATTRIBUTE_LIST Get() const { return list_; }
 
-private:
+  private:
     std::vector<HANDLE> handles_;
     std::vector<unsigned char> storage_;
     LPPROC_THREAD_ATTRIBUTE_LIST list_ = nullptr;
 };
 
-bool IsHandle(HANDLE handle) { return handle != nullptr && handle != INVALID_HANDLE_VALUE; }
+bool IsHandle(HANDLE handle) {
+    return handle != nullptr && handle != INVALID_HANDLE_VALUE;
+}
 
 }  // namespace
 
@@ -62,8 +64,8 @@ bool ReadAvailable(HANDLE read, std::string* sink) {
     }
 }
 
-bool LaunchChild(const std::wstring& commandLine, const std::wstring& workingFolder, const ChildHandles& handles,
-                 LaunchedChild& child) {
+bool LaunchChild(const std::wstring& commandLine, const std::wstring& workingFolder,
+                 const ChildHandles& handles, LaunchedChild& child) {
     STARTUPINFOEXW si{};
     si.StartupInfo.cb = sizeof(si);
     // Always explicit standard handles, so that none of ours leaks through where the child gets none.

@@ -23,7 +23,8 @@ struct ChildPipe {
     bool Create(bool childReads, DWORD size = 0);
 };
 
-// Appends what the pipe holds to sink without waiting: false once the pipe has ended (every writer closed it).
+// Appends what the pipe holds to sink without waiting: false once the pipe has ended (every writer closed
+// it).
 bool ReadAvailable(HANDLE read, std::string* sink);
 
 // The child's standard handles; INVALID_HANDLE_VALUE for none. Each valid one must be inheritable.
@@ -41,7 +42,7 @@ struct LaunchedChild {
 // Starts commandLine (program path quoted as needed) without a console window, in workingFolder (empty:
 // ours). Only the given standard handles are inherited, so that nothing else of ours (another case's pipes
 // in a parallel run) reaches it or the processes it starts. False when it did not start.
-bool LaunchChild(const std::wstring& commandLine, const std::wstring& workingFolder, const ChildHandles& handles,
-                 LaunchedChild& child);
+bool LaunchChild(const std::wstring& commandLine, const std::wstring& workingFolder,
+                 const ChildHandles& handles, LaunchedChild& child);
 
 }  // namespace dj::test

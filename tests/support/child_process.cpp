@@ -11,8 +11,9 @@ namespace dj::test {
 
 namespace {
 
-
-SECURITY_ATTRIBUTES Inheritable() { return SECURITY_ATTRIBUTES{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE}; }
+SECURITY_ATTRIBUTES Inheritable() {
+    return SECURITY_ATTRIBUTES{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+}
 
 }  // namespace
 
@@ -54,8 +55,8 @@ ChildRun RunChild(const std::wstring& commandLine, const ChildOptions& options) 
     if (in.write) {
         DWORD written = 0;
         if (!options.input.empty())
-            ::WriteFile(in.write.Get(), options.input.data(), static_cast<DWORD>(options.input.size()), &written,
-                        nullptr);
+            ::WriteFile(in.write.Get(), options.input.data(), static_cast<DWORD>(options.input.size()),
+                        &written, nullptr);
         in.write.Reset();
     }
 
@@ -69,7 +70,8 @@ ChildRun RunChild(const std::wstring& commandLine, const ChildOptions& options) 
         if (errOpen) errOpen = ReadAvailable(err.read.Get(), &run.err);
         const ULONGLONG now = ::GetTickCount64();
         if (!exitedAt) {
-            if (::WaitForSingleObject(process.Get(), (outOpen || errOpen) ? kChildPollMs : 0) == WAIT_OBJECT_0) {
+            if (::WaitForSingleObject(process.Get(), (outOpen || errOpen) ? kChildPollMs : 0) ==
+                WAIT_OBJECT_0) {
                 exitedAt = ::GetTickCount64();
             } else if (now - start >= options.timeoutMs) {
                 run.timedOut = true;

@@ -16,8 +16,8 @@ struct ChildRun {
 
 struct ChildOptions {
     OutputRoad road = OutputRoad::Pipe;
-    std::wstring workingFolder;   // empty: the test's own
-    std::string input;            // written to standard input, then closed (Pipe and File roads)
+    std::wstring workingFolder;  // empty: the test's own
+    std::string input;           // written to standard input, then closed (Pipe and File roads)
     unsigned timeoutMs = 30000;
 };
 

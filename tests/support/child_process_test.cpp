@@ -65,7 +65,9 @@ TEST(DISABLED_ChildHelper, LeaveAGrandchildBehind) {
 }
 
 // Grandchild: lingers, holding whatever it inherited; the test ends it.
-TEST(DISABLED_ChildHelper, Linger) { ::Sleep(90000); }
+TEST(DISABLED_ChildHelper, Linger) {
+    ::Sleep(90000);
+}
 
 // Child: says whether the handle value named in the environment is a handle of its own.
 TEST(DISABLED_ChildHelper, ProbeHandle) {
@@ -140,8 +142,8 @@ TEST(RunChild, OnlyTheChildsStandardHandlesAreInherited) {
     std::vector<UniqueHandle> copies;
     for (int i = 0; i < 600; ++i) {
         HANDLE copy = nullptr;
-        ASSERT_TRUE(::DuplicateHandle(::GetCurrentProcess(), first.Get(), ::GetCurrentProcess(), &copy, 0, TRUE,
-                                      DUPLICATE_SAME_ACCESS));
+        ASSERT_TRUE(::DuplicateHandle(::GetCurrentProcess(), first.Get(), ::GetCurrentProcess(), &copy, 0,
+                                      TRUE, DUPLICATE_SAME_ACCESS));
         copies.emplace_back(copy);
     }
     const UniqueHandle& event = copies.back();
@@ -194,8 +196,8 @@ TEST(ServerChild, OnlyItsStandardHandlesAreInherited) {
     std::vector<UniqueHandle> copies;
     for (int i = 0; i < 600; ++i) {
         HANDLE copy = nullptr;
-        ASSERT_TRUE(::DuplicateHandle(::GetCurrentProcess(), first.Get(), ::GetCurrentProcess(), &copy, 0, TRUE,
-                                      DUPLICATE_SAME_ACCESS));
+        ASSERT_TRUE(::DuplicateHandle(::GetCurrentProcess(), first.Get(), ::GetCurrentProcess(), &copy, 0,
+                                      TRUE, DUPLICATE_SAME_ACCESS));
         copies.emplace_back(copy);
     }
     const std::wstring value = std::to_wstring(reinterpret_cast<uintptr_t>(copies.back().Get()));

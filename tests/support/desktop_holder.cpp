@@ -19,7 +19,9 @@ constexpr UINT kHolderIconId = 1;
 constexpr DWORD kPollMs = 200;
 constexpr ULONGLONG kLongestRunMs = 24ull * 60 * 60 * 1000;
 
-bool RunFileExists(const wchar_t* path) { return ::GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES; }
+bool RunFileExists(const wchar_t* path) {
+    return ::GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES;
+}
 
 NOTIFYICONDATAW IconData(HWND window) {
     NOTIFYICONDATAW data{};
@@ -48,8 +50,8 @@ int wmain(int argc, wchar_t** argv) {
     wc.lpszClassName = kHolderClass;
     ::RegisterClassExW(&wc);
     // The first window of the prefix brings up Wine's desktop process, here rather than in a test.
-    HWND window = ::CreateWindowExW(WS_EX_TOOLWINDOW, kHolderClass, L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
-                                    wc.hInstance, nullptr);
+    HWND window = ::CreateWindowExW(WS_EX_TOOLWINDOW, kHolderClass, L"", WS_POPUP, 0, 0, 1, 1, nullptr,
+                                    nullptr, wc.hInstance, nullptr);
     if (!window) {
         std::fputs("no window\n", stderr);
         return 3;

@@ -2,13 +2,13 @@
 
 #include <atomic>
 
-#include "platform/text_convert.h"
 #include "engine/engine_ready.h"
 #include "engine/engine_state.h"
 #include "engine/engine_task.h"
 #include "engine/native_engine.h"
 #include "notes/note_format.h"
 #include "notewindow/note_window.h"
+#include "platform/text_convert.h"
 #include "support/test_note.h"
 #include "support/test_paths.h"
 
@@ -42,8 +42,9 @@ void EngineTest::PutNote(const std::string& id, const std::string& body, const s
 void EngineTest::WriteNoteFile(const NoteRecord& note, bool trash, const std::wstring& fileId) {
     ::CreateDirectoryW(NotesFolder().c_str(), nullptr);
     ::CreateDirectoryW(TrashFolder().c_str(), nullptr);
-    const std::wstring path = fileId.empty() ? NotePath(note.id, trash)
-                                             : (trash ? TrashFolder() : NotesFolder()) + L"\\" + fileId + L".note";
+    const std::wstring path = fileId.empty()
+                                  ? NotePath(note.id, trash)
+                                  : (trash ? TrashFolder() : NotesFolder()) + L"\\" + fileId + L".note";
     ASSERT_TRUE(WriteFileBytes(path, SerializeNote(note)));
 }
 
@@ -101,6 +102,8 @@ std::vector<std::string> EngineTest::FoldersOnEngine() {
         .value_or(std::vector<std::string>{"<no answer>"});
 }
 
-HWND EngineTest::EngineWindow() const { return TheNativeEngine().engineWindow.load(); }
+HWND EngineTest::EngineWindow() const {
+    return TheNativeEngine().engineWindow.load();
+}
 
 }  // namespace dj::test

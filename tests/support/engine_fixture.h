@@ -30,7 +30,7 @@ class EngineTest : public ::testing::Test {
     std::wstring NotePath(const std::string& id, bool trash = false) const;
     bool NoteFileExists(const std::string& id, bool trash = false) const;
     std::string ReadNote(const std::string& id, bool trash = false) const;  // raw file bytes, empty if none
-    NoteRecord Stored(const std::string& id) const;                          // the parsed file
+    NoteRecord Stored(const std::string& id) const;                         // the parsed file
     const std::wstring& SettingsKey() const { return settingsKey_; }
 
     // Engine-thread work from the test, and the engine's state seen from there.

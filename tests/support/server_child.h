@@ -12,7 +12,7 @@
 namespace dj::test {
 
 class ServerChild {
-public:
+  public:
     ServerChild() = default;
     ~ServerChild() { Stop(); }
     ServerChild(const ServerChild&) = delete;
@@ -32,7 +32,7 @@ public:
     // Everything it wrote after the ready line, once stopped.
     const std::string& LaterOutput() const { return later_; }
 
-private:
+  private:
     UniqueHandle process_;
     UniqueHandle input_;   // our end of its standard input
     UniqueHandle output_;  // our end of its standard output

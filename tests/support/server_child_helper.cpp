@@ -48,7 +48,8 @@ int wmain(int argc, wchar_t** argv) {
         return 0;
     }
     if (std::wcscmp(mode, L"probe") == 0 && argc >= 3) {
-        const auto handle = reinterpret_cast<HANDLE>(static_cast<uintptr_t>(std::wcstoull(argv[2], nullptr, 10)));
+        const auto handle =
+            reinterpret_cast<HANDLE>(static_cast<uintptr_t>(std::wcstoull(argv[2], nullptr, 10)));
         DWORD flags = 0;
         Say(::GetHandleInformation(handle, &flags) ? "probe=held\n" : "probe=absent\n");
         ReadInputToTheEnd();

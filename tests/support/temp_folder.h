@@ -5,7 +5,7 @@ namespace dj::test {
 
 // A fresh, empty folder under the temporary folder, removed with everything in it when the object goes.
 class TempFolder {
-public:
+  public:
     explicit TempFolder(const std::wstring& nameHint = L"dj");
     ~TempFolder();
     TempFolder(const TempFolder&) = delete;
@@ -14,7 +14,7 @@ public:
     const std::wstring& Path() const { return path_; }
     std::wstring Child(const std::wstring& relative) const { return path_ + L"\\" + relative; }
 
-private:
+  private:
     std::wstring path_;
 };
 

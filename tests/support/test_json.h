@@ -10,7 +10,9 @@
 
 namespace dj::webview {
 // How the test framework prints a value in a failed check (found next to the type).
-inline void PrintTo(const JsonValue& value, std::ostream* os) { *os << SerializeJson(value); }
+inline void PrintTo(const JsonValue& value, std::ostream* os) {
+    *os << SerializeJson(value);
+}
 }  // namespace dj::webview
 
 namespace dj::test {

@@ -22,18 +22,26 @@ std::wstring Join(std::wstring base, std::wstring_view relative) {
 }
 }  // namespace
 
-std::wstring SourcePath(std::wstring_view relative) { return Join(Widen(DJ_TEST_SOURCE_DIR), relative); }
-std::wstring BinaryPath(std::wstring_view relative) { return Join(Widen(DJ_TEST_BINARY_DIR), relative); }
-std::wstring AppExePath() { return BinaryPath(L"bin/Deskjotter.exe"); }
+std::wstring SourcePath(std::wstring_view relative) {
+    return Join(Widen(DJ_TEST_SOURCE_DIR), relative);
+}
+std::wstring BinaryPath(std::wstring_view relative) {
+    return Join(Widen(DJ_TEST_BINARY_DIR), relative);
+}
+std::wstring AppExePath() {
+    return BinaryPath(L"bin/Deskjotter.exe");
+}
 
 std::string ReadFileBytes(const std::wstring& path) {
-    UniqueFile file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    UniqueFile file(::CreateFileW(path.c_str(), GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) return {};
     std::string bytes;
     char buffer[65536];
     DWORD got = 0;
-    while (::ReadFile(file.Get(), buffer, sizeof(buffer), &got, nullptr) && got > 0) bytes.append(buffer, got);
+    while (::ReadFile(file.Get(), buffer, sizeof(buffer), &got, nullptr) && got > 0)
+        bytes.append(buffer, got);
     return bytes;
 }
 

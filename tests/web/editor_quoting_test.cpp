@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/text_convert.h"
 #include "host/native_hook_options.h"
 #include "platform/command_line_split.h"
+#include "platform/text_convert.h"
 
 namespace dj {
 namespace {
@@ -24,12 +24,14 @@ struct QuotingCase {
 
 std::string FromHex(const std::string& hex) {
     std::string out;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2) out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
     return out;
 }
 
 std::vector<QuotingCase> LoadCases() {
-    std::ifstream in(std::string(DJ_TEST_SOURCE_DIR) + "/tests/web/fixtures/editor_quoting.tsv", std::ios::binary);
+    std::ifstream in(std::string(DJ_TEST_SOURCE_DIR) + "/tests/web/fixtures/editor_quoting.tsv",
+                     std::ios::binary);
     std::vector<QuotingCase> cases;
     std::string row;
     while (std::getline(in, row)) {
@@ -56,7 +58,8 @@ TEST(EditorQuoting, TypedTextComesBackWhole) {
         EXPECT_EQ(command.name, L"create");
         std::vector<std::string> keys;
         for (const HookOption& o : command.options) keys.push_back(WideToUtf8(o.key));
-        const std::vector<std::string> expected{"body", "folder", "color", "x", "y", "w", "h", "alpha", "top", "rollup"};
+        const std::vector<std::string> expected{"body", "folder", "color", "x",   "y",
+                                                "w",    "h",      "alpha", "top", "rollup"};
         ASSERT_EQ(keys, expected);
         EXPECT_EQ(WideToUtf8(command.options[0].value), c.body);
         EXPECT_EQ(WideToUtf8(command.options[1].value), c.folder);

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/text_convert.h"
 #include "notes/note_format.h"
 #include "notes/note_record.h"
+#include "platform/text_convert.h"
 #include "support/child_process.h"
 #include "support/temp_folder.h"
 #include "support/test_paths.h"
@@ -102,7 +102,9 @@ Capture CaptureScreen(const RECT& rect) {
     return capture;
 }
 
-void Send(INPUT input) { ::SendInput(1, &input, sizeof input); }
+void Send(INPUT input) {
+    ::SendInput(1, &input, sizeof input);
+}
 
 void Key(WORD vk, bool up) {
     INPUT input{};
@@ -139,7 +141,8 @@ void ClickScreen(int x, int y) {
     input.type = INPUT_MOUSE;
     input.mi.dx = static_cast<LONG>((x * 65535.0) / (::GetSystemMetrics(SM_CXSCREEN) - 1) + 0.5);
     input.mi.dy = static_cast<LONG>((y * 65535.0) / (::GetSystemMetrics(SM_CYSCREEN) - 1) + 0.5);
-    for (DWORD flags : {0ul, static_cast<DWORD>(MOUSEEVENTF_LEFTDOWN), static_cast<DWORD>(MOUSEEVENTF_LEFTUP)}) {
+    for (DWORD flags :
+         {0ul, static_cast<DWORD>(MOUSEEVENTF_LEFTDOWN), static_cast<DWORD>(MOUSEEVENTF_LEFTUP)}) {
         input.mi.dwFlags = MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE | flags;
         Send(input);
     }
@@ -199,7 +202,9 @@ class ManagerProgram : public ::testing::Test {
     }
 
     std::wstring SettingsKey() const { return std::wstring(L"Software\\Brindle\\") + kToolName; }
-    std::wstring NotePath(const std::string& id) const { return folder_.Child(L"notes\\" + Utf8ToWide(id) + L".note"); }
+    std::wstring NotePath(const std::string& id) const {
+        return folder_.Child(L"notes\\" + Utf8ToWide(id) + L".note");
+    }
 
     void Seed(const NoteRecord& note) { ASSERT_TRUE(WriteFileBytes(NotePath(note.id), SerializeNote(note))); }
 
@@ -214,29 +219,37 @@ class ManagerProgram : public ::testing::Test {
         process_ = info.hProcess;
         processId_ = info.dwProcessId;
         const std::wstring className = std::wstring(L"Skipper.WebView2ToolHost.") + kToolName;
-        ASSERT_TRUE(WaitUntil([&] {
-            const auto found = VisibleWindows(processId_, className.c_str(), false);
-            window_ = found.empty() ? nullptr : found.front();
-            return window_ != nullptr;
-        }, 60000)) << "no manager window";
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                const auto found = VisibleWindows(processId_, className.c_str(), false);
+                window_ = found.empty() ? nullptr : found.front();
+                return window_ != nullptr;
+            },
+            60000))
+            << "no manager window";
     }
 
     // With stored notes the engine's start hides the manager (the notes are on the desktop); the API's show
     // command brings it back, as the hotkey or the tray would.
     void ShowManager(size_t storedNotes) {
-        ASSERT_TRUE(WaitUntil([&] { return VisibleWindows(processId_, L"DeskjotterNote").size() == storedNotes; }, 90000))
+        ASSERT_TRUE(WaitUntil(
+            [&] { return VisibleWindows(processId_, L"DeskjotterNote").size() == storedNotes; }, 90000))
             << "note windows: " << VisibleWindows(processId_, L"DeskjotterNote").size();
         const ChildRun show = Api(L"show");
         ASSERT_TRUE(show.started);
         ASSERT_EQ(show.exitCode, 0u) << show.out;
-        ASSERT_TRUE(WaitUntil([&] { return ::IsWindowVisible(window_) != FALSE; }, 20000)) << "the manager stayed hidden";
+        ASSERT_TRUE(WaitUntil([&] { return ::IsWindowVisible(window_) != FALSE; }, 20000))
+            << "the manager stayed hidden";
         ::SetWindowPos(window_, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
         ::SetForegroundWindow(window_);
-        ASSERT_TRUE(WaitUntil([&] {
-            page_ = nullptr;
-            ::EnumChildWindows(window_, FirstVisibleChild, reinterpret_cast<LPARAM>(&page_));
-            return page_ != nullptr;
-        }, 30000)) << "no page view inside the manager window";
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                page_ = nullptr;
+                ::EnumChildWindows(window_, FirstVisibleChild, reinterpret_cast<LPARAM>(&page_));
+                return page_ != nullptr;
+            },
+            30000))
+            << "no page view inside the manager window";
         ::GetWindowRect(page_, &pageRect_);
     }
 
@@ -326,7 +339,12 @@ TEST_F(ManagerProgram, ShowsTheStoredNotesAndFollowsTypedAndApiChanges) {
     const std::string typed = WideToUtf8(line1 + L"\n" + line2);
 
     std::vector<NoteRecord> stored;
-    ASSERT_TRUE(WaitUntil([&] { stored = StoredNotes(); return stored.size() == 3; }, 30000))
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            stored = StoredNotes();
+            return stored.size() == 3;
+        },
+        30000))
         << "notes stored: " << stored.size();
     const NoteRecord* created = nullptr;
     for (const NoteRecord& note : stored)

@@ -74,7 +74,8 @@ bool KillLinuxProcesses(const std::vector<BrowserProcess>& processes) {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION started{};
-    if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started))
+    if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                          &started))
         return false;
     if (started.hThread) ::CloseHandle(started.hThread);
     if (started.hProcess) ::CloseHandle(started.hProcess);

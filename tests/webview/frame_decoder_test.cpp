@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "webview/com_ref.h"
 #include "webview/browser/frame_decoder.h"
+#include "webview/com_ref.h"
 
 namespace dj::webview {
 namespace {

@@ -10,8 +10,8 @@ namespace dj::bench {
 namespace {
 UniqueFile CreateEchoInstance(const std::wstring& name) {
     return UniqueFile(::CreateNamedPipeW(name.c_str(), PIPE_ACCESS_DUPLEX,
-                                         PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT, PIPE_UNLIMITED_INSTANCES,
-                                         65536, 65536, 0, nullptr));
+                                         PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT,
+                                         PIPE_UNLIMITED_INSTANCES, 65536, 65536, 0, nullptr));
 }
 }  // namespace
 
@@ -33,8 +33,8 @@ int RunBareEchoServer(const std::wstring& pipeName, size_t responseBytes) {
 
 bool BareEchoRoundTrip(const std::wstring& pipeName, const std::string& request, std::string& response) {
     for (int attempt = 0; attempt < 2000; ++attempt) {
-        UniqueFile pipe(::CreateFileW(pipeName.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                      0, nullptr));
+        UniqueFile pipe(::CreateFileW(pipeName.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                      OPEN_EXISTING, 0, nullptr));
         if (pipe) return WriteFrame(pipe.Get(), request) && ReadFrame(pipe.Get(), response);
         const DWORD error = ::GetLastError();
         if (error == ERROR_PIPE_BUSY) {

@@ -18,12 +18,12 @@
 #include "api/api_client.h"
 #include "api/api_pipe_name.h"
 #include "api/api_server.h"
-#include "platform/text_convert.h"
 #include "api/flat_json.h"
 #include "bare_echo.h"
 #include "bench_parts.h"
-#include "support/server_child.h"
 #include "platform/command_line_split.h"
+#include "platform/text_convert.h"
+#include "support/server_child.h"
 #include "support/temp_folder.h"
 
 namespace dj::bench {
@@ -37,9 +37,13 @@ std::wstring OwnPath() {
     return std::wstring(path, n);
 }
 
-std::wstring FolderOf(const std::wstring& path) { return path.substr(0, path.find_last_of(L"\\/")); }
+std::wstring FolderOf(const std::wstring& path) {
+    return path.substr(0, path.find_last_of(L"\\/"));
+}
 
-std::wstring Quoted(const std::wstring& text) { return L"\"" + text + L"\""; }
+std::wstring Quoted(const std::wstring& text) {
+    return L"\"" + text + L"\"";
+}
 
 double Median(std::vector<double> values) {
     if (values.empty()) return 0;
@@ -93,8 +97,9 @@ Comparison CompareRequestRoundTrips(const std::wstring& apiPipe, const ApiEnvelo
     const std::wstring echoPipe = L"\\\\.\\pipe\\DeskjotterBenchEcho." + Utf8ToWide(cmd) + L"." +
                                   std::to_wstring(::GetCurrentProcessId());
     test::ServerChild echo;
-    if (!echo.Start(Quoted(OwnPath()) + L" --echo " + Quoted(echoPipe) + L" " + std::to_wstring(response.size()),
-                    L"")) {
+    if (!echo.Start(
+            Quoted(OwnPath()) + L" --echo " + Quoted(echoPipe) + L" " + std::to_wstring(response.size()),
+            L"")) {
         std::printf("echo server did not start\n");
         return result;
     }
@@ -136,19 +141,20 @@ Load RunLoad(const std::wstring& pipe, int clients, int each) {
             for (int i = 0; i < each; ++i) {
                 ApiEnvelope request;
                 switch (i % 3) {
-                case 0:
-                    request.cmd = "create";
-                    request.args.SetString("body", "load " + std::to_string(c) + "/" + std::to_string(i));
-                    break;
-                case 1:
-                    request.cmd = "list";
-                    request.args.SetInt("limit", 5);
-                    break;
-                default:
-                    request.cmd = "update";
-                    request.args.SetString("id", lastId);
-                    request.args.SetString("body", "updated " + std::to_string(c) + "/" + std::to_string(i));
-                    break;
+                    case 0:
+                        request.cmd = "create";
+                        request.args.SetString("body", "load " + std::to_string(c) + "/" + std::to_string(i));
+                        break;
+                    case 1:
+                        request.cmd = "list";
+                        request.args.SetInt("limit", 5);
+                        break;
+                    default:
+                        request.cmd = "update";
+                        request.args.SetString("id", lastId);
+                        request.args.SetString("body",
+                                               "updated " + std::to_string(c) + "/" + std::to_string(i));
+                        break;
                 }
                 std::string response;
                 std::wstring error;
@@ -221,7 +227,8 @@ int ServeMode(const std::vector<std::wstring>& args) {
 }  // namespace
 
 Load RunInstantLoad(int clients, int each) {
-    const std::wstring pipe = L"\\\\.\\pipe\\DeskjotterBenchInstant." + std::to_wstring(::GetCurrentProcessId());
+    const std::wstring pipe =
+        L"\\\\.\\pipe\\DeskjotterBenchInstant." + std::to_wstring(::GetCurrentProcessId());
     test::ServerChild server;
     if (!server.Start(Quoted(OwnPath()) + L" --serve " + Quoted(pipe), L"")) return {};
     Load load = RunLoad(pipe, clients, each);
@@ -245,7 +252,8 @@ int BenchMode(const std::vector<std::wstring>& args) {
     // engine-host.exe in a folder of its own: its notes go there.
     wchar_t temp[MAX_PATH + 1];
     ::GetTempPathW(MAX_PATH, temp);
-    const std::wstring folder = std::wstring(temp) + L"dj-api-bench-" + std::to_wstring(::GetCurrentProcessId());
+    const std::wstring folder =
+        std::wstring(temp) + L"dj-api-bench-" + std::to_wstring(::GetCurrentProcessId());
     ::CreateDirectoryW(folder.c_str(), nullptr);
     const std::wstring host = folder + L"\\engine-host.exe";
     if (!test::CopyFileTo(FolderOf(OwnPath()) + L"\\engine-host.exe", host)) {
@@ -261,31 +269,36 @@ int BenchMode(const std::vector<std::wstring>& args) {
 
     const Comparison pingRun = CompareRoundTrips(pipe, "ping", rounds);
     const Comparison statusRun = CompareRoundTrips(pipe, "status", rounds);
-    const Timing &ping = pingRun.api, &pingEcho = pingRun.echo, &status = statusRun.api, &statusEcho = statusRun.echo;
+    const Timing &ping = pingRun.api, &pingEcho = pingRun.echo, &status = statusRun.api,
+                 &statusEcho = statusRun.echo;
     const Load load = RunLoad(pipe, clients, each);
     const long hostExit = engine.Stop();
     const Load instant = RunInstantLoad(clients, each);
 
-    std::printf("local API round trips, median of %d (after 20 warm-up rounds), one connection each,"
-                " API and echo in alternation\n",
-                rounds);
+    std::printf(
+        "local API round trips, median of %d (after 20 warm-up rounds), one connection each,"
+        " API and echo in alternation\n",
+        rounds);
     std::printf("  %-8s api %7.3f ms   bare echo %7.3f ms   ratio %.2f   (request %zu B, response %zu B)\n",
-                "ping", ping.medianMs, pingEcho.medianMs, pingEcho.medianMs > 0 ? ping.medianMs / pingEcho.medianMs : 0,
-                ping.requestBytes, ping.responseBytes);
+                "ping", ping.medianMs, pingEcho.medianMs,
+                pingEcho.medianMs > 0 ? ping.medianMs / pingEcho.medianMs : 0, ping.requestBytes,
+                ping.responseBytes);
     std::printf("  %-8s api %7.3f ms   bare echo %7.3f ms   ratio %.2f   (request %zu B, response %zu B)\n",
                 "status", status.medianMs, statusEcho.medianMs,
                 statusEcho.medianMs > 0 ? status.medianMs / statusEcho.medianMs : 0, status.requestBytes,
                 status.responseBytes);
-    std::printf("  failures: ping %d, status %d, echo %d/%d\n", ping.failures, status.failures, pingEcho.failures,
-                statusEcho.failures);
-    std::printf("parallel load: %d clients x %d requests (create, list, update): %d answered (%d ok), %d lost,"
-                " %.2f s, %.0f requests/s\n",
-                clients, each, load.answered, load.okAnswers, load.failed, load.seconds,
-                load.seconds > 0 ? load.answered / load.seconds : 0);
-    std::printf("same load on a server whose handler answers at once: %d answered, %d lost, %.2f s,"
-                " %.0f requests/s\n",
-                instant.answered, instant.failed, instant.seconds,
-                instant.seconds > 0 ? instant.answered / instant.seconds : 0);
+    std::printf("  failures: ping %d, status %d, echo %d/%d\n", ping.failures, status.failures,
+                pingEcho.failures, statusEcho.failures);
+    std::printf(
+        "parallel load: %d clients x %d requests (create, list, update): %d answered (%d ok), %d lost,"
+        " %.2f s, %.0f requests/s\n",
+        clients, each, load.answered, load.okAnswers, load.failed, load.seconds,
+        load.seconds > 0 ? load.answered / load.seconds : 0);
+    std::printf(
+        "same load on a server whose handler answers at once: %d answered, %d lost, %.2f s,"
+        " %.0f requests/s\n",
+        instant.answered, instant.failed, instant.seconds,
+        instant.seconds > 0 ? instant.answered / instant.seconds : 0);
     std::printf("engine-host exit code %ld\n", hostExit);
     test::RemoveTree(folder);
     ::RegDeleteTreeW(HKEY_CURRENT_USER, kBenchSettingsKey);

@@ -12,9 +12,9 @@
 
 #include "api/api_pipe_name.h"
 #include "bench_parts.h"
-#include "support/server_child.h"
 #include "notes/note_format.h"
 #include "notes/note_index.h"
+#include "support/server_child.h"
 #include "support/temp_folder.h"
 
 namespace dj::bench {
@@ -59,7 +59,8 @@ Memory MemoryOf(HANDLE process) {
     PROCESS_MEMORY_COUNTERS_EX counters{};
     counters.cb = sizeof(counters);
     Memory memory;
-    if (::GetProcessMemoryInfo(process, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters), sizeof(counters))) {
+    if (::GetProcessMemoryInfo(process, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
+                               sizeof(counters))) {
         // Wine leaves PrivateUsage at 0; the committed private memory is also in PagefileUsage.
         const SIZE_T privateBytes = counters.PrivateUsage ? counters.PrivateUsage : counters.PagefileUsage;
         memory.privateMb = static_cast<double>(privateBytes) / (1024.0 * 1024.0);
@@ -131,16 +132,17 @@ ApiEnvelope Command(const char* cmd, const std::string& id = "", const char* bod
 }
 
 void PrintComparison(const char* what, const Comparison& c) {
-    std::printf("    %-22s api %8.3f ms   bare echo %7.3f ms   ratio %6.2f   (response %zu B, failures %d/%d)\n", what,
-                c.api.medianMs, c.echo.medianMs, c.echo.medianMs > 0 ? c.api.medianMs / c.echo.medianMs : 0,
-                c.api.responseBytes, c.api.failures, c.echo.failures);
+    std::printf(
+        "    %-22s api %8.3f ms   bare echo %7.3f ms   ratio %6.2f   (response %zu B, failures %d/%d)\n",
+        what, c.api.medianMs, c.echo.medianMs, c.echo.medianMs > 0 ? c.api.medianMs / c.echo.medianMs : 0,
+        c.api.responseBytes, c.api.failures, c.echo.failures);
 }
 
 std::wstring BenchFolder(const wchar_t* what, int count) {
     wchar_t temp[MAX_PATH + 1];
     ::GetTempPathW(MAX_PATH, temp);
-    return std::wstring(temp) + L"dj-api-sizes-" + what + L"-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
-           std::to_wstring(count);
+    return std::wstring(temp) + L"dj-api-sizes-" + what + L"-" + std::to_wstring(::GetCurrentProcessId()) +
+           L"-" + std::to_wstring(count);
 }
 
 void MeasureSize(int count, int rounds, int each) {
@@ -158,23 +160,27 @@ void MeasureSize(int count, int rounds, int each) {
         test::RemoveTree(base);
         return;
     }
-    std::printf("    engine start-up (process start to the first answer, windows included): %.0f ms; settled (every"
-                " window painted once) after %.0f ms\n",
-                run.startMs, run.settledMs);
+    std::printf(
+        "    engine start-up (process start to the first answer, windows included): %.0f ms; settled (every"
+        " window painted once) after %.0f ms\n",
+        run.startMs, run.settledMs);
     std::printf("    engine memory after start: private %.1f MB, working set %.1f MB\n", run.memory.privateMb,
                 run.memory.workingSetMb);
     const std::wstring pipe = PipeNameFor(L"Deskjotter");
-    // The last note: found only after every active one by a search in file order; in the trash when there is one.
+    // The last note: found only after every active one by a search in file order; in the trash when there is
+    // one.
     const std::string lastId = BenchId(count - 1), activeId = BenchId(active / 2);
     PrintComparison("get (last note)", CompareRequestRoundTrips(pipe, Command("get", lastId), rounds));
-    PrintComparison("update (active note)",
-                    CompareRequestRoundTrips(pipe, Command("update", activeId, "updated by the benchmark"), rounds));
+    PrintComparison(
+        "update (active note)",
+        CompareRequestRoundTrips(pipe, Command("update", activeId, "updated by the benchmark"), rounds));
     PrintComparison("list --limit 20", CompareRequestRoundTrips(pipe, Command("list"), rounds));
     const Load load = RunLoad(pipe, 8, each);
-    std::printf("    8 clients x %d requests (create, list, update): %d answered (%d ok), %d lost, %.2f s, "
-                "%.1f answers/s\n",
-                each, load.answered, load.okAnswers, load.failed, load.seconds,
-                load.seconds > 0 ? load.answered / load.seconds : 0);
+    std::printf(
+        "    8 clients x %d requests (create, list, update): %d answered (%d ok), %d lost, %.2f s, "
+        "%.1f answers/s\n",
+        each, load.answered, load.okAnswers, load.failed, load.seconds,
+        load.seconds > 0 ? load.answered / load.seconds : 0);
     engine.Stop(120000);
     test::RemoveTree(base);
 }
@@ -201,12 +207,13 @@ void MeasureIndexMemory(int count) {
     }
     NoteIndex index(full + L"\\notes", full + L"\\notes\\trash");
     index.Rebuild(nullptr);
-    std::printf("index memory: engine with %d notes in the trash (no windows) starts in %.0f ms, private %.1f MB"
-                " against %.1f MB with none: %.0f bytes per note; the index's own estimate %.0f bytes per note"
-                " (%zu-byte bodies)\n",
-                count, startMs, with.privateMb, without.privateMb,
-                (with.privateMb - without.privateMb) * 1024.0 * 1024.0 / count,
-                static_cast<double>(index.ApproximateBytes()) / count, std::string(190, 'x').size());
+    std::printf(
+        "index memory: engine with %d notes in the trash (no windows) starts in %.0f ms, private %.1f MB"
+        " against %.1f MB with none: %.0f bytes per note; the index's own estimate %.0f bytes per note"
+        " (%zu-byte bodies)\n",
+        count, startMs, with.privateMb, without.privateMb,
+        (with.privateMb - without.privateMb) * 1024.0 * 1024.0 / count,
+        static_cast<double>(index.ApproximateBytes()) / count, std::string(190, 'x').size());
     test::RemoveTree(empty);
     test::RemoveTree(full);
 }
@@ -216,9 +223,10 @@ void MeasureIndexMemory(int count) {
 int StoreSizeMode(const std::vector<std::wstring>& args) {
     const int rounds = IntOption(args, L"--rounds", 100);
     const int each = IntOption(args, L"--each", 60);
-    std::printf("engine answers by store size; medians of %d rounds after 20 warm-up rounds, one connection each,"
-                " API and echo in alternation\n",
-                rounds);
+    std::printf(
+        "engine answers by store size; medians of %d rounds after 20 warm-up rounds, one connection each,"
+        " API and echo in alternation\n",
+        rounds);
     for (const int count : {100, 1000, 10000}) MeasureSize(count, rounds, each);
     MeasureIndexMemory(10000);
     ::RegDeleteTreeW(HKEY_CURRENT_USER, kBenchSettingsKey);

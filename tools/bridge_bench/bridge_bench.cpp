@@ -103,8 +103,8 @@ double RunFromPage(dj::ToolHost& host, const std::wstring& id, const std::wstrin
 std::wstring MakeNotes(int count) {
     wchar_t temp[MAX_PATH + 1] = {};
     ::GetTempPathW(MAX_PATH, temp);
-    const std::wstring base = std::wstring(temp) + L"dj-bridge-bench-" + std::to_wstring(::GetCurrentProcessId()) +
-                              L"-" + std::to_wstring(count);
+    const std::wstring base = std::wstring(temp) + L"dj-bridge-bench-" +
+                              std::to_wstring(::GetCurrentProcessId()) + L"-" + std::to_wstring(count);
     ::CreateDirectoryW(base.c_str(), nullptr);
     dj::NoteStore store(base);
     store.PrepareFolders();
@@ -154,8 +154,10 @@ int wmain() {
         return 1;
     }
     Pump([&] { return Eval(*host, L"typeof window.benchRun") == L"\"function\""; }, 60000);
-    std::printf("Median of %d runs; \"page\" is the time from the page posting \"run\" to the parsed result in "
-                "the page, \"hook\" the hook's own time for the same command.\n", kRuns);
+    std::printf(
+        "Median of %d runs; \"page\" is the time from the page posting \"run\" to the parsed result in "
+        "the page, \"hook\" the hook's own time for the same command.\n",
+        kRuns);
     // The large answer: 5,000 notes of 1 KB from the benchmark's own hook.
     // First, while the process has not yet needed more memory for anything else, so that its peak shows.
     g_large = true;
@@ -167,17 +169,24 @@ int wmain() {
     const SIZE_T extra = PeakCommit() > before ? PeakCommit() - before : 0;
     std::vector<double> page;
     page.push_back(first);
-    for (int i = 1; i < 5; ++i) page.push_back(RunFromPage(*host, L"big" + std::to_wstring(i), L"--ui state", &parse, &notes));
+    for (int i = 1; i < 5; ++i)
+        page.push_back(RunFromPage(*host, L"big" + std::to_wstring(i), L"--ui state", &parse, &notes));
     const size_t units = LargeState().size();
-    std::printf("5000 notes of 1 KB (%zu UTF-16 units, %ld notes parsed): page %.1f ms (median of 5), hook %.1f ms, "
-                "parse in page %.1f ms\n", units, notes, Median(page), Median(g_hookMs), parse);
-    std::printf("    peak extra commit of the host process for the first such call: %.1f MiB = %.2f x the answer's "
-                "UTF-16 size\n", static_cast<double>(extra) / 1048576.0, static_cast<double>(extra) / (static_cast<double>(units) * 2.0));
+    std::printf(
+        "5000 notes of 1 KB (%zu UTF-16 units, %ld notes parsed): page %.1f ms (median of 5), hook %.1f ms, "
+        "parse in page %.1f ms\n",
+        units, notes, Median(page), Median(g_hookMs), parse);
+    std::printf(
+        "    peak extra commit of the host process for the first such call: %.1f MiB = %.2f x the answer's "
+        "UTF-16 size\n",
+        static_cast<double>(extra) / 1048576.0,
+        static_cast<double>(extra) / (static_cast<double>(units) * 2.0));
     g_large = false;
     int serial = 0;
     for (int count : {100, 1000}) {
         const std::wstring base = MakeNotes(count);
-        const std::wstring key = L"Software\\Brindle\\DeskjotterBridgeBench\\" + std::to_wstring(::GetCurrentProcessId());
+        const std::wstring key =
+            L"Software\\Brindle\\DeskjotterBridgeBench\\" + std::to_wstring(::GetCurrentProcessId());
         dj::SetEngineLocations({base, key});
         double runParse = 0;
         long runNotes = 0;
@@ -185,13 +194,16 @@ int wmain() {
         std::vector<double> runPages, hook, parses;
         for (int i = 0; i < kRuns; ++i) {
             g_hookMs.clear();
-            runPages.push_back(RunFromPage(*host, L"s" + std::to_wstring(++serial), L"--ui state", &runParse, &runNotes));
+            runPages.push_back(
+                RunFromPage(*host, L"s" + std::to_wstring(++serial), L"--ui state", &runParse, &runNotes));
             hook.push_back(g_hookMs.empty() ? 0 : g_hookMs.back());
             parses.push_back(runParse);
         }
         const double pageMs = Median(runPages), hookMs = Median(hook);
-        std::printf("%5d notes (%ld in the answer): page %8.2f ms   hook %8.2f ms   ratio %.2f   (parse in page %.2f ms)\n",
-                    count, runNotes, pageMs, hookMs, hookMs > 0 ? pageMs / hookMs : 0.0, Median(parses));
+        std::printf(
+            "%5d notes (%ld in the answer): page %8.2f ms   hook %8.2f ms   ratio %.2f   (parse in page %.2f "
+            "ms)\n",
+            count, runNotes, pageMs, hookMs, hookMs > 0 ? pageMs / hookMs : 0.0, Median(parses));
         dj::StopEngine();
         ::RegDeleteTreeW(HKEY_CURRENT_USER, key.c_str());
     }

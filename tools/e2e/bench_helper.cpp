@@ -17,7 +17,8 @@ namespace {
 
 void Print(const std::string& text) {
     DWORD written = 0;
-    ::WriteFile(::GetStdHandle(STD_OUTPUT_HANDLE), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    ::WriteFile(::GetStdHandle(STD_OUTPUT_HANDLE), text.data(), static_cast<DWORD>(text.size()), &written,
+                nullptr);
 }
 
 int ReadFolder(const std::wstring& folder) {
@@ -27,11 +28,12 @@ int ReadFolder(const std::wstring& folder) {
     size_t files = 0, bytes = 0;
     std::string buffer(1 << 20, '\0');
     do {
-        dj::UniqueFile file(::CreateFileW((folder + L"\\" + data.cFileName).c_str(), GENERIC_READ, FILE_SHARE_READ,
-                                          nullptr, OPEN_EXISTING, 0, nullptr));
+        dj::UniqueFile file(::CreateFileW((folder + L"\\" + data.cFileName).c_str(), GENERIC_READ,
+                                          FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
         if (!file) continue;
         DWORD got = 0;
-        while (::ReadFile(file.Get(), buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr) && got > 0)
+        while (::ReadFile(file.Get(), buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr) &&
+               got > 0)
             bytes += got;
         ++files;
     } while (::FindNextFileW(find, &data));

@@ -17,7 +17,8 @@ namespace {
 
 void Print(const std::string& text) {
     DWORD written = 0;
-    ::WriteFile(::GetStdHandle(STD_OUTPUT_HANDLE), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    ::WriteFile(::GetStdHandle(STD_OUTPUT_HANDLE), text.data(), static_cast<DWORD>(text.size()), &written,
+                nullptr);
 }
 
 std::string IdOf(const std::string& response) {
@@ -71,6 +72,7 @@ int wmain(int, wchar_t**) {
         }
     }
     for (const auto& [id, body] : bodies) Print("created " + id + " " + body + "\r\n");
-    Print("done " + std::to_string(answered) + " " + std::to_string(ok) + " " + std::to_string(lost) + "\r\n");
+    Print("done " + std::to_string(answered) + " " + std::to_string(ok) + " " + std::to_string(lost) +
+          "\r\n");
     return lost == 0 ? 0 : 1;
 }

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/text_convert.h"
 #include "engine/engine_state.h"
 #include "engine/native_engine.h"
 #include "host/native_hook.h"
 #include "platform/command_line_split.h"
+#include "platform/text_convert.h"
 #include "platform/unique_handle.h"
 
 namespace {
@@ -23,7 +23,8 @@ constexpr int kAnswerCapacity = 262144;
 
 void Print(const std::string& text) {
     DWORD written = 0;
-    ::WriteFile(::GetStdHandle(STD_OUTPUT_HANDLE), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    ::WriteFile(::GetStdHandle(STD_OUTPUT_HANDLE), text.data(), static_cast<DWORD>(text.size()), &written,
+                nullptr);
 }
 
 DWORD WINAPI WaitForEndOfInput(void* event) {

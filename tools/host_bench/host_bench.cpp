@@ -91,7 +91,8 @@ bool PaintedOnScreen(const RECT& rect) {
     ::GdiFlush();
     const auto* pixels = static_cast<const DWORD*>(bits);
     bool varied = false;
-    for (int i = 1; i < width * height && !varied; ++i) varied = (pixels[i] & 0xFFFFFF) != (pixels[0] & 0xFFFFFF);
+    for (int i = 1; i < width * height && !varied; ++i)
+        varied = (pixels[i] & 0xFFFFFF) != (pixels[0] & 0xFFFFFF);
     ::SelectObject(memory, old);
     ::DeleteObject(bitmap);
     ::DeleteDC(memory);
@@ -135,25 +136,28 @@ HostRound RunHost(const std::wstring& exe, const std::wstring& toolName) {
         ::Sleep(2);
     }
     if (window) ::PostMessageW(window, WM_APP + 7, 0, 0);  // the tray's exit
-    if (::WaitForSingleObject(process.hProcess, 20000) != WAIT_OBJECT_0) ::TerminateProcess(process.hProcess, 1);
+    if (::WaitForSingleObject(process.hProcess, 20000) != WAIT_OBJECT_0)
+        ::TerminateProcess(process.hProcess, 1);
     ::CloseHandle(process.hProcess);
     return round;
 }
 
 // A bare headless Chromium rendering the page file to a screenshot: start to written frame.
-double RunBareChromium(const std::string& pageUnix, const std::string& profileUnix, const std::wstring& shotWin,
-                       const std::string& shotUnix) {
+double RunBareChromium(const std::string& pageUnix, const std::string& profileUnix,
+                       const std::wstring& shotWin, const std::string& shotUnix) {
     ::DeleteFileW(shotWin.c_str());
     const std::string command =
         "/bin/sh -c \"exec chromium --headless=new $( [ $(id -u) = 0 ] && echo --no-sandbox ) --disable-gpu "
-        "--user-data-dir=" + profileUnix + " --window-size=808,548 --screenshot=" + shotUnix + " file://" +
-        pageUnix + " >/dev/null 2>&1\"";
+        "--user-data-dir=" +
+        profileUnix + " --window-size=808,548 --screenshot=" + shotUnix + " file://" + pageUnix +
+        " >/dev/null 2>&1\"";
     std::wstring line(command.begin(), command.end());
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION process{};
     const double start = NowMs();
-    if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+    if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                          &process))
         return -1;
     ::CloseHandle(process.hThread);
     double frame = -1;
@@ -165,7 +169,8 @@ double RunBareChromium(const std::string& pageUnix, const std::string& profileUn
         }
         if (::WaitForSingleObject(process.hProcess, 2) == WAIT_OBJECT_0) {
             // The browser may end right after writing: look once more.
-            if (::GetFileAttributesExW(shotWin.c_str(), GetFileExInfoStandard, &data) && data.nFileSizeLow > 0)
+            if (::GetFileAttributesExW(shotWin.c_str(), GetFileExInfoStandard, &data) &&
+                data.nFileSizeLow > 0)
                 frame = NowMs() - start;
             break;
         }
@@ -182,8 +187,8 @@ void Print(const char* what, std::vector<double> values) {
         std::printf("%-44s failed\n", what);
         return;
     }
-    std::printf("%-44s cold %7.0f ms   warm min %7.0f  median %7.0f  max %7.0f ms\n", what, values[0], warm.front(),
-                warm[warm.size() / 2], warm.back());
+    std::printf("%-44s cold %7.0f ms   warm min %7.0f  median %7.0f  max %7.0f ms\n", what, values[0],
+                warm.front(), warm[warm.size() / 2], warm.back());
 }
 
 }  // namespace
@@ -214,7 +219,8 @@ int wmain(int argc, wchar_t** argv) {
         frame.push_back(round.frameMs);
     }
 
-    // The same page for the bare browser: the page folder's page when the host wrote one, else the placeholder.
+    // The same page for the bare browser: the page folder's page when the host wrote one, else the
+    // placeholder.
     wchar_t local[MAX_PATH] = {};
     ::SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, local);
     std::wstring pageWin = std::wstring(local) + L"\\" + toolName + L"\\web\\index.html";
@@ -228,7 +234,8 @@ int wmain(int argc, wchar_t** argv) {
     if (pageUnix && workUnix) {
         const std::wstring shotWin = work + L"\\shot.png";
         for (int i = 0; i < rounds; ++i)
-            bare.push_back(RunBareChromium(*pageUnix, *workUnix + "/chromium-profile", shotWin, *workUnix + "/shot.png"));
+            bare.push_back(RunBareChromium(*pageUnix, *workUnix + "/chromium-profile", shotWin,
+                                           *workUnix + "/shot.png"));
     }
 
     std::printf("window mode, %d starts (first on a new profile), page %ls\n", rounds, pageWin.c_str());
@@ -236,8 +243,8 @@ int wmain(int argc, wchar_t** argv) {
     Print("Deskjotter: process start -> painted frame", frame);
     Print("bare Chromium: start -> screenshot written", bare);
     // Leave nothing behind: the copy with the bare browser's profile, the copy's own profile and settings.
-    for (const std::wstring& folder : {work, std::wstring(local) + L"\\Benchweb\\" + toolName,
-                                       std::wstring(local) + L"\\" + toolName}) {
+    for (const std::wstring& folder :
+         {work, std::wstring(local) + L"\\Benchweb\\" + toolName, std::wstring(local) + L"\\" + toolName}) {
         std::wstring from = folder + L'\0';  // the shell wants a double-NUL-ended list
         SHFILEOPSTRUCTW operation{};
         operation.wFunc = FO_DELETE;

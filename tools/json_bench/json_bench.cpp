@@ -64,8 +64,9 @@ int wmain(int, wchar_t**) {
         std::printf("%-24s %8zu %11.1f %10.1f %6.1fx %10.1f %9.2fx %8.2fx\n", shape.name, members, mb / parse,
                     mb / scan, parse / scan, mb / pipe, parse / pipe, parse / parseQuarter);
     }
-    std::printf("\nratio: parse time / byte-scan time of the same text; vs pipe: parse time / time to receive "
-                "the text as one frame through a named pipe;\n4x size: parse time of the full size / of a quarter "
-                "of it (4 when linear)\n");
+    std::printf(
+        "\nratio: parse time / byte-scan time of the same text; vs pipe: parse time / time to receive "
+        "the text as one frame through a named pipe;\n4x size: parse time of the full size / of a quarter "
+        "of it (4 when linear)\n");
     return 0;
 }

@@ -74,10 +74,12 @@ class PeakSampler {
         peakWorkingSet_ = base_.workingSet;
     }
     double PrivateGrowthMiB() const {
-        return (static_cast<double>(peakPrivate_.load()) - static_cast<double>(base_.privateBytes)) / 1048576.0;
+        return (static_cast<double>(peakPrivate_.load()) - static_cast<double>(base_.privateBytes)) /
+               1048576.0;
     }
     double WorkingSetGrowthMiB() const {
-        return (static_cast<double>(peakWorkingSet_.load()) - static_cast<double>(base_.workingSet)) / 1048576.0;
+        return (static_cast<double>(peakWorkingSet_.load()) - static_cast<double>(base_.workingSet)) /
+               1048576.0;
     }
 
   private:

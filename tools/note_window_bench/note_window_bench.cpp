@@ -32,7 +32,8 @@ Memory ReadMemory() {
     counters.cb = sizeof(counters);
     ::GetProcessMemoryInfo(::GetCurrentProcess(), &counters, sizeof(counters));
     const double mib = 1024.0 * 1024.0;
-    return {static_cast<double>(counters.WorkingSetSize) / mib, static_cast<double>(counters.PeakWorkingSetSize) / mib};
+    return {static_cast<double>(counters.WorkingSetSize) / mib,
+            static_cast<double>(counters.PeakWorkingSetSize) / mib};
 }
 
 std::wstring NewFolder() {

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/text_convert.h"
 #include "engine/engine_host_link.h"
 #include "engine/engine_state.h"
 #include "engine/engine_task.h"
@@ -15,6 +14,7 @@
 #include "host/native_hook.h"
 #include "notes/note_format.h"
 #include "notes/note_store.h"
+#include "platform/text_convert.h"
 
 namespace {
 
@@ -59,8 +59,8 @@ void RemoveBase(const std::wstring& base) {
 std::wstring MakeBase(int notes) {
     wchar_t temp[MAX_PATH + 1] = {};
     ::GetTempPathW(MAX_PATH, temp);
-    const std::wstring base = std::wstring(temp) + L"dj-ui-bench-" + std::to_wstring(::GetCurrentProcessId()) +
-                              L"-" + std::to_wstring(notes);
+    const std::wstring base = std::wstring(temp) + L"dj-ui-bench-" +
+                              std::to_wstring(::GetCurrentProcessId()) + L"-" + std::to_wstring(notes);
     // Wine reuses process ids: a folder left by an earlier, interrupted run must not add its notes.
     RemoveBase(base);
     ::CreateDirectoryW(base.c_str(), nullptr);
@@ -90,7 +90,8 @@ bool RunHook(const wchar_t* line, std::wstring& buffer, size_t& answerUnits) {
 
 void Measure(int notes) {
     const std::wstring base = MakeBase(notes);
-    const std::wstring key = L"Software\\Brindle\\DeskjotterBench\\" + std::to_wstring(::GetCurrentProcessId());
+    const std::wstring key =
+        L"Software\\Brindle\\DeskjotterBench\\" + std::to_wstring(::GetCurrentProcessId());
     dj::SetEngineLocations({base, key});
     std::wstring buffer(kCapacity, L'\0');
     size_t units = 0;
@@ -119,13 +120,15 @@ void Measure(int notes) {
     const double bareMs = Median(bare), engineMs = Median(bareOnEngine), stateMs = Median(state),
                  listMs = Median(list);
 
-    std::printf("%5d notes  (first command with start-up and %zu note windows: %.0f ms)\n", notes, listed.size(),
-                initMs);
+    std::printf("%5d notes  (first command with start-up and %zu note windows: %.0f ms)\n", notes,
+                listed.size(), initMs);
     std::printf("    bare listing (NoteStore::ListNotes):  %8.2f ms\n", bareMs);
-    std::printf("    the same on the engine thread:         %8.2f ms   ratio %.2f\n", engineMs, engineMs / bareMs);
+    std::printf("    the same on the engine thread:         %8.2f ms   ratio %.2f\n", engineMs,
+                engineMs / bareMs);
     std::printf("    --ui state (%7zu UTF-16 units):     %8.2f ms   ratio %.2f\n", stateUnits, stateMs,
                 stateMs / bareMs);
-    std::printf("    --ui list  (%7zu UTF-16 units):     %8.2f ms   ratio %.2f\n", listUnits, listMs, listMs / bareMs);
+    std::printf("    --ui list  (%7zu UTF-16 units):     %8.2f ms   ratio %.2f\n", listUnits, listMs,
+                listMs / bareMs);
     if (!ok) std::printf("    (some commands failed)\n");
 
     dj::StopEngine();
@@ -137,8 +140,10 @@ void Measure(int notes) {
 
 int wmain() {
     // The program has windows before its engine starts; the first window brings up Wine's display driver.
-    HWND warm = ::CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
-    std::printf("Median of %d runs each; the hook carries each command to the engine thread and back.\n", kRuns);
+    HWND warm =
+        ::CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    std::printf("Median of %d runs each; the hook carries each command to the engine thread and back.\n",
+                kRuns);
     for (int notes : {100, 1000}) Measure(notes);
     ::DestroyWindow(warm);
     return 0;

@@ -193,7 +193,8 @@ int wmain() {
     if (!processes.empty()) {
         std::printf(
             "  browser memory: %zu processes, proportional set %.1f MiB (resident sets added up: %.1f MiB)\n",
-            processes.size(), static_cast<double>(proportionalKiB) / 1024.0, static_cast<double>(residentKiB) / 1024.0);
+            processes.size(), static_cast<double>(proportionalKiB) / 1024.0,
+            static_cast<double>(residentKiB) / 1024.0);
     } else {
         std::printf("  browser memory: not measurable here (needs Wine and /proc)\n");
     }

@@ -2,10 +2,10 @@
 
 #include <optional>
 
-#include "platform/text_convert.h"
 #include "host/media/media_answer.h"
 #include "host/media/media_body.h"
 #include "host/media/media_url.h"
+#include "platform/text_convert.h"
 
 namespace dj::media {
 

@@ -17,7 +17,6 @@ bool StartsWithIgnoringAsciiCase(std::string_view text, std::string_view prefix)
     return true;
 }
 
-
 }  // namespace
 
 std::optional<MediaUrlParts> SplitMediaUrl(std::string_view uri, std::string_view prefix) {

@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "webview/browser/browser_objects.h"
-#include "webview/logic/key_names.h"
-#include "webview/browser/page_shim.h"
 #include "platform/clipboard_text.h"
-#include "webview/wide_text.h"
+#include "webview/browser/browser_objects.h"
+#include "webview/browser/page_shim.h"
 #include "webview/browser/wine_host.h"
+#include "webview/logic/key_names.h"
+#include "webview/wide_text.h"
 
 namespace dj::webview::browser {
 
@@ -70,7 +70,8 @@ std::string CharacterKey(const KeyInput& key) {
     // Flag 4: leave the keyboard's dead-key state as it is.
     const int count = ::ToUnicodeEx(key.virtualKey, key.scanCode, state, chars, 8, 4, ::GetKeyboardLayout(0));
     if (count < 0) return "Dead";
-    if (count > 0 && chars[0] >= 0x20) return WideToUtf8KeepingSurrogates(std::wstring_view(chars, static_cast<size_t>(count)));
+    if (count > 0 && chars[0] >= 0x20)
+        return WideToUtf8KeepingSurrogates(std::wstring_view(chars, static_cast<size_t>(count)));
     return "Unidentified";
 }
 
@@ -443,7 +444,8 @@ void BrowserController::ForwardComposition(const CompositionInput& input) {
     } else {
         const int cursor = input.action == CompositionAction::Cancel ? 0 : input.cursor;
         params.Set("text",
-                   Text(input.action == CompositionAction::Cancel ? std::string() : WideToUtf8KeepingSurrogates(input.text)));
+                   Text(input.action == CompositionAction::Cancel ? std::string()
+                                                                  : WideToUtf8KeepingSurrogates(input.text)));
         params.Set("selectionStart", Number(cursor));
         params.Set("selectionEnd", Number(cursor));
     }
@@ -458,7 +460,8 @@ void BrowserController::ForwardFiles(const std::vector<std::wstring>& paths, POI
     JsonValue& files = data.Set("files", JsonValue::Array());
     for (const std::wstring& path : paths) {
         // The browser under Wine sees the Linux file system.
-        const auto unix = RunningUnderWine() ? UnixPathOf(path) : std::optional<std::string>(WideToUtf8KeepingSurrogates(path));
+        const auto unix = RunningUnderWine() ? UnixPathOf(path)
+                                             : std::optional<std::string>(WideToUtf8KeepingSurrogates(path));
         if (unix) files.Push(Text(*unix));
     }
     if (files.Items().empty()) return;
@@ -497,12 +500,13 @@ void BrowserController::ForwardClipboardKey(ClipboardCommand command, const KeyI
         };
         if (command == ClipboardCommand::Paste) {
             const std::wstring text = ReadClipboardText(ChildWindow()).value_or(std::wstring());
-            Evaluate("navigator.clipboard.writeText(" + QuoteJsonString(WideToUtf8KeepingSurrogates(text)) + ")",
-                     [weak, key, resume](const JsonValue&, auto&) {
-                         auto self = weak.lock();
-                         if (!self || self->IsClosed()) return;
-                         self->SendKey(key, [resume](const JsonValue&, auto&) { resume(); });
-                     });
+            Evaluate(
+                "navigator.clipboard.writeText(" + QuoteJsonString(WideToUtf8KeepingSurrogates(text)) + ")",
+                [weak, key, resume](const JsonValue&, auto&) {
+                    auto self = weak.lock();
+                    if (!self || self->IsClosed()) return;
+                    self->SendKey(key, [resume](const JsonValue&, auto&) { resume(); });
+                });
             return;
         }
         Evaluate("navigator.clipboard.writeText('')", [weak, key, resume](const JsonValue&, auto&) {
@@ -517,7 +521,8 @@ void BrowserController::ForwardClipboardKey(ClipboardCommand command, const KeyI
                                     if (!last || last->IsClosed()) return;
                                     const JsonValue& value = answer.Get("result").Get("result").Get("value");
                                     if (value.IsString() && !value.AsString().empty())
-                                        WriteClipboardText(last->ChildWindow(), Utf8ToWideKeepingSurrogates(value.AsString()));
+                                        WriteClipboardText(last->ChildWindow(),
+                                                           Utf8ToWideKeepingSurrogates(value.AsString()));
                                     resume();
                                 });
             });

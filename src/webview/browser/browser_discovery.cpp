@@ -2,8 +2,8 @@
 
 #include <windows.h>
 
-#include "webview/wide_text.h"
 #include "webview/browser/wine_host.h"
+#include "webview/wide_text.h"
 
 namespace dj::webview {
 

@@ -52,7 +52,8 @@ std::vector<std::string> AdditionalArguments() {
     // The splitter reads its first token as a program name; give it one to read.
     const std::wstring line = L"browser " + text;
     if (const auto split = SplitCommandLine(line.c_str())) {
-        for (size_t i = 1; i < split->size(); ++i) arguments.push_back(WideToUtf8KeepingSurrogates((*split)[i]));
+        for (size_t i = 1; i < split->size(); ++i)
+            arguments.push_back(WideToUtf8KeepingSurrogates((*split)[i]));
     }
     return arguments;
 }

@@ -8,8 +8,8 @@
 #include <set>
 #include <string>
 
-#include "webview/controller_core.h"
 #include "webview/browser/devtools_connection.h"
+#include "webview/controller_core.h"
 #include "webview/webview_core.h"
 
 namespace dj::webview::browser {

@@ -1,10 +1,10 @@
 #include <optional>
 
-#include "webview/logic/base64.h"
 #include "webview/browser/browser_objects.h"
 #include "webview/browser/page_shim.h"
-#include "webview/wide_text.h"
 #include "webview/browser/wine_host.h"
+#include "webview/logic/base64.h"
+#include "webview/wide_text.h"
 
 namespace dj::webview::browser {
 
@@ -90,7 +90,8 @@ HRESULT BrowserWebView::AddScriptToExecuteOnDocumentCreated(const wchar_t* scrip
                            handler(context, E_FAIL, nullptr);
                            return;
                        }
-                       const std::wstring id = Utf8ToWideKeepingSurrogates(answer.Get("result").Get("identifier").AsString());
+                       const std::wstring id =
+                           Utf8ToWideKeepingSurrogates(answer.Get("result").Get("identifier").AsString());
                        handler(context, S_OK, id.c_str());
                    });
     return S_OK;
@@ -172,7 +173,8 @@ HRESULT BrowserWebView::PostWebMessageAsString(const wchar_t* text) {
     if (!text) return E_INVALIDARG;
     if (!settings_.isWebMessageEnabled) return E_ACCESSDENIED;
     JsonValue params = Object();
-    params.Set("expression", Text(DeliverMessageExpression(QuoteJsonString(WideToUtf8KeepingSurrogates(text)))));
+    params.Set("expression",
+               Text(DeliverMessageExpression(QuoteJsonString(WideToUtf8KeepingSurrogates(text)))));
     session_->Send("Runtime.evaluate", std::move(params));
     return S_OK;
 }
@@ -197,7 +199,8 @@ void BrowserWebView::OnEvent(const std::string& method, const JsonValue& params,
         const JsonValue& frame = params.Get("frame");
         if (frame.Find("parentId")) return;
         if (!navigated_ && frame.Get("url").AsString() == "about:blank") return;  // the new target's own page
-        SetSource(Utf8ToWideKeepingSurrogates(frame.Get("url").AsString() + frame.Get("urlFragment").AsString()));
+        SetSource(
+            Utf8ToWideKeepingSurrogates(frame.Get("url").AsString() + frame.Get("urlFragment").AsString()));
         documentFailed_ = frame.Find("unreachableUrl") != nullptr;
         if (!pendingNavigation_) pendingNavigation_ = NextNavigationId();  // the page navigated by itself
         navigated_ = true;
@@ -238,7 +241,8 @@ void BrowserWebView::OnRequestPaused(const JsonValue& params, const std::string&
     resource.uri = Utf8ToWideKeepingSurrogates(request.Get("url").AsString());
     resource.method = Utf8ToWideKeepingSurrogates(request.Get("method").AsString());
     for (const auto& [name, value] : request.Get("headers").Members())
-        resource.headers.push_back({Utf8ToWideKeepingSurrogates(name), Utf8ToWideKeepingSurrogates(value.AsString())});
+        resource.headers.push_back(
+            {Utf8ToWideKeepingSurrogates(name), Utf8ToWideKeepingSurrogates(value.AsString())});
     const std::string& type = params.Get("resourceType").AsString();
     const ResourceAnswer answer = AnswerResourceRequest(resource, ContextOf(type));
     if (Closed()) return;

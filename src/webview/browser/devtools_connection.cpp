@@ -12,9 +12,9 @@
 #include <set>
 
 #include "platform/unique_handle.h"
-#include "webview/logic/base64.h"
 #include "webview/browser/browser_pipe.h"
 #include "webview/browser/frame_decoder.h"
+#include "webview/logic/base64.h"
 
 namespace dj::webview {
 

@@ -9,10 +9,10 @@
 #include <mutex>
 
 #include "platform/unique_handle.h"
-#include "webview/logic/browser_command.h"
 #include "webview/browser/browser_pipe.h"
-#include "webview/wide_text.h"
 #include "webview/browser/wine_host.h"
+#include "webview/logic/browser_command.h"
+#include "webview/wide_text.h"
 
 namespace dj::webview {
 

@@ -8,8 +8,8 @@
 #include <cstdint>
 
 #include "platform/unique_handle.h"
-#include "webview/logic/browser_command.h"
 #include "webview/browser/browser_pipe.h"
+#include "webview/logic/browser_command.h"
 #include "webview/wide_text.h"
 
 namespace dj::webview {
@@ -71,7 +71,8 @@ LaunchResult LaunchWithInheritedHandles(const BrowserLocation& browser, const st
     ::SetHandleInformation(toBrowser.Get(), HANDLE_FLAG_INHERIT, 0);
     ::SetHandleInformation(fromBrowser.Get(), HANDLE_FLAG_INHERIT, 0);
 
-    std::vector<std::string> arguments = BrowserArguments(WideToUtf8KeepingSurrogates(userDataFolder), extraArguments);
+    std::vector<std::string> arguments =
+        BrowserArguments(WideToUtf8KeepingSurrogates(userDataFolder), extraArguments);
     arguments.insert(
         arguments.begin() + 2,
         "--remote-debugging-io-pipes=" + std::to_string(reinterpret_cast<std::uintptr_t>(childRead.Get())) +

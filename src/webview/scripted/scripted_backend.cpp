@@ -120,7 +120,7 @@ class ScriptedWebView : public WebViewCore, public Page {
         ProcessFailedArgs args;
         args.kind = kind;
         args.reason = kind == ProcessFailedKind::BrowserProcessExited ? L"scripted browser ended"
-                                                                       : L"scripted renderer ended";
+                                                                      : L"scripted renderer ended";
         queue_->Post([weak = self_, args] {
             if (auto self = weak.lock()) self->RaiseProcessFailed(args);
         });

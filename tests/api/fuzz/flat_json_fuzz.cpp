@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (nul != std::string_view::npos) {
         FlatJsonObject prefixObject;
         std::string prefixError;
-        Check(ParseFlatJsonObject(text.substr(0, nul), prefixObject, prefixError) == parsed, "NUL ends the text");
+        Check(ParseFlatJsonObject(text.substr(0, nul), prefixObject, prefixError) == parsed,
+              "NUL ends the text");
         Check(prefixError == error, "same message without the text after NUL");
     }
 

@@ -8,9 +8,9 @@
 #include <string_view>
 
 #include "api/api_envelope.h"
-#include "platform/ascii_case.h"
 #include "api/flat_json.h"
 #include "api/json_append.h"
+#include "platform/ascii_case.h"
 
 namespace dj::fuzz {
 
@@ -21,10 +21,17 @@ inline void Check(bool condition, const char* what) {
 }
 
 inline bool IsKnownParseError(std::string_view error) {
-    static const char* const kMessages[] = {
-        "request must be a JSON object", "expected string", "expected colon", "unexpected end",
-        "nested values are not supported", "bad value", "unterminated string", "control character in string",
-        "bad unicode escape", "bad escape", "expected comma or closing brace"};
+    static const char* const kMessages[] = {"request must be a JSON object",
+                                            "expected string",
+                                            "expected colon",
+                                            "unexpected end",
+                                            "nested values are not supported",
+                                            "bad value",
+                                            "unterminated string",
+                                            "control character in string",
+                                            "bad unicode escape",
+                                            "bad escape",
+                                            "expected comma or closing brace"};
     for (const char* message : kMessages)
         if (error == message) return true;
     return false;
@@ -48,15 +55,22 @@ inline void CheckParsedObject(const FlatJsonObject& object) {
         Check(object.Find(m.key) == &m, "lookup finds the member itself");
         Check(object.Find(Folded(m.key)) == &m, "lookup ignores ASCII letter case");
         switch (m.kind) {
-            case FlatJsonKind::String: Check(m.integer == 0 && !m.boolean, "string fills only its text"); break;
+            case FlatJsonKind::String:
+                Check(m.integer == 0 && !m.boolean, "string fills only its text");
+                break;
             case FlatJsonKind::Number:
                 Check(!m.text.empty() && !m.boolean, "number has its written form");
                 Check(m.integer == LeadingDecimalInteger(m.text), "number integer is its leading integer");
                 Check(m.text.find_first_not_of("+-.0123456789Ee") == std::string::npos, "number bytes only");
                 break;
-            case FlatJsonKind::Boolean: Check(m.text.empty() && m.integer == 0, "boolean fills only its flag"); break;
-            case FlatJsonKind::Null: Check(m.text.empty() && m.integer == 0 && !m.boolean, "null fills nothing"); break;
-            default: Check(false, "kind is one of the four");
+            case FlatJsonKind::Boolean:
+                Check(m.text.empty() && m.integer == 0, "boolean fills only its flag");
+                break;
+            case FlatJsonKind::Null:
+                Check(m.text.empty() && m.integer == 0 && !m.boolean, "null fills nothing");
+                break;
+            default:
+                Check(false, "kind is one of the four");
         }
     }
 }
@@ -75,10 +89,17 @@ inline void CheckSameArguments(const FlatJsonObject& original, const FlatJsonObj
         Check(n.key == m.key, "same key in the same place");
         Check(n.kind == m.kind, "same kind");
         switch (m.kind) {
-            case FlatJsonKind::String: Check(n.text == m.text, "same string text"); break;
-            case FlatJsonKind::Number: Check(n.integer == m.integer, "same integer"); break;
-            case FlatJsonKind::Boolean: Check(n.boolean == m.boolean, "same boolean"); break;
-            case FlatJsonKind::Null: break;
+            case FlatJsonKind::String:
+                Check(n.text == m.text, "same string text");
+                break;
+            case FlatJsonKind::Number:
+                Check(n.integer == m.integer, "same integer");
+                break;
+            case FlatJsonKind::Boolean:
+                Check(n.boolean == m.boolean, "same boolean");
+                break;
+            case FlatJsonKind::Null:
+                break;
         }
     }
     while (j < b.size() && IsEnvelopeKey(b[j].key)) ++j;
