@@ -105,30 +105,10 @@ class NoteSync final : public NoteStoreObserver {
     }
 
     void NoteFilesChanged(std::string_view id, const NoteRecord* saved) override {
-        const std::wstring name = FileNameOf(id);
-        if (saved) {
-            index_.TakeSaved(name, *saved);
-            return;
-        }
-        NoteFileStamp stamp;
-        const bool inNotes = ReadNoteFileStamp(store_.NotesFolder() + L"\\" + name, stamp);
-        const bool inTrash = ReadNoteFileStamp(store_.TrashFolder() + L"\\" + name, stamp);
-        NoteFileStamp known;
-        if (!inNotes && inTrash && index_.KnownStamp(NoteFolder::Notes, name, known)) {
-            index_.Move(NoteFolder::Notes, NoteFolder::Trash, name);
-        } else if (inNotes && !inTrash && index_.KnownStamp(NoteFolder::Trash, name, known)) {
-            index_.Move(NoteFolder::Trash, NoteFolder::Notes, name);
-        } else {
-            index_.Refresh(NoteFolder::Notes, name, nullptr);
-            index_.Refresh(NoteFolder::Trash, name, nullptr);
-        }
+        index_.TakeStoreChange(FileNameOf(id), saved);
     }
 
-    void TrashEmptied() override {
-        std::vector<std::wstring> names;
-        index_.Names(NoteFolder::Trash, names);
-        for (const std::wstring& name : names) index_.Refresh(NoteFolder::Trash, name, nullptr);
-    }
+    void TrashEmptied() override { index_.TakeTrashEmptied(); }
 
   private:
     void StartWatch() {
@@ -233,22 +213,10 @@ class NoteSync final : public NoteStoreObserver {
         }
     }
 
-    std::string FreshId() const {
-        // Never one that names a file in either folder.
-        for (;;) {
-            std::string id = NoteStore::NewNoteId();
-            NoteFileStamp stamp;
-            const std::wstring name = FileNameOf(id);
-            if (!ReadNoteFileStamp(store_.NotesFolder() + L"\\" + name, stamp) &&
-                !ReadNoteFileStamp(store_.TrashFolder() + L"\\" + name, stamp))
-                return id;
-        }
-    }
-
     // Saved under a fresh id and shown in a window of its own, so that the user sees both versions.
     void SaveConflictCopy(const NoteRecord& outside) {
         NoteRecord copy = outside;
-        copy.id = FreshId();
+        copy.id = store_.NewUnusedNoteId();
         const std::string now = LocalTimeStamp();
         copy.body = ConflictCopyFirstLine(outside.id, now) + "\r\n" + outside.body;
         copy.x += kConflictCopyOffset;

@@ -290,6 +290,30 @@ void NoteIndex::TakeSaved(const std::wstring& fileName, const NoteRecord& saved)
     Put(notes_, fileName, std::move(entry));
 }
 
+void NoteIndex::TakeStoreChange(const std::wstring& fileName, const NoteRecord* saved) {
+    if (saved) {
+        TakeSaved(fileName, *saved);
+        return;
+    }
+    NoteFileStamp stamp, known;
+    const bool inNotes = ReadNoteFileStamp(notesFolder_ + L"\\" + fileName, stamp);
+    const bool inTrash = ReadNoteFileStamp(trashFolder_ + L"\\" + fileName, stamp);
+    if (!inNotes && inTrash && KnownStamp(NoteFolder::Notes, fileName, known)) {
+        Move(NoteFolder::Notes, NoteFolder::Trash, fileName);
+    } else if (inNotes && !inTrash && KnownStamp(NoteFolder::Trash, fileName, known)) {
+        Move(NoteFolder::Trash, NoteFolder::Notes, fileName);
+    } else {
+        Refresh(NoteFolder::Notes, fileName, nullptr);
+        Refresh(NoteFolder::Trash, fileName, nullptr);
+    }
+}
+
+void NoteIndex::TakeTrashEmptied() {
+    std::vector<std::wstring> names;
+    Names(NoteFolder::Trash, names);
+    for (const std::wstring& name : names) Refresh(NoteFolder::Trash, name, nullptr);
+}
+
 void NoteIndex::Move(NoteFolder from, NoteFolder to, const std::wstring& fileName) {
     FolderEntries& source = Of(from);
     const auto found = source.entries.find(fileName);

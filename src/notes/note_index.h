@@ -60,6 +60,11 @@ class NoteIndex {
     // Takes the record a save of ours just wrote into fileName of the notes folder: parsed from its file
     // form, as the listing would read it, with the file's stamp; nothing is read.
     void TakeSaved(const std::wstring& fileName, const NoteRecord& saved);
+    // Takes a change the store made itself to the note file fileName: the record it just saved into the notes
+    // folder, or (saved null) a move between the folders or a removal.
+    void TakeStoreChange(const std::wstring& fileName, const NoteRecord* saved);
+    // The store emptied the trash.
+    void TakeTrashEmptied();
     // Entry of fileName moves between the folders without being read again when the file's stamp shows it
     // is the same file (a rename keeps size and times); otherwise both places are refreshed.
     void Move(NoteFolder from, NoteFolder to, const std::wstring& fileName);

@@ -15,6 +15,7 @@
 #include "pipe_test_client.h"
 #include "platform/text_convert.h"
 #include "support/child_process.h"
+#include "support/command_text.h"
 #include "support/server_child.h"
 #include "support/temp_folder.h"
 #include "support/test_paths.h"
@@ -22,17 +23,6 @@
 
 namespace dj::test {
 namespace {
-
-std::wstring Quoted(const std::wstring& text) {
-    return L"\"" + text + L"\"";
-}
-
-// The first string value of a key in a JSON text (our answers never escape quotes in these).
-std::string StringField(const std::string& json, const std::string& key) {
-    std::smatch match;
-    if (!std::regex_search(json, match, std::regex("\"" + key + "\":\"([^\"]*)\""))) return {};
-    return match[1].str();
-}
 
 std::string DataOf(const std::string& out) {
     const size_t at = out.find("\"data\":");

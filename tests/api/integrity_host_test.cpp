@@ -17,22 +17,13 @@
 #include "platform/text_convert.h"
 #include "platform/unique_handle.h"
 #include "support/child_process.h"
+#include "support/command_text.h"
 #include "support/server_child.h"
 #include "support/temp_folder.h"
 #include "support/test_paths.h"
 
 namespace dj::test {
 namespace {
-
-std::wstring Quoted(const std::wstring& text) {
-    return L"\"" + text + L"\"";
-}
-
-std::string StringField(const std::string& json, const std::string& key) {
-    std::smatch match;
-    if (!std::regex_search(json, match, std::regex("\"" + key + "\":\"([^\"]*)\""))) return {};
-    return match[1].str();
-}
 
 NoteRecord Planted(const std::string& id, const std::string& body) {
     NoteRecord n;

@@ -24,26 +24,15 @@ std::wstring NoteFileName(const std::string& id) {
     return std::wstring(id.begin(), id.end()) + L".note";
 }
 
-// What an owner of the index does with the store's notices: a save of ours is taken as written, anything
-// else is looked at again in both folders.
+// What an owner of the index does with the store's notices: hands them to the index.
 class IndexKeeper final : public NoteStoreObserver {
   public:
     explicit IndexKeeper(NoteIndex& index) : index_(index) {}
     void BeforeNoteSave(const NoteRecord&) override {}
     void NoteFilesChanged(std::string_view id, const NoteRecord* saved) override {
-        const std::wstring name = NoteFileName(std::string(id));
-        if (saved) {
-            index_.TakeSaved(name, *saved);
-            return;
-        }
-        index_.Refresh(NoteFolder::Notes, name, nullptr);
-        index_.Refresh(NoteFolder::Trash, name, nullptr);
+        index_.TakeStoreChange(NoteFileName(std::string(id)), saved);
     }
-    void TrashEmptied() override {
-        std::vector<std::wstring> names;
-        index_.Names(NoteFolder::Trash, names);
-        for (const std::wstring& name : names) index_.Refresh(NoteFolder::Trash, name, nullptr);
-    }
+    void TrashEmptied() override { index_.TakeTrashEmptied(); }
 
   private:
     NoteIndex& index_;
