@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <set>
 
+#include "platform/ascii_case.h"
+
 namespace dj {
 
 namespace {
@@ -33,28 +35,20 @@ bool IsReservedDeviceName(std::string_view id) {
     return false;
 }
 
-std::string AsciiLower(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return lower;
-}
-
 }  // namespace
 
 std::vector<std::string> ResolveSharedIds(const std::vector<ListedIdClaim>& claims) {
     std::set<std::string> owned;  // ids whose own file is listed
     for (const ListedIdClaim& claim : claims) {
-        const std::string key = AsciiLower(claim.settledId);
-        if (key == AsciiLower(claim.nameId)) owned.insert(key);
+        const std::string key = AsciiLowered(claim.settledId);
+        if (key == AsciiLowered(claim.nameId)) owned.insert(key);
     }
     std::set<std::string> taken;
     std::vector<std::string> ids;
     ids.reserve(claims.size());
     for (const ListedIdClaim& claim : claims) {
-        const std::string key = AsciiLower(claim.settledId);
-        const std::string nameKey = AsciiLower(claim.nameId);
+        const std::string key = AsciiLowered(claim.settledId);
+        const std::string nameKey = AsciiLowered(claim.nameId);
         std::string id(claim.settledId);
         if (taken.count(key) || (key != nameKey && owned.count(key))) {
             if (!IsSafeNoteId(claim.nameId) || taken.count(nameKey)) {
@@ -63,7 +57,7 @@ std::vector<std::string> ResolveSharedIds(const std::vector<ListedIdClaim>& clai
             }
             id = claim.nameId;
         }
-        taken.insert(AsciiLower(id));
+        taken.insert(AsciiLowered(id));
         ids.push_back(std::move(id));
     }
     return ids;

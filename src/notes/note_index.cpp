@@ -7,6 +7,7 @@
 #include "notes/note_format.h"
 #include "notes/note_id.h"
 #include "notes/note_store.h"
+#include "platform/ascii_case.h"
 #include "platform/unique_handle.h"
 
 namespace dj {
@@ -14,13 +15,6 @@ namespace dj {
 namespace {
 
 constexpr std::wstring_view kNoteExtension = L".note";
-
-std::string LowerId(std::string_view id) {
-    std::string lower(id);
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return lower;
-}
 
 NoteFileStamp StampOf(DWORD sizeHigh, DWORD sizeLow, const FILETIME& written, const FILETIME& created) {
     NoteFileStamp stamp;
@@ -77,7 +71,7 @@ void NoteIndex::Put(FolderEntries& folder, const std::wstring& fileName, Entry e
     entry.shown = entry.listed;
     bool shared = false;
     if (entry.listed) {
-        std::vector<std::wstring>& names = folder.byId[LowerId(entry.record.id)];
+        std::vector<std::wstring>& names = folder.byId[AsciiLowered(entry.record.id)];
         shared = !names.empty();
         names.push_back(fileName);
         ++folder.listedCount;
@@ -90,7 +84,7 @@ void NoteIndex::Drop(FolderEntries& folder, const std::wstring& fileName, bool s
     const auto found = folder.entries.find(fileName);
     if (found == folder.entries.end()) return;
     if (found->second.shown) {
-        const auto ids = folder.byId.find(LowerId(found->second.record.id));
+        const auto ids = folder.byId.find(AsciiLowered(found->second.record.id));
         if (ids != folder.byId.end()) {
             std::erase(ids->second, fileName);
             if (ids->second.empty()) folder.byId.erase(ids);
@@ -131,7 +125,7 @@ void NoteIndex::ResolveSharedIds(FolderEntries& folder) {
             ++folder.reassigned;
         }
         if (!entry.shown) continue;
-        folder.byId[LowerId(entry.record.id)].push_back(name);
+        folder.byId[AsciiLowered(entry.record.id)].push_back(name);
         ++folder.listedCount;
     }
 }
@@ -355,7 +349,7 @@ std::vector<NoteRecord> NoteIndex::Listed(NoteFolder folder) const {
 
 std::wstring NoteIndex::FileOf(NoteFolder which, std::string_view id) const {
     const FolderEntries& folder = Of(which);
-    const auto ids = folder.byId.find(LowerId(id));
+    const auto ids = folder.byId.find(AsciiLowered(id));
     if (ids == folder.byId.end() || ids->second.empty()) return {};
     return *std::min_element(ids->second.begin(), ids->second.end(), FileNameOrder());
 }

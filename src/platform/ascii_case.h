@@ -2,12 +2,20 @@
 // ASCII rules that know nothing of locales. Keys and command names compare ASCII case-insensitively: A-Z
 // equal a-z and nothing else is folded, so bytes of UTF-8 sequences never match anything but themselves.
 // Hex digits are 0-9, a-f and A-F only.
+#include <string>
 #include <string_view>
 
 namespace dj {
 
 constexpr unsigned char AsciiLower(unsigned char c) {
     return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c;
+}
+
+// text with A-Z made a-z, for keys that compare ASCII case-insensitively.
+inline std::string AsciiLowered(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower) c = static_cast<char>(AsciiLower(static_cast<unsigned char>(c)));
+    return lower;
 }
 
 // The value of a hex digit (any character type: char, unsigned char, char16_t, wchar_t), -1 for anything
