@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "api/json_key_index.h"
+#include "platform/text_convert.h"
 
 namespace dj {
 
@@ -39,8 +40,9 @@ class FlatJsonObject {
     void SetBool(std::string_view key, bool value);
     void SetInt(std::string_view key, int64_t value);
     void SetString(std::string_view key, std::string_view value);
-    // UTF-16 at the Windows edge; defined in the Windows-only library dj_json_wide.
-    void SetWideString(std::string_view key, std::wstring_view value);
+    // UTF-16 at the Windows edge (command-line values): converted there, then stored as UTF-8. Only the
+    // Windows build has the conversion, so only Windows code may call it.
+    void SetWideString(std::string_view key, std::wstring_view value) { SetString(key, WideToUtf8(value)); }
 
     // A null key finds nothing and sets nothing.
     bool Has(const char* key) const { return key && Has(std::string_view(key)); }

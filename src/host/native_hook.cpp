@@ -8,8 +8,9 @@
 #include "engine/engine_api_request.h"
 #include "engine/engine_task.h"
 #include "engine/native_engine.h"
-#include "host/native_hook_output.h"
-#include "host/native_hook_request.h"
+#include "host/native_hook_text.h"
+#include "platform/command_line_split.h"
+#include "platform/text_convert.h"
 
 namespace dj {
 
@@ -57,6 +58,17 @@ HookAnswer AnswerCommand(const wchar_t* args) {
     }
 }
 }  // namespace
+
+bool BuildHookRequest(const wchar_t* args, ApiEnvelope& request) {
+    request = {};
+    const auto tokens = SplitCommandLine(args);
+    HookCommand command;
+    if (!tokens || !ReadHookCommand(*tokens, command)) return false;
+    request.cmd = WideToUtf8(command.name);
+    for (const HookOption& option : command.options)
+        request.args.SetString(WideToUtf8(option.key), WideToUtf8(option.value));
+    return true;
+}
 
 int NativeHook(const wchar_t* args, wchar_t* out, int capacity) {
     const HookAnswer answer = AnswerCommand(args);

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "api/api_envelope.h"
+
 namespace dj {
 
 inline constexpr std::wstring_view kHookMissingCommand = L"{\"ok\":false,\"message\":\"缺少命令\"}";
@@ -22,5 +24,11 @@ int NativeHook(const wchar_t* args, wchar_t* out, int capacity);
 // to run twice for a larger buffer.
 int NativeHookWhole(const wchar_t* args, void (*sink)(void* sinkContext, const wchar_t* text, size_t length),
                     void* sinkContext);
+
+// The request the router takes from a command line ("--ui update --id … --body …"): split with
+// CommandLineToArgvW, an empty request id, the command name and every option as a string member (a repeated
+// option, in any letter case, keeps its last value). False when the line holds fewer than two tokens (or
+// cannot be split): there is no command.
+bool BuildHookRequest(const wchar_t* args, ApiEnvelope& request);
 
 }  // namespace dj

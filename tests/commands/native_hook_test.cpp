@@ -10,7 +10,7 @@
 #include "engine/tray_icon.h"
 #include "hook_fixture.h"
 #include "host/native_hook.h"
-#include "host/native_hook_output.h"
+#include "host/native_hook_text.h"
 #include "platform/text_convert.h"
 #include "support/test_json.h"
 

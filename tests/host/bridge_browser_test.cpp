@@ -5,35 +5,18 @@
 
 #include <windows.h>
 
-#include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "bridge_fixture.h"
 #include "host/bridge_shell.h"
 #include "host/page_text.h"
+#include "support/synthetic_input.h"
 #include "support/temp_folder.h"
 #include "webview/webview.h"
 
 namespace dj::test {
 namespace {
-
-std::string Narrow(const std::wstring& text) {
-    const int n = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                                        nullptr, nullptr);
-    std::string out(static_cast<size_t>(std::max(n, 0)), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr,
-                          nullptr);
-    return out;
-}
-
-int EchoHook(const wchar_t* args, wchar_t* out, int capacity) {
-    const std::wstring text = args ? args : L"";
-    const size_t n = std::min<size_t>(text.size(), static_cast<size_t>(capacity - 1));
-    text.copy(out, n);
-    out[n] = 0;
-    return 0;
-}
 
 // "--ui state" of a manager with 5,000 notes of 1 KB each, in the shape the program answers it.
 std::wstring LargeStateJson() {
@@ -203,22 +186,6 @@ TEST_F(BridgeBrowser, LargeStateAnswerReachesThePageWholeAndParses) {
         Eval(L"(function(){var d=window.__byId.big;var s=JSON.parse(d.out);return [d.code,s.notes.length,"
              L"s.notes[4999].id,s.notes[4999].body.length,s.notes[0].body.slice(1000)];})()"),
         L"[0,5000,\"n4999\",1009,\"\\n\\\"q\\\"\\t0\"]");
-}
-
-void Key(WORD vk, bool up) {
-    INPUT input{};
-    input.type = INPUT_KEYBOARD;
-    input.ki.wVk = vk;
-    input.ki.wScan = static_cast<WORD>(::MapVirtualKeyW(vk, MAPVK_VK_TO_VSC));
-    input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-    ::SendInput(1, &input, sizeof input);
-}
-
-void Tap(WORD vk, std::initializer_list<WORD> modifiers = {}) {
-    for (WORD m : modifiers) Key(m, false);
-    Key(vk, false);
-    Key(vk, true);
-    for (WORD m : modifiers) Key(m, true);
 }
 
 TEST_F(BridgeBrowser, RealReloadKeysDoNotReloadWhileOtherKeysReachThePage) {

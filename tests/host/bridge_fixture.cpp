@@ -7,6 +7,23 @@
 
 namespace dj::test {
 
+int EchoHook(const wchar_t* args, wchar_t* out, int capacity) {
+    const std::wstring text = args ? args : L"";
+    const size_t n = std::min<size_t>(text.size(), static_cast<size_t>(capacity - 1));
+    text.copy(out, n);
+    out[n] = 0;
+    return 0;
+}
+
+std::string Narrow(const std::wstring& text) {
+    const int n = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
+                                        nullptr, nullptr);
+    std::string out(static_cast<size_t>(std::max(n, 0)), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr,
+                          nullptr);
+    return out;
+}
+
 ToolHostConfig BridgeFixture::BaseConfig() {
     ToolHostConfig config;
     config.instance = ::GetModuleHandleW(nullptr);
@@ -21,23 +38,6 @@ ToolHostConfig BridgeFixture::BaseConfig() {
     config.revealTimeoutMs = 60000;  // the tests decide when the window shows
     config.revealAfterNavigationMs = 60000;
     return config;
-}
-
-bool BridgeFixture::Pump(const std::function<bool()>& done, DWORD timeoutMs) {
-    const ULONGLONG end = ::GetTickCount64() + timeoutMs;
-    for (;;) {
-        MSG msg;
-        while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            if (msg.message == WM_QUIT) continue;
-            ::TranslateMessage(&msg);
-            ::DispatchMessageW(&msg);
-        }
-        if (done()) return true;
-        const ULONGLONG now = ::GetTickCount64();
-        if (now >= end) return false;
-        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(std::min<ULONGLONG>(end - now, 10)),
-                                    QS_ALLINPUT);
-    }
 }
 
 bool BridgeFixture::StartHost(const ToolHostConfig& config, const wchar_t* backend, DWORD timeoutMs) {

@@ -10,12 +10,19 @@
 #include <string>
 
 #include "host/tool_host_state.h"
+#include "support/message_pump.h"
 
 namespace dj::test {
 
 // The pages this test program carries (host_pages.rc).
 inline constexpr int kBridgePageId = 110;
 inline constexpr int kMissingPageId = 199;
+
+// The hook answers its own argument line: the page sees exactly what came back.
+int EchoHook(const wchar_t* args, wchar_t* out, int capacity);
+
+// UTF-8 of the whole text, NULs included: what the page received, byte for byte, for comparing and messages.
+std::string Narrow(const std::wstring& text);
 
 class BridgeFixture : public ::testing::Test {
   protected:
@@ -26,7 +33,9 @@ class BridgeFixture : public ::testing::Test {
     bool StartHost(const ToolHostConfig& config, const wchar_t* backend = L"scripted",
                    DWORD timeoutMs = 30000);
     // Pumps the thread's messages until done() or the time is up.
-    static bool Pump(const std::function<bool()>& done, DWORD timeoutMs = 10000);
+    static bool Pump(const std::function<bool()>& done, DWORD timeoutMs = 10000) {
+        return PumpMessagesUntil(done, timeoutMs);
+    }
 
     ToolHost* host_ = nullptr;
 };

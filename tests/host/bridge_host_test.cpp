@@ -38,27 +38,9 @@ bool RecordOpen(HWND, const wchar_t* verb, const wchar_t* file, const wchar_t* p
     return g_openAnswer;
 }
 
-// The hook answers its own argument line: the page sees exactly what came back.
-int EchoHook(const wchar_t* args, wchar_t* out, int capacity) {
-    const std::wstring text = args ? args : L"";
-    const size_t n = std::min<size_t>(text.size(), static_cast<size_t>(capacity - 1));
-    text.copy(out, n);
-    out[n] = 0;
-    return 0;
-}
-
 std::vector<std::wstring> g_handled;
 void RecordHandled(void*, const wchar_t* message) {
     g_handled.emplace_back(message);
-}
-
-std::string Narrow(const std::wstring& text) {
-    const int n = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                                        nullptr, nullptr);
-    std::string out(static_cast<size_t>(std::max(n, 0)), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr,
-                          nullptr);
-    return out;
 }
 
 class BridgeHost : public BridgeFixture {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 
 #include "host/host_window.h"
@@ -115,11 +116,24 @@ TEST(HostProcess, WindowModeShowsTheFramedWindowAndTheTrayExitEndsIt) {
     EXPECT_EQ(inner.top - rect.top, 6);
     EXPECT_EQ(rect.right - inner.right, 6);
     EXPECT_EQ(rect.bottom - inner.bottom, 6);
-    ::SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    ::Sleep(300);
-    for (POINT p :
-         {POINT{0, 0}, POINT{5, 280}, POINT{814, 280}, POINT{410, 2}, POINT{410, 557}, POINT{819, 559}})
-        EXPECT_EQ(ScreenPixel(rect.left + p.x, rect.top + p.y), 0x181514u) << p.x << "," << p.y;
+    // Other suites share the desktop, and their topmost note windows can pass over the ring for a moment:
+    // the screen is read again, with the window raised again, until the ring shows or time is up.
+    const POINT ringPoints[] = {POINT{0, 0},   POINT{5, 280},   POINT{814, 280},
+                                POINT{410, 2}, POINT{410, 557}, POINT{819, 559}};
+    COLORREF seen[std::size(ringPoints)] = {};
+    const ULONGLONG ringEnd = ::GetTickCount64() + 15000;
+    for (;;) {
+        ::SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        ::Sleep(300);
+        bool all = true;
+        for (size_t i = 0; i < std::size(ringPoints); ++i) {
+            seen[i] = ScreenPixel(rect.left + ringPoints[i].x, rect.top + ringPoints[i].y);
+            all = all && seen[i] == 0x181514u;
+        }
+        if (all || ::GetTickCount64() > ringEnd) break;
+    }
+    for (size_t i = 0; i < std::size(ringPoints); ++i)
+        EXPECT_EQ(seen[i], 0x181514u) << ringPoints[i].x << "," << ringPoints[i].y;
 
     const ULONGLONG start = ::GetTickCount64();
     ASSERT_TRUE(::PostMessageW(window, WM_HOST_EXIT, 0, 0));

@@ -5,6 +5,7 @@
 #include "engine/engine_host_link.h"
 #include "entry/window_mode.h"
 #include "host/tool_host_run.h"
+#include "support/message_pump.h"
 #include "webview/webview.h"
 
 namespace dj::test {
@@ -59,24 +60,11 @@ bool HostWindowFixture::ExitAndWait(DWORD timeoutMs) {
 }
 
 bool HostWindowFixture::PumpUntil(const std::function<bool()>& done, DWORD timeoutMs) {
-    const ULONGLONG end = ::GetTickCount64() + timeoutMs;
-    while (!done()) {
-        const ULONGLONG now = ::GetTickCount64();
-        if (now >= end) return done();
-        ::MsgWaitForMultipleObjectsEx(0, nullptr, static_cast<DWORD>(std::min<ULONGLONG>(end - now, 10)),
-                                      QS_ALLINPUT, MWMO_INPUTAVAILABLE);
-        MSG message;
-        while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            if (message.message == WM_QUIT) continue;  // the host's loop would end here; the test goes on
-            ::TranslateMessage(&message);
-            ::DispatchMessageW(&message);
-        }
-    }
-    return true;
+    return PumpMessagesUntil(done, timeoutMs);
 }
 
 void HostWindowFixture::PumpFor(DWORD ms) {
-    PumpUntil([] { return false; }, ms);
+    PumpMessagesFor(ms);
 }
 
 void HostWindowFixture::WriteSettings(std::initializer_list<SettingValue> values) {

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/native_hook_options.h"
+#include "host/native_hook_text.h"
 
 namespace dj {
 namespace {

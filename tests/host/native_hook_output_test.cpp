@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "host/native_hook_output.h"
+#include "host/native_hook_text.h"
 
 namespace dj {
 namespace {

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/native_hook_request.h"
+#include "host/native_hook.h"
 
 namespace dj {
 namespace {

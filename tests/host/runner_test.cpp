@@ -391,12 +391,19 @@ TEST_F(RunnerTest, StressEveryRunGetsExactlyOneResult) {
     }
     for (auto& s : submitters) s.join();
     constexpr size_t kTotal = kThreads * kPerThread;
-    ASSERT_TRUE(window_.WaitFor(kTotal, 90000)) << window_.Results().size();
+    const bool allArrived = window_.WaitFor(kTotal, 90000);
     window_.PumpFor(500);
-    ASSERT_EQ(window_.Results().size(), kTotal);
     std::map<std::wstring, int> seen;
+    for (const auto& r : window_.Results()) ++seen[r.id];
+    // Naming the unanswered runs tells a late result from a lost one.
+    std::string missing;
+    for (int t = 0; t < kThreads && missing.size() < 400; ++t)
+        for (int i = 0; i < kPerThread; ++i)
+            if (!seen.count(L"s" + std::to_wstring(t) + L"-" + std::to_wstring(i)))
+                missing += " s" + std::to_string(t) + "-" + std::to_string(i);
+    ASSERT_TRUE(allArrived) << window_.Results().size() << " results; unanswered:" << missing;
+    ASSERT_EQ(window_.Results().size(), kTotal);
     for (const auto& r : window_.Results()) {
-        ++seen[r.id];
         if (r.code == 0) {
             EXPECT_EQ(r.out, r.id);
         } else {

@@ -16,6 +16,7 @@
 #include "notes/note_record.h"
 #include "platform/text_convert.h"
 #include "support/child_process.h"
+#include "support/synthetic_input.h"
 #include "support/temp_folder.h"
 #include "support/test_paths.h"
 
@@ -102,52 +103,9 @@ Capture CaptureScreen(const RECT& rect) {
     return capture;
 }
 
-void Send(INPUT input) {
-    ::SendInput(1, &input, sizeof input);
-}
-
-void Key(WORD vk, bool up) {
-    INPUT input{};
-    input.type = INPUT_KEYBOARD;
-    input.ki.wVk = vk;
-    input.ki.wScan = static_cast<WORD>(::MapVirtualKeyW(vk, MAPVK_VK_TO_VSC));
-    input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-    Send(input);
-}
-
-void Tap(WORD vk, WORD modifier = 0) {
-    if (modifier) Key(modifier, false);
-    Key(vk, false);
-    Key(vk, true);
-    if (modifier) Key(modifier, true);
-    ::Sleep(60);
-}
-
-void TypeUnicode(const std::wstring& text) {
-    for (const wchar_t c : text) {
-        INPUT input{};
-        input.type = INPUT_KEYBOARD;
-        input.ki.wScan = c;
-        input.ki.dwFlags = KEYEVENTF_UNICODE;
-        Send(input);
-        input.ki.dwFlags = KEYEVENTF_UNICODE | KEYEVENTF_KEYUP;
-        Send(input);
-        ::Sleep(15);
-    }
-}
-
-void ClickScreen(int x, int y) {
-    INPUT input{};
-    input.type = INPUT_MOUSE;
-    input.mi.dx = static_cast<LONG>((x * 65535.0) / (::GetSystemMetrics(SM_CXSCREEN) - 1) + 0.5);
-    input.mi.dy = static_cast<LONG>((y * 65535.0) / (::GetSystemMetrics(SM_CYSCREEN) - 1) + 0.5);
-    for (DWORD flags :
-         {0ul, static_cast<DWORD>(MOUSEEVENTF_LEFTDOWN), static_cast<DWORD>(MOUSEEVENTF_LEFTUP)}) {
-        input.mi.dwFlags = MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE | flags;
-        Send(input);
-    }
-    ::Sleep(60);
-}
+// The program's page gets a moment after each key, character and click, as a person's hand would give it.
+constexpr DWORD kKeyPauseMs = 60;
+constexpr DWORD kCharacterPauseMs = 15;
 
 std::string ColorName(COLORREF c) {
     char text[8];
@@ -263,7 +221,7 @@ class ManagerProgram : public ::testing::Test {
         return WaitUntil([&] { return PagePixel(x, y) == color; }, timeoutMs);
     }
 
-    void ClickPage(int x, int y) { ClickScreen(pageRect_.left + x, pageRect_.top + y); }
+    void ClickPage(int x, int y) { ClickScreen({pageRect_.left + x, pageRect_.top + y}, kKeyPauseMs); }
 
     std::vector<NoteRecord> StoredNotes() const {
         std::vector<NoteRecord> notes;
@@ -325,17 +283,17 @@ TEST_F(ManagerProgram, ShowsTheStoredNotesAndFollowsTypedAndApiChanges) {
 
     // A note typed into the editor: search box, Tab to "新建便笺", Enter opens the editor on the body.
     ClickPage(260, 68 + 17);
-    Tap(VK_TAB);
-    Tap(VK_RETURN);
+    Tap(VK_TAB, {}, kKeyPauseMs);
+    Tap(VK_RETURN, {}, kKeyPauseMs);
     // The editor's dimmed layer darkens the sidebar left of its sheet: only then does typing reach the body.
     ASSERT_TRUE(WaitUntil([&] { return ColorName(PagePixel(20, height - 80)) != "191B1F"; }, 10000))
         << "the editor did not open";
     const std::wstring line1 = L"编辑器 \"引号\" C:\\temp\\";
     const std::wstring line2 = L"\ttab \\\" end\\";
-    TypeUnicode(line1);
-    Tap(VK_RETURN);
-    TypeUnicode(line2);
-    Tap(VK_RETURN, VK_CONTROL);
+    TypeUnicode(line1, kCharacterPauseMs);
+    Tap(VK_RETURN, {}, kKeyPauseMs);
+    TypeUnicode(line2, kCharacterPauseMs);
+    Tap(VK_RETURN, {VK_CONTROL}, kKeyPauseMs);
     const std::string typed = WideToUtf8(line1 + L"\n" + line2);
 
     std::vector<NoteRecord> stored;

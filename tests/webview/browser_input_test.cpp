@@ -11,58 +11,26 @@
 
 #include "browser_fixture.h"
 #include "platform/clipboard_text.h"
+#include "support/synthetic_input.h"
 
 namespace dj::webview::test {
 namespace {
 
-void Send(INPUT input) {
-    ::SendInput(1, &input, sizeof input);
-}
+using dj::test::Key;
+using dj::test::Tap;
+using dj::test::TypeUnicode;
 
-void Key(WORD vk, bool up) {
-    INPUT input{};
-    input.type = INPUT_KEYBOARD;
-    input.ki.wVk = vk;
-    input.ki.wScan = static_cast<WORD>(::MapVirtualKeyW(vk, MAPVK_VK_TO_VSC));
-    input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-    Send(input);
-}
-
-void Tap(WORD vk, WORD modifier = 0) {
-    if (modifier) Key(modifier, false);
-    Key(vk, false);
-    Key(vk, true);
-    if (modifier) Key(modifier, true);
-}
-
-void TypeUnicode(const std::wstring& text) {
-    for (const wchar_t c : text) {
-        INPUT input{};
-        input.type = INPUT_KEYBOARD;
-        input.ki.wScan = c;
-        input.ki.dwFlags = KEYEVENTF_UNICODE;
-        Send(input);
-        input.ki.dwFlags = KEYEVENTF_UNICODE | KEYEVENTF_KEYUP;
-        Send(input);
-    }
-}
-
+// Input at a point of the window's client area.
 void MouseAt(HWND window, int x, int y, DWORD flags, DWORD data = 0) {
     POINT point{x, y};
     ::ClientToScreen(window, &point);
-    INPUT input{};
-    input.type = INPUT_MOUSE;
-    input.mi.dx = static_cast<LONG>((point.x * 65535.0) / (::GetSystemMetrics(SM_CXSCREEN) - 1) + 0.5);
-    input.mi.dy = static_cast<LONG>((point.y * 65535.0) / (::GetSystemMetrics(SM_CYSCREEN) - 1) + 0.5);
-    input.mi.dwFlags = MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE | flags;
-    input.mi.mouseData = data;
-    Send(input);
+    dj::test::MouseAtScreen(point, flags, data);
 }
 
 void Click(HWND window, int x, int y) {
-    MouseAt(window, x, y, 0);
-    MouseAt(window, x, y, MOUSEEVENTF_LEFTDOWN);
-    MouseAt(window, x, y, MOUSEEVENTF_LEFTUP);
+    POINT point{x, y};
+    ::ClientToScreen(window, &point);
+    dj::test::ClickScreen(point);
 }
 
 class WebViewBrowserInput : public BrowserFixture {
@@ -118,7 +86,7 @@ TEST_F(WebViewBrowserInput, ClicksReachThePageAtTheirPlace) {
 
 TEST_F(WebViewBrowserInput, TypedTextAndChineseThroughTheImeArrive) {
     FocusField();
-    Tap('H', VK_SHIFT);
+    Tap('H', {VK_SHIFT});
     Tap('I');
     EXPECT_EQ(WaitForString(L"input:Hi"), L"input:Hi");
     TypeUnicode(L"é");
@@ -210,23 +178,23 @@ TEST_F(WebViewBrowserClipboard, CopyCutAndPasteUseTheSystemClipboard) {
     FocusField();
     TypeUnicode(L"abc");
     ASSERT_EQ(WaitForString(L"input:abc"), L"input:abc");
-    Tap('A', VK_CONTROL);
-    Tap('C', VK_CONTROL);
+    Tap('A', {VK_CONTROL});
+    Tap('C', {VK_CONTROL});
     EXPECT_TRUE(PumpUntil([&] { return ReadClipboardText(nullptr).value_or(L"") == L"abc"; }));
 
     ASSERT_TRUE(WriteClipboardText(nullptr, L"粘贴"));
     Tap(VK_END);
-    Tap('V', VK_CONTROL);
+    Tap('V', {VK_CONTROL});
     EXPECT_EQ(WaitForString(L"input:abc粘贴"), L"input:abc粘贴");
 
     messages_.clear();
-    Tap('A', VK_CONTROL);
-    Tap('X', VK_CONTROL);
+    Tap('A', {VK_CONTROL});
+    Tap('X', {VK_CONTROL});
     EXPECT_EQ(WaitForString(L"input:", 10000), L"input:");
     EXPECT_TRUE(PumpUntil([&] { return ReadClipboardText(nullptr).value_or(L"") == L"abc粘贴"; }));
 
     // With nothing selected a copy leaves the clipboard alone.
-    Tap('C', VK_CONTROL);
+    Tap('C', {VK_CONTROL});
     PumpFor(500);
     EXPECT_EQ(ReadClipboardText(nullptr).value_or(L""), L"abc粘贴");
 }

@@ -1,8 +1,8 @@
 #include "webview_test_support.h"
 
-#include <algorithm>
 #include <vector>
 
+#include "support/message_pump.h"
 #include "webview/browser/browser_processes.h"
 
 namespace dj::webview::test {
@@ -31,23 +31,11 @@ LRESULT CALLBACK HostProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
 }  // namespace
 
 bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs) {
-    const ULONGLONG end = ::GetTickCount64() + timeoutMs;
-    while (!done()) {
-        const ULONGLONG now = ::GetTickCount64();
-        if (now >= end) return done();
-        ::MsgWaitForMultipleObjectsEx(0, nullptr, static_cast<DWORD>(std::min<ULONGLONG>(end - now, 20)),
-                                      QS_ALLINPUT, MWMO_INPUTAVAILABLE);
-        MSG msg;
-        while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            ::TranslateMessage(&msg);
-            ::DispatchMessageW(&msg);
-        }
-    }
-    return true;
+    return dj::test::PumpMessagesUntil(done, timeoutMs);
 }
 
 void PumpFor(DWORD milliseconds) {
-    PumpUntil([] { return false; }, milliseconds);
+    dj::test::PumpMessagesFor(milliseconds);
 }
 
 HostWindow::HostWindow(int x, int y, int width, int height, bool shown) {

@@ -4,14 +4,13 @@
 // a hook of the benchmark's own, with the process's peak extra commit for that call.
 #include <windows.h>
 
-#include <psapi.h>
-
-#include <algorithm>
+#include <cstdint>
 #include <cstdio>
-#include <functional>
 #include <string>
 #include <vector>
 
+#include "bench_kit/bench_memory.h"
+#include "bench_kit/bench_time.h"
 #include "engine/engine_state.h"
 #include "engine/native_engine.h"
 #include "host/native_hook.h"
@@ -22,20 +21,10 @@
 
 namespace {
 
+using dj::bench::Median;
+using dj::bench::NowMs;
+
 constexpr int kRuns = 11;
-
-double Now() {
-    LARGE_INTEGER counter, frequency;
-    ::QueryPerformanceCounter(&counter);
-    ::QueryPerformanceFrequency(&frequency);
-    return static_cast<double>(counter.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
-}
-
-double Median(std::vector<double> v) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 std::vector<double> g_hookMs;
 bool g_large = false;
@@ -51,7 +40,7 @@ std::wstring LargeState() {
 }
 
 int TimedWholeHook(const wchar_t* args, dj::NativeHookAnswerSink sink, void* context) {
-    const double start = Now();
+    const double start = NowMs();
     int code = 0;
     if (g_large) {
         const std::wstring answer = LargeState();
@@ -59,20 +48,8 @@ int TimedWholeHook(const wchar_t* args, dj::NativeHookAnswerSink sink, void* con
     } else {
         code = dj::NativeHookWhole(args, sink, context);
     }
-    g_hookMs.push_back(Now() - start);
+    g_hookMs.push_back(NowMs() - start);
     return code;
-}
-
-void Pump(const std::function<bool()>& done, DWORD timeoutMs) {
-    const ULONGLONG end = ::GetTickCount64() + timeoutMs;
-    while (!done() && ::GetTickCount64() < end) {
-        MSG msg;
-        while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            ::TranslateMessage(&msg);
-            ::DispatchMessageW(&msg);
-        }
-        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
-    }
 }
 
 std::wstring Eval(dj::ToolHost& host, const std::wstring& script) {
@@ -86,7 +63,7 @@ std::wstring Eval(dj::ToolHost& host, const std::wstring& script) {
         if (SUCCEEDED(result) && json) s->json = json;
     };
     if (FAILED(host.webview->ExecuteScript(script.c_str(), handler, &slot))) return L"null";
-    Pump([&] { return slot.done; }, 60000);
+    dj::bench::PumpMessagesUntil([&] { return slot.done; }, 60000);
     return slot.json;
 }
 
@@ -94,7 +71,8 @@ std::wstring Eval(dj::ToolHost& host, const std::wstring& script) {
 double RunFromPage(dj::ToolHost& host, const std::wstring& id, const std::wstring& args, double* parseMs,
                    long* notes) {
     Eval(host, L"benchRun('" + id + L"','" + args + L"')");
-    Pump([&] { return Eval(host, L"!!window.__res['" + id + L"']") == L"true"; }, 120000);
+    dj::bench::PumpMessagesUntil([&] { return Eval(host, L"!!window.__res['" + id + L"']") == L"true"; },
+                                 120000);
     *parseMs = _wtof(Eval(host, L"window.__res['" + id + L"'].parseMs").c_str());
     *notes = _wtol(Eval(host, L"window.__res['" + id + L"'].n").c_str());
     return _wtof(Eval(host, L"window.__res['" + id + L"'].ms").c_str());
@@ -123,13 +101,6 @@ std::wstring MakeNotes(int count) {
     return base;
 }
 
-SIZE_T PeakCommit() {
-    PROCESS_MEMORY_COUNTERS counters{};
-    counters.cb = sizeof(counters);
-    ::GetProcessMemoryInfo(::GetCurrentProcess(), &counters, sizeof(counters));
-    return counters.PeakPagefileUsage;
-}
-
 }  // namespace
 
 int wmain() {
@@ -148,12 +119,14 @@ int wmain() {
         std::printf("the host did not start\n");
         return 1;
     }
-    Pump([&] { return host->webview != nullptr || host->webviewFailureReported; }, 60000);
+    dj::bench::PumpMessagesUntil([&] { return host->webview != nullptr || host->webviewFailureReported; },
+                                 60000);
     if (!host->webview) {
         std::printf("no web view (is a browser installed?)\n");
         return 1;
     }
-    Pump([&] { return Eval(*host, L"typeof window.benchRun") == L"\"function\""; }, 60000);
+    dj::bench::PumpMessagesUntil([&] { return Eval(*host, L"typeof window.benchRun") == L"\"function\""; },
+                                 60000);
     std::printf(
         "Median of %d runs; \"page\" is the time from the page posting \"run\" to the parsed result in "
         "the page, \"hook\" the hook's own time for the same command.\n",
@@ -161,12 +134,13 @@ int wmain() {
     // The large answer: 5,000 notes of 1 KB from the benchmark's own hook.
     // First, while the process has not yet needed more memory for anything else, so that its peak shows.
     g_large = true;
-    const SIZE_T before = PeakCommit();
+    const std::uint64_t before = dj::bench::ThisProcessMemory().peakCommit;
     double parse = 0;
     long notes = 0;
     g_hookMs.clear();
     const double first = RunFromPage(*host, L"big0", L"--ui state", &parse, &notes);
-    const SIZE_T extra = PeakCommit() > before ? PeakCommit() - before : 0;
+    const std::uint64_t after = dj::bench::ThisProcessMemory().peakCommit;
+    const std::uint64_t extra = after > before ? after - before : 0;
     std::vector<double> page;
     page.push_back(first);
     for (int i = 1; i < 5; ++i)
@@ -179,7 +153,7 @@ int wmain() {
     std::printf(
         "    peak extra commit of the host process for the first such call: %.1f MiB = %.2f x the answer's "
         "UTF-16 size\n",
-        static_cast<double>(extra) / 1048576.0,
+        dj::bench::Mib(static_cast<double>(extra)),
         static_cast<double>(extra) / (static_cast<double>(units) * 2.0));
     g_large = false;
     int serial = 0;
@@ -208,7 +182,7 @@ int wmain() {
         ::RegDeleteTreeW(HKEY_CURRENT_USER, key.c_str());
     }
     ::DestroyWindow(host->mainWindow);
-    Pump([] { return false; }, 200);
+    dj::bench::PumpMessagesUntil([] { return false; }, 200);
     dj::TearDownToolHost(*host);
     return 0;
 }

@@ -15,20 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "bench_kit/bench_time.h"
 #include "webview/browser/wine_host.h"
 
 namespace {
 
-double NowMs() {
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        ::QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER counter;
-    ::QueryPerformanceCounter(&counter);
-    return static_cast<double>(counter.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
-}
+using dj::bench::NowMs;
 
 // The host's placeholder page as it navigates to it (dark theme, the app title as window title and text).
 const wchar_t kPlaceholderPage[] =

@@ -4,16 +4,13 @@
 // way the layer passed bodies on before it streamed them). Needs a display.
 #include <windows.h>
 
-#include <psapi.h>
-
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
-#include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 
+#include "bench_kit/bench_memory.h"
+#include "bench_kit/bench_time.h"
 #include "host/media/media_server.h"
 #include "webview/resource_answer.h"
 #include "webview/webview.h"
@@ -21,85 +18,7 @@
 namespace {
 
 using namespace dj::webview;
-
-double NowMs() {
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        ::QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER counter;
-    ::QueryPerformanceCounter(&counter);
-    return static_cast<double>(counter.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
-}
-
-bool Pump(const std::function<bool()>& done, double timeoutMs) {
-    const double end = NowMs() + timeoutMs;
-    while (!done()) {
-        if (NowMs() > end) return false;
-        ::MsgWaitForMultipleObjectsEx(0, nullptr, 5, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
-        MSG msg;
-        while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            ::TranslateMessage(&msg);
-            ::DispatchMessageW(&msg);
-        }
-    }
-    return true;
-}
-
-struct Memory {
-    std::uint64_t privateBytes = 0;
-    std::uint64_t workingSet = 0;
-};
-
-Memory Now() {
-    PROCESS_MEMORY_COUNTERS_EX counters{};
-    counters.cb = sizeof counters;
-    ::GetProcessMemoryInfo(::GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
-                           sizeof counters);
-    return {counters.PagefileUsage, counters.WorkingSetSize};
-}
-
-// Samples the process's memory every 2 ms on its own thread and keeps the highest values since Start.
-class PeakSampler {
-  public:
-    PeakSampler() : thread_([this] { Run(); }) {}
-    ~PeakSampler() {
-        stop_ = true;
-        thread_.join();
-    }
-    void Start() {
-        base_ = Now();
-        peakPrivate_ = base_.privateBytes;
-        peakWorkingSet_ = base_.workingSet;
-    }
-    double PrivateGrowthMiB() const {
-        return (static_cast<double>(peakPrivate_.load()) - static_cast<double>(base_.privateBytes)) /
-               1048576.0;
-    }
-    double WorkingSetGrowthMiB() const {
-        return (static_cast<double>(peakWorkingSet_.load()) - static_cast<double>(base_.workingSet)) /
-               1048576.0;
-    }
-
-  private:
-    void Run() {
-        while (!stop_) {
-            const Memory m = Now();
-            std::uint64_t p = peakPrivate_, w = peakWorkingSet_;
-            while (m.privateBytes > p && !peakPrivate_.compare_exchange_weak(p, m.privateBytes)) {
-            }
-            while (m.workingSet > w && !peakWorkingSet_.compare_exchange_weak(w, m.workingSet)) {
-            }
-            ::Sleep(2);
-        }
-    }
-    Memory base_;
-    std::atomic<std::uint64_t> peakPrivate_{0};
-    std::atomic<std::uint64_t> peakWorkingSet_{0};
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
-};
+using dj::bench::NowMs;
 
 struct State {
     std::shared_ptr<Environment> environment;
@@ -155,27 +74,27 @@ void Print(const Figure& f) {
 }
 
 // Runs a page script that posts one string when it is done; measures the memory growth meanwhile.
-Figure InPage(State& state, PeakSampler& sampler, WebView& webview, const char* what, double fileMiB,
-              const std::wstring& script) {
+Figure InPage(State& state, dj::bench::PeakMemorySampler& sampler, WebView& webview, const char* what,
+              double fileMiB, const std::wstring& script) {
     state.lastMessage.clear();
-    Pump([] { return false; }, 300);
+    dj::bench::PumpMessagesUntil([] { return false; }, 300);
     sampler.Start();
     const double start = NowMs();
     webview.ExecuteScript(script.c_str(), nullptr, nullptr);
-    const bool done = Pump([&] { return !state.lastMessage.empty(); }, 300000);
+    const bool done = dj::bench::PumpMessagesUntil([&] { return !state.lastMessage.empty(); }, 300000);
     const double seconds = (NowMs() - start) / 1000.0;
-    Pump([] { return false; }, 200);
+    dj::bench::PumpMessagesUntil([] { return false; }, 200);
     return {what,
             fileMiB,
-            sampler.PrivateGrowthMiB(),
-            sampler.WorkingSetGrowthMiB(),
+            sampler.CommitGrowthMib(),
+            sampler.WorkingSetGrowthMib(),
             seconds,
             done ? state.lastMessage : L"no answer in time"};
 }
 
 // The handler's answer read to its end in this process: streamed in pieces, or held whole.
-Figure InProcess(State& state, PeakSampler& sampler, const char* what, double fileMiB, const wchar_t* uri,
-                 bool whole) {
+Figure InProcess(State& state, dj::bench::PeakMemorySampler& sampler, const char* what, double fileMiB,
+                 const wchar_t* uri, bool whole) {
     sampler.Start();
     const double start = NowMs();
     WebResourceRequestedArgs args;
@@ -199,8 +118,8 @@ Figure InProcess(State& state, PeakSampler& sampler, const char* what, double fi
     const double seconds = (NowMs() - start) / 1000.0;
     return {what,
             fileMiB,
-            sampler.PrivateGrowthMiB(),
-            sampler.WorkingSetGrowthMiB(),
+            sampler.CommitGrowthMib(),
+            sampler.WorkingSetGrowthMib(),
             seconds,
             std::to_wstring(total) + L" bytes"};
 }
@@ -241,7 +160,8 @@ int wmain() {
             s->environment = environment;
         },
         &state);
-    if (FAILED(call) || !Pump([&] { return state.environmentResult != E_PENDING; }, 60000) ||
+    if (FAILED(call) ||
+        !dj::bench::PumpMessagesUntil([&] { return state.environmentResult != E_PENDING; }, 60000) ||
         !state.environment) {
         std::printf("no browser environment\n");
         return 1;
@@ -254,7 +174,8 @@ int wmain() {
             s->controller = controller;
         },
         &state);
-    if (!Pump([&] { return state.controllerResult != E_PENDING; }, 30000) || !state.controller) {
+    if (!dj::bench::PumpMessagesUntil([&] { return state.controllerResult != E_PENDING; }, 30000) ||
+        !state.controller) {
         std::printf("no controller\n");
         return 1;
     }
@@ -265,12 +186,12 @@ int wmain() {
     webview->NavigateToString(
         L"<!doctype html><html><body><script>chrome.webview.postMessage('ready')</script>"
         L"</body></html>");
-    if (!Pump([&] { return state.lastMessage == L"ready"; }, 30000)) {
+    if (!dj::bench::PumpMessagesUntil([&] { return state.lastMessage == L"ready"; }, 30000)) {
         std::printf("the page did not load\n");
         return 1;
     }
 
-    PeakSampler sampler;
+    dj::bench::PeakMemorySampler sampler;
     std::printf("media serving benchmark (browser %ls): this process's memory while the page reads\n",
                 state.environment->BrowserVersion().c_str());
     const Figure ranges =

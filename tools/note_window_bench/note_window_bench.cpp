@@ -5,12 +5,11 @@
 //                  note_window_bench --child N  (one measurement, one line)
 #include <windows.h>
 
-#include <psapi.h>
-
 #include <cstdio>
 #include <cwchar>
 #include <string>
 
+#include "bench_kit/bench_memory.h"
 #include "engine/engine_ready.h"
 #include "engine/engine_state.h"
 #include "engine/engine_task.h"
@@ -28,12 +27,9 @@ struct Memory {
 };
 
 Memory ReadMemory() {
-    PROCESS_MEMORY_COUNTERS counters{};
-    counters.cb = sizeof(counters);
-    ::GetProcessMemoryInfo(::GetCurrentProcess(), &counters, sizeof(counters));
-    const double mib = 1024.0 * 1024.0;
-    return {static_cast<double>(counters.WorkingSetSize) / mib,
-            static_cast<double>(counters.PeakWorkingSetSize) / mib};
+    const dj::bench::ProcessMemory now = dj::bench::ThisProcessMemory();
+    return {dj::bench::Mib(static_cast<double>(now.workingSet)),
+            dj::bench::Mib(static_cast<double>(now.peakWorkingSet))};
 }
 
 std::wstring NewFolder() {

@@ -3,11 +3,11 @@
 // (default: a new folder under the temporary folder, removed afterwards).
 #include <windows.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "bench_kit/bench_time.h"
 #include "notes/note_format.h"
 #include "notes/note_store.h"
 #include "platform/unique_handle.h"
@@ -16,23 +16,8 @@ namespace {
 
 using dj::NoteRecord;
 using dj::NoteStore;
-
-double NowMs() {
-    static const double ticksPerMs = [] {
-        LARGE_INTEGER f;
-        ::QueryPerformanceFrequency(&f);
-        return static_cast<double>(f.QuadPart) / 1000.0;
-    }();
-    LARGE_INTEGER c;
-    ::QueryPerformanceCounter(&c);
-    return static_cast<double>(c.QuadPart) / ticksPerMs;
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
-}
+using dj::bench::Median;
+using dj::bench::NowMs;
 
 // A note of typical size: a few lines of text, every header field set.
 NoteRecord SampleNote(int i) {
@@ -150,9 +135,8 @@ bool MeasureSave(const std::wstring& base, int rounds) {
         if (!store.SaveNote(note)) return false;
         times.push_back(NowMs() - start);
     }
-    std::sort(times.begin(), times.end());
     std::printf("save one note (%zu bytes, flushed, replacing): median %.3f ms, p90 %.3f ms (%d saves)\n",
-                dj::SerializeNote(note).size(), Median(times), times[times.size() * 9 / 10], rounds);
+                dj::SerializeNote(note).size(), Median(times), dj::bench::Percentile90(times), rounds);
     return true;
 }
 

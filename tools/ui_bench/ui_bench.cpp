@@ -2,11 +2,11 @@
 // with 100 and 1,000 notes, beside the store's bare listing of the same notes on the calling thread.
 #include <windows.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "bench_kit/bench_time.h"
 #include "engine/engine_host_link.h"
 #include "engine/engine_state.h"
 #include "engine/engine_task.h"
@@ -18,27 +18,18 @@
 
 namespace {
 
+using dj::bench::Median;
+using dj::bench::NowMs;
+
 constexpr int kRuns = 21;
 // Large enough for the state of 1,000 notes; the command runner will pass such a buffer.
 constexpr int kCapacity = 4 * 1024 * 1024;
 
-double Now() {
-    LARGE_INTEGER counter, frequency;
-    ::QueryPerformanceCounter(&counter);
-    ::QueryPerformanceFrequency(&frequency);
-    return static_cast<double>(counter.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
-}
-
-double Median(std::vector<double> times) {
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
 template <typename F>
 void Time(std::vector<double>& times, F&& run) {
-    const double start = Now();
+    const double start = NowMs();
     run();
-    times.push_back(Now() - start);
+    times.push_back(NowMs() - start);
 }
 
 void RemoveBase(const std::wstring& base) {
@@ -95,14 +86,14 @@ void Measure(int notes) {
     dj::SetEngineLocations({base, key});
     std::wstring buffer(kCapacity, L'\0');
     size_t units = 0;
-    const double startMs = Now();
+    const double startMs = NowMs();
     if (!RunHook(L"--ui init", buffer, units)) {
         std::printf("%d notes: the first command failed: %s\n", notes, dj::WideToUtf8(buffer).c_str());
         dj::StopEngine();
         RemoveBase(base);
         return;
     }
-    const double initMs = Now() - startMs;
+    const double initMs = NowMs() - startMs;
 
     // Interleaved, so that caching and background work weigh on all three alike.
     size_t stateUnits = 0, listUnits = 0;

@@ -4,13 +4,12 @@
 // pixels); the memory of the browser's processes. Needs a display.
 #include <windows.h>
 
-#include <algorithm>
 #include <cstdio>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench_kit/bench_time.h"
 #include "webview/browser/browser_processes.h"
 #include "webview/diagnostics.h"
 #include "webview/webview.h"
@@ -18,31 +17,7 @@
 namespace {
 
 using namespace dj::webview;
-
-double NowMs() {
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        ::QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER counter;
-    ::QueryPerformanceCounter(&counter);
-    return static_cast<double>(counter.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
-}
-
-bool Pump(const std::function<bool()>& done, double timeoutMs) {
-    const double end = NowMs() + timeoutMs;
-    while (!done()) {
-        if (NowMs() > end) return false;
-        ::MsgWaitForMultipleObjectsEx(0, nullptr, 5, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
-        MSG msg;
-        while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            ::TranslateMessage(&msg);
-            ::DispatchMessageW(&msg);
-        }
-    }
-    return true;
-}
+using dj::bench::NowMs;
 
 struct State {
     std::shared_ptr<Environment> environment;
@@ -75,14 +50,8 @@ std::wstring Hex(unsigned rgb) {
 
 struct Delays {
     std::vector<double> values;
-    double Median() {
-        std::sort(values.begin(), values.end());
-        return values.empty() ? 0 : values[values.size() / 2];
-    }
-    double Percentile90() {
-        std::sort(values.begin(), values.end());
-        return values.empty() ? 0 : values[std::min(values.size() - 1, values.size() * 9 / 10)];
-    }
+    double Median() const { return dj::bench::Median(values); }
+    double Percentile90() const { return dj::bench::Percentile90(values); }
 };
 
 // Changes the page's background and waits for the frame that shows it, count times.
@@ -92,10 +61,10 @@ Delays MeasureChanges(State& state, WebView& webview, int count, unsigned seed) 
         const unsigned colour =
             ((seed + i * 7) & 0xFF) << 16 | ((40 + i * 3) & 0xFF) << 8 | ((200 - i) & 0xFF);
         const std::wstring script = L"document.body.style.background='#" + Hex(colour) + L"'";
-        Pump([] { return false; }, 30);  // let the previous frame settle
+        dj::bench::PumpMessagesUntil([] { return false; }, 30);  // let the previous frame settle
         const double start = NowMs();
         webview.ExecuteScript(script.c_str(), nullptr, nullptr);
-        if (Pump([&] { return state.lastCentre == colour; }, 5000))
+        if (dj::bench::PumpMessagesUntil([&] { return state.lastCentre == colour; }, 5000))
             delays.values.push_back(state.lastPaintMs - start);
     }
     return delays;
@@ -130,7 +99,8 @@ int wmain() {
             s->environment = environment;
         },
         &state);
-    if (FAILED(call) || !Pump([&] { return state.environmentResult != E_PENDING; }, 60000) ||
+    if (FAILED(call) ||
+        !dj::bench::PumpMessagesUntil([&] { return state.environmentResult != E_PENDING; }, 60000) ||
         !state.environment) {
         std::printf("no browser environment (0x%08lx / 0x%08lx)\n", static_cast<unsigned long>(call),
                     static_cast<unsigned long>(state.environmentResult));
@@ -145,7 +115,8 @@ int wmain() {
             s->controller = controller;
         },
         &state);
-    if (!Pump([&] { return state.controllerResult != E_PENDING; }, 30000) || !state.controller) {
+    if (!dj::bench::PumpMessagesUntil([&] { return state.controllerResult != E_PENDING; }, 30000) ||
+        !state.controller) {
         std::printf("no controller\n");
         return 1;
     }
@@ -158,7 +129,7 @@ int wmain() {
          L"}p{color:#fff;font:16px sans-serif;padding:20px}</style></head>"
          L"<body><p>Deskjotter web view benchmark</p></body></html>")
             .c_str());
-    if (!Pump([&] { return state.lastCentre == pageColour; }, 30000)) {
+    if (!dj::bench::PumpMessagesUntil([&] { return state.lastCentre == pageColour; }, 30000)) {
         std::printf("the page was never painted\n");
         return 1;
     }
@@ -166,7 +137,7 @@ int wmain() {
 
     Delays atOne = MeasureChanges(state, *webview, 41, 11);
     state.controller->SetZoomFactor(1.5);
-    Pump([] { return false; }, 300);
+    dj::bench::PumpMessagesUntil([] { return false; }, 300);
     Delays atZoom = MeasureChanges(state, *webview, 21, 97);
     state.controller->SetZoomFactor(1.0);
 

@@ -1,10 +1,16 @@
-#include "host/native_hook_options.h"
+#include "host/native_hook_text.h"
+
+#include <algorithm>
 
 namespace dj {
 
 namespace {
 bool IsOptionToken(const std::wstring& token) {
     return token.size() >= 3 && token[0] == L'-' && token[1] == L'-';
+}
+
+bool Fits(std::wstring_view text, int capacity) {
+    return text.size() < static_cast<size_t>(capacity);
 }
 }  // namespace
 
@@ -29,6 +35,20 @@ bool ReadHookCommand(const std::vector<std::wstring>& tokens, HookCommand& comma
         command.options.push_back(std::move(option));
     }
     return true;
+}
+
+int CopyHookAnswer(std::wstring_view answer, int exitCode, wchar_t* out, int capacity) {
+    if (out == nullptr || capacity <= 0) return exitCode;
+    std::wstring_view text = answer;
+    if (!Fits(answer, capacity)) {
+        exitCode = 2;
+        text = Fits(kHookTooLargeAnswer, capacity) ? kHookTooLargeAnswer
+               : Fits(kHookBareFailure, capacity)  ? kHookBareFailure
+                                                   : std::wstring_view{};
+    }
+    std::copy(text.begin(), text.end(), out);
+    out[text.size()] = L'\0';
+    return exitCode;
 }
 
 }  // namespace dj
