@@ -79,7 +79,7 @@ LRESULT EngineMessageHandlerProc(LONG_PTR, HWND window, UINT message, WPARAM wPa
             PushEngineEvent(kEngineChangedEvent);
             return 0;
         case WM_ENGINE_NOTES_CHANGED:
-            SyncNotesNow();
+            OnNotesChangedNotice();
             return 0;
         case WM_HOTKEY:
             HandleEngineHotkey(wParam);

@@ -1,5 +1,6 @@
 #include "engine/note_sync.h"
 
+#include <deque>
 #include <memory>
 #include <set>
 #include <utility>
@@ -23,6 +24,9 @@ constexpr std::wstring_view kTrashPrefix = L"trash\\";
 constexpr DWORD kCollectWaitMs = 2000;
 // A conflict copy opens this far below and to the right of its original.
 constexpr int kConflictCopyOffset = 28;
+// Windows of notes that arrived from outside opened per turn of the engine's message loop: a burst of
+// hundreds of files must not hold a command queued behind it past its time-out (a window takes 10-20 ms).
+constexpr size_t kArrivedWindowsPerTurn = 4;
 
 DWORD g_watchBufferBytes = 65536;
 
@@ -67,6 +71,22 @@ class NoteSync final : public NoteStoreObserver {
     }
 
     const NoteIndex& Index() const { return index_; }
+
+    // A few of the windows of arrived notes; asks for another turn while any remain.
+    void OpenArrived() {
+        openPosted_ = false;
+        for (size_t opened = 0; opened < kArrivedWindowsPerTurn && !arrived_.empty();) {
+            const std::string id = std::move(arrived_.front());
+            arrived_.pop_front();
+            // Gone again, or given a window meanwhile (an open command, a restore): nothing to do.
+            const NoteRecord* note = index_.Find(NoteFolder::Notes, id);
+            if (!note || FindNoteWindow(id)) continue;
+            const NoteRecord record = *note;  // the index may change while the window is created
+            OpenNoteWindow(&store_, record);
+            ++opened;
+        }
+        AskForAnotherTurn();
+    }
     int Relistings() const { return relistings_; }
 
     void Sync() {
@@ -152,9 +172,22 @@ class NoteSync final : public NoteStoreObserver {
             if (change.folder != NoteFolder::Notes) continue;
             if (change.listedBefore && (!change.listedAfter || change.after.id != change.before.id))
                 CloseIfGone(change.before.id);
-            if (change.listedAfter) FollowInWindow(change.after);
+            if (!change.listedAfter) continue;
+            if (change.listedBefore && change.after.id == change.before.id) {
+                FollowInWindow(change.after);
+            } else if (!FindNoteWindow(change.after.id)) {
+                // Created, restored or renamed into the folder by another program: the note shows on the
+                // desktop as a started or restored one does; the windows open a few per turn.
+                arrived_.push_back(change.after.id);
+            }
         }
+        AskForAnotherTurn();
         PushEngineEvent(kEngineChangedEvent);
+    }
+
+    void AskForAnotherTurn() {
+        if (arrived_.empty() || openPosted_) return;
+        openPosted_ = ::PostMessageW(engineWindow_, WM_ENGINE_NOTES_CHANGED, 0, 0) != FALSE;
     }
 
     void CloseIfGone(const std::string& id) {
@@ -232,6 +265,8 @@ class NoteSync final : public NoteStoreObserver {
     NoteIndex index_;
     HWND engineWindow_;
     FolderWatch watch_;
+    std::deque<std::string> arrived_;  // ids of notes from outside whose windows are still to open
+    bool openPosted_ = false;          // a turn to open them is in the engine's queue
     bool syncing_ = false;
     bool savingCopy_ = false;
     int relistings_ = 0;
@@ -259,6 +294,12 @@ void StopNoteSync() {
 
 void SyncNotesNow() {
     if (TheNoteSync()) TheNoteSync()->Sync();
+}
+
+void OnNotesChangedNotice() {
+    if (!TheNoteSync()) return;
+    TheNoteSync()->Sync();
+    TheNoteSync()->OpenArrived();
 }
 
 const NoteIndex* CommandNoteIndex() {

@@ -3,8 +3,9 @@
 // it of every change the engine makes itself, and a watch of the notes folder (trash included) reports every
 // change made by other programs. Changes from outside also reach the open note windows: a window without an
 // unsaved edit takes the new text and header, one with an unsaved edit saves its own text and the outside
-// version is kept as a conflict copy, and a window whose file was deleted closes without saving. Each batch
-// of outside changes pushes one changed event. Engine thread only.
+// version is kept as a conflict copy, a window whose file was deleted closes without saving, and a note that
+// arrives (created, restored or renamed into the folder) opens its window. Each batch of outside changes
+// pushes one changed event. Engine thread only.
 #include <windows.h>
 
 #include <string>
@@ -14,7 +15,8 @@
 
 namespace dj {
 
-// Posted by the watch to the engine window when changes are waiting (wParam 0, lParam 0).
+// Posted by the watch to the engine window when changes are waiting, and by the sync itself while windows of
+// notes that arrived from outside are still to open (wParam 0, lParam 0).
 inline constexpr UINT WM_ENGINE_NOTES_CHANGED = WM_APP + 2;
 
 // Builds the index from the folders of store (which must outlive it until StopNoteSync) and starts the watch;
@@ -26,6 +28,10 @@ void StopNoteSync();
 // are taken and applied, or, when the watch cannot vouch for them, both folders are listed again. Called
 // before every command that answers from the index; also when the watch's notice arrives.
 void SyncNotesNow();
+
+// WM_ENGINE_NOTES_CHANGED: syncs, then opens a few of the windows of notes that other programs created or
+// restored (one each, as a started note has) and posts itself again while any remain.
+void OnNotesChangedNotice();
 
 // The index the commands answer from after SyncNotesNow; null when they must list the folders themselves
 // (no store, or a file system whose listing order the index cannot reproduce).

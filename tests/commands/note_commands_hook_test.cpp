@@ -329,9 +329,13 @@ TEST_F(NoteCommands, PermanentDeleteOfAFocusedWindowLeavesNoFile) {
 }
 
 TEST_F(NoteCommands, FailedDeleteStillPushesTheChangedEvent) {
+    WriteNoteFile(StoredNote("y", "", "no window"));
     UiOk(L"--ui init");
-    // Listed under its inner id y, but no file y.note exists to move.
-    WriteNoteFile(StoredNote("y", "", "inner id differs"), false, L"x");
+    // Its window closed by the user: the store moves the file itself (a note arriving on disk would open a
+    // window of its own). No trash folder to move into: a file stands where it should be.
+    OnEngine([&] { ::SendMessageW(FindNoteWindow("y")->window, WM_CLOSE, 0, 0); });
+    ASSERT_TRUE(::RemoveDirectoryW(TrashFolder().c_str()));
+    ASSERT_TRUE(WriteFileBytes(TrashFolder(), "not a folder"));
     ClearEvents();
     const HookAnswer failed = Ui(L"--ui delete --id y");
     EXPECT_EQ(failed.code, 2);
@@ -412,9 +416,11 @@ TEST_F(NoteCommands, RestoreOverAnOpenNoteKeepsOneWindow) {
 
 TEST_F(NoteCommands, OpenRestoresTrashedNotesAndRaisesOpenOnes) {
     WriteNoteFile(StoredNote("o1", "", "open already"));
-    UiOk(L"--ui init");
-    WriteNoteFile(StoredNote("o2", "", "in trash"), true);
     WriteNoteFile(StoredNote("o3", "", "closed"));
+    UiOk(L"--ui init");
+    // o3's window closed by the user (a note arriving on disk would open one of its own).
+    OnEngine([&] { ::SendMessageW(FindNoteWindow("o3")->window, WM_CLOSE, 0, 0); });
+    WriteNoteFile(StoredNote("o2", "", "in trash"), true);
 
     HWND before = NoteWindowHandle("o1");
     ASSERT_NE(before, nullptr);

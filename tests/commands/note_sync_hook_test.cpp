@@ -279,6 +279,92 @@ TEST_F(NoteSyncTest, OwnWritesAreNotOutsideChanges) {
     EXPECT_EQ(NoteSyncRelistingsForTests(), 0);
 }
 
+// A note that another program creates, or moves back out of the trash, opens its window, as a started or
+// restored note has one: exactly one window, soon. The engine's own create and restore open no second one,
+// and a note whose window the user closed stays closed when another program changes it.
+TEST_F(NoteSyncTest, ANoteArrivingFromOutsideOpensOneWindow) {
+    WriteNoteFile(Note("here", "already here"));
+    WriteNoteFile(Note("shut", "window closed"));
+    WriteNoteFile(Note("back", "comes back"), true);
+    WriteNoteFile(Note("mine", "trashed by a command"), true);
+    UiOk(L"--ui init");
+    OnEngine([&] { ::SendMessageW(FindNoteWindow("shut")->window, WM_CLOSE, 0, 0); });
+    ASSERT_EQ(OpenWindowIds(), std::vector<std::string>{"here"});
+    const auto windowsOf = [&](const std::string& id) {
+        const std::vector<std::string> ids = OpenWindowIds();
+        return std::count(ids.begin(), ids.end(), id);
+    };
+
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        const char* id;
+        const char* body;
+    };
+    const Case cases[] = {
+        {"outside create", [&] { WriteNoteFile(Note("arrived", "from elsewhere")); }, "arrived",
+         "from elsewhere"},
+        {"outside restore",
+         [&] { ASSERT_TRUE(::MoveFileW(NotePath("back", true).c_str(), NotePath("back").c_str())); }, "back",
+         "comes back"},
+    };
+    int windows = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        EXPECT_TRUE(Eventually([&] { return windowsOf(c.id) >= 1; }));
+        ::Sleep(1500);  // whatever else the change would cause has long arrived
+        UiOk(L"--ui status");
+        EXPECT_EQ(windowsOf(c.id), 1);
+        EXPECT_EQ(OpenWindowCount(), ++windows);
+        EXPECT_EQ(WindowText(c.id), c.body);
+    }
+
+    // Changed by another program, the closed note stays closed.
+    WriteNoteFile(Note("shut", "changed outside"));
+    EXPECT_TRUE(Eventually([&] { return ListedBody("shut") == "changed outside"; }));
+    ::Sleep(1500);
+    EXPECT_EQ(windowsOf("shut"), 0);
+
+    // The engine's own create and restore: one window each, no second from their file notices.
+    const std::string created = UiOk(L"--ui create --body own").Get("id").AsString();
+    UiOk(L"--ui restore --id mine");
+    ::Sleep(1500);
+    UiOk(L"--ui status");
+    EXPECT_EQ(windowsOf(created), 1);
+    EXPECT_EQ(windowsOf("mine"), 1);
+    EXPECT_EQ(OpenWindowCount(), windows + 2);
+    EXPECT_EQ(NoteSyncRelistingsForTests(), 0);
+}
+
+// Hundreds of notes arriving at once open their windows a few at a time: each gets exactly one, and commands
+// sent meanwhile are answered in the meantime, not after all the windows.
+TEST_F(NoteSyncTest, ABurstOfArrivingNotesOpensAWindowEachWhileCommandsAreAnswered) {
+    UiOk(L"--ui init");
+    constexpr int kNotes = 300;
+    for (int i = 0; i < kNotes; ++i) WriteNoteFile(Note("arrival" + std::to_string(1000 + i), "a"));
+    ULONGLONG slowest = 0;
+    int answered = 0;
+    const bool allOpen = Eventually(
+        [&] {
+            const ULONGLONG start = ::GetTickCount64();
+            const int64_t count = UiOk(L"--ui status").Get("noteCount").AsInt();
+            slowest = std::max(slowest, ::GetTickCount64() - start);
+            ++answered;
+            return count == kNotes && OpenWindowCount() >= kNotes;
+        },
+        120000);
+    EXPECT_TRUE(allOpen) << OpenWindowCount() << " windows";
+    ::Sleep(1000);
+    std::vector<std::string> ids = OpenWindowIds();
+    std::sort(ids.begin(), ids.end());
+    std::vector<std::string> expected;
+    for (int i = 0; i < kNotes; ++i) expected.push_back("arrival" + std::to_string(1000 + i));
+    EXPECT_EQ(ids, expected);
+    // The command time-out is 20 s; one turn of window opening is a few of them.
+    EXPECT_LT(slowest, 5000u) << answered << " answers";
+}
+
 TEST_F(NoteSyncTest, ABurstOf500FilesIsListedWhole) {
     UiOk(L"--ui init");
     for (int i = 0; i < 500; ++i) WriteNoteFile(Note("burst" + std::to_string(1000 + i), "b"));

@@ -5,6 +5,7 @@
 #include "engine/new_note.h"
 #include "hook_fixture.h"
 #include "notes/note_format.h"
+#include "notewindow/note_window.h"
 #include "platform/text_convert.h"
 #include "platform/unique_handle.h"
 
@@ -96,12 +97,15 @@ TEST_F(UiRouter, FoldersAdd) {
 TEST_F(UiRouter, ShowAllOpensClosedNotesAndRaisesOpenOnes) {
     WriteNoteFile(Fixed("a1", "one"));
     WriteNoteFile(Fixed("a2", "two"));
+    WriteNoteFile(Fixed("a3", "three"));
     UiOk(L"--ui init");
     HWND first = NoteWindowHandle("a1");
     ASSERT_NE(first, nullptr);
-    // a2 closed by the user; a3 arrived on disk behind the engine's back.
-    OnEngine([&] { ::SendMessageW(NoteWindowHandle("a2"), WM_CLOSE, 0, 0); });
-    WriteNoteFile(Fixed("a3", "three"));
+    // a2 and a3 closed by the user (a note arriving on disk behind the engine's back opens by itself).
+    OnEngine([&] {
+        ::SendMessageW(FindNoteWindow("a2")->window, WM_CLOSE, 0, 0);
+        ::SendMessageW(FindNoteWindow("a3")->window, WM_CLOSE, 0, 0);
+    });
     ASSERT_EQ(OpenWindowIds(), std::vector<std::string>{"a1"});
     const Json state = UiOk(L"--ui showall");
     EXPECT_EQ(state.Get("noteCount").AsInt(), 3);

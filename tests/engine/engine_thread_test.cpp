@@ -49,7 +49,7 @@ TEST_F(EngineThread, FirstCommandStartsAndInitialisesSecondRunsAtOnce) {
     EXPECT_EQ(OpenWindowCount(), 1);
 
     // The second command finds the engine started and initialised: no second thread, no second start.
-    PutNote("two", "added after the start");
+    PutNote("two", "added after the start", "", true);  // in the trash: no window of its own
     ASSERT_TRUE(EnsureEngineThread());
     EXPECT_EQ(TheNativeEngine().threadId.load(), engineThread);
     ASSERT_TRUE(Ready());
