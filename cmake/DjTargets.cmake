@@ -2,8 +2,11 @@
 #
 #   dj_library(name SOURCES ... [PURE] [APP] [DEPS ...] [WIN_LIBS ...])
 #       PURE: no <windows.h>; also built natively (sanitizers, fuzzing).  APP: linked into Deskjotter.exe.
-#   dj_test(name SOURCES ... [DEPS ...] [NATIVE] [WINDOWS_ONLY_SOURCES ...] [PROPERTIES ...])
-#       A GoogleTest executable; under Wine in the Windows build, natively too when NATIVE is given.
+#   dj_test(name SOURCES ... [DEPS ...] [NATIVE] [WHOLE] [WINDOWS_ONLY_SOURCES ...] [PROPERTIES ...])
+#       A GoogleTest executable; under Wine in the Windows build, natively too when NATIVE is given. CTest
+#       runs each case in a process of its own, or with WHOLE the program once with all its cases, for
+#       suites whose cases share something costly that the suite keeps (a browser); TIMEOUT then bounds
+#       the whole program.
 #   dj_fuzz(name SOURCES ... DEPS ... CORPUS dir)     native clang build only; runs DJ_FUZZ_SECONDS in ctest.
 #   dj_tool(name SOURCES ... DEPS ... [CONSOLE])      Windows helper executables (benchmarks, test hosts),
 #       entered at wmain.
@@ -54,7 +57,7 @@ function(dj_library name)
 endfunction()
 
 function(dj_test name)
-    cmake_parse_arguments(A "NATIVE" "TIMEOUT" "SOURCES;DEPS;PROPERTIES;WINDOWS_ONLY_SOURCES" ${ARGN})
+    cmake_parse_arguments(A "NATIVE;WHOLE" "TIMEOUT" "SOURCES;DEPS;PROPERTIES;WINDOWS_ONLY_SOURCES" ${ARGN})
     if(DJ_NATIVE AND NOT A_NATIVE)
         return()
     endif()
@@ -74,8 +77,27 @@ function(dj_test name)
     if(A_PROPERTIES)
         list(APPEND props ${A_PROPERTIES})
     endif()
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
-        PROPERTIES ${props})
+    if(A_WHOLE)
+        add_test(NAME ${name} COMMAND ${name})
+        # The properties as given, where a value may be a list ("a;b" arrives as two items): a word in
+        # capitals names the next property, everything else is its value.
+        set(key "")
+        set(values "")
+        foreach(item IN LISTS props ITEMS END_OF_PROPERTIES)
+            if(item MATCHES "^[A-Z_]+$")
+                if(key)
+                    set_property(TEST ${name} PROPERTY ${key} ${values})
+                endif()
+                set(key ${item})
+                set(values "")
+            else()
+                list(APPEND values ${item})
+            endif()
+        endforeach()
+    else()
+        gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+            PROPERTIES ${props})
+    endif()
 endfunction()
 
 function(dj_fuzz name)

@@ -23,17 +23,52 @@ void BrowserFixture::OnNavigation(void* context, WebView&, const NavigationCompl
     self->navigations_.push_back(args);
 }
 
+namespace {
+// The suite's browser and the folder of its profile, kept from its first case to the end of the suite.
+struct SuiteBrowser {
+    std::unique_ptr<dj::test::TempFolder> folder;
+    std::shared_ptr<Environment> environment;
+};
+SuiteBrowser& TheSuiteBrowser() {
+    static SuiteBrowser browser;
+    return browser;
+}
+}  // namespace
+
+void BrowserFixture::TearDownTestSuite() {
+    SuiteBrowser& suite = TheSuiteBrowser();
+    suite.environment.reset();
+    suite.folder.reset();
+}
+
 void BrowserFixture::SetUp() {
     SelectBackend(L"browser");
     profile_ = folder_.Child(L"profile");
     web_ = folder_.Child(L"web");
     host_ = std::make_unique<HostWindow>(hostAt_.x, hostAt_.y, kWidth, kHeight, showHost_);
-    auto env = CreateEnvironmentAndWait(profile_, 60000);
-    ASSERT_EQ(env.callResult, S_OK);
-    ASSERT_TRUE(env.handled) << "the browser did not start in time";
-    ASSERT_EQ(env.handlerResult, S_OK);
-    environment_ = env.environment;
-    auto made = CreateControllerAndWait(*environment_, host_->Handle(), 30000);
+    SuiteBrowser& suite = TheSuiteBrowser();
+    Created made;
+    if (shareBrowser_ && suite.environment) {
+        made = CreateControllerAndWait(*suite.environment, host_->Handle(), 30000);
+        if (made.handled && made.handlerResult == S_OK && made.controller) {
+            environment_ = suite.environment;
+        } else {
+            TearDownTestSuite();  // an earlier case left the browser unusable: this case starts its own
+        }
+    }
+    if (!environment_) {
+        if (shareBrowser_) {
+            suite.folder = std::make_unique<dj::test::TempFolder>(L"djwvs");
+            profile_ = suite.folder->Child(L"profile");
+        }
+        auto env = CreateEnvironmentAndWait(profile_, 60000);
+        ASSERT_EQ(env.callResult, S_OK);
+        ASSERT_TRUE(env.handled) << "the browser did not start in time";
+        ASSERT_EQ(env.handlerResult, S_OK);
+        environment_ = env.environment;
+        if (shareBrowser_) suite.environment = environment_;
+        made = CreateControllerAndWait(*environment_, host_->Handle(), 30000);
+    }
     ASSERT_TRUE(made.handled);
     ASSERT_EQ(made.handlerResult, S_OK);
     controller_ = made.controller;

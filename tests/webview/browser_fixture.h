@@ -1,5 +1,7 @@
 #pragma once
-// A browser-backed web view on a test window, with what the host's handlers saw.
+// A browser-backed web view on a test window, with what the host's handlers saw. The cases of a suite share
+// one browser (its start is most of a case's time under Wine): each case still gets a page, window and
+// folders of its own, and a case that finds the suite's browser unusable starts a new one.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -30,6 +32,8 @@ class BrowserFixture : public ::testing::Test {
     static void OnNavigation(void* context, WebView& webview, const NavigationCompletedArgs& args);
     void SetUp() override;
     void TearDown() override;
+    // Ends the suite's browser.
+    static void TearDownTestSuite();
 
     // Maps https://app.local/ to a copy of the test pages and navigates to index.html.
     void LoadTestPage();
@@ -38,7 +42,8 @@ class BrowserFixture : public ::testing::Test {
     // Runs a script in the page through the page's own message listener; its value comes back as tag:value.
     std::wstring EvalInPage(const std::wstring& code, DWORD timeoutMs = 15000);
 
-    bool showHost_ = false;  // set by tests that look at the screen or send real input
+    bool shareBrowser_ = true;  // cleared by suites whose cases start the browser with settings of their own
+    bool showHost_ = false;     // set by tests that look at the screen or send real input
     POINT hostAt_{0, 0};
     dj::test::TempFolder folder_{L"djwv"};
     std::wstring profile_;

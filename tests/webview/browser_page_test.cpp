@@ -111,6 +111,8 @@ TEST_F(WebViewBrowserPage, DialogsNeverBlockThePage) {
 class WebViewBrowserRuntimeVariables : public BrowserFixture {
   protected:
     WebViewBrowserRuntimeVariables() {
+        shareBrowser_ = false;  // the variables apply when a browser starts
+        shareBrowser_ = false;
         ::SetEnvironmentVariableW(L"WEBVIEW2_DEFAULT_BACKGROUND_COLOR", L"FF141518");
         ::SetEnvironmentVariableW(L"WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS",
                                   L"--user-agent=\"Deskjotter Test\"");
