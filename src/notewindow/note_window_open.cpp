@@ -130,7 +130,8 @@ LRESULT OnNoteCreate(NoteWindow& note) {
     if (note.edit) ::SendMessageW(note.edit, WM_SETFONT, reinterpret_cast<WPARAM>(note.textFont.Get()), TRUE);
     SetEditText(note);
     ::SetLayeredWindowAttributes(note.window, 0, static_cast<BYTE>(note.record.alpha), LWA_ALPHA);
-    ApplyNoteZOrder(note);
+    // Created on top of every window already; only a note that does not stay on top leaves that band.
+    if (!note.record.top) ApplyNoteZOrder(note);
     ::SetWindowTextW(note.window, NoteCaptionTitle(note).c_str());
     if (note.record.rollup) {
         RECT window;

@@ -79,7 +79,10 @@ Comparison CompareRoundTrips(const std::wstring& apiPipe, const char* cmd, int r
     return CompareRequestRoundTrips(apiPipe, Request(cmd), rounds);
 }
 
-Comparison CompareRequestRoundTrips(const std::wstring& apiPipe, const ApiEnvelope& request, int rounds) {
+Comparison CompareRequestRoundTrips(const std::wstring& apiPipe, const ApiEnvelope& first, int rounds,
+                                    bool newBodyEachRound) {
+    ApiEnvelope request = first;
+    const std::string body = first.args.GetString("body", "");
     const char* cmd = request.cmd.c_str();
     Comparison result;
     ApiConnectOptions options;
@@ -107,6 +110,7 @@ Comparison CompareRequestRoundTrips(const std::wstring& apiPipe, const ApiEnvelo
     std::vector<double> apiSamples, echoSamples;
     constexpr int kWarmUp = 20;
     for (int i = 0; i < rounds + kWarmUp; ++i) {
+        if (newBodyEachRound) request.args.SetString("body", body + " " + std::to_string(i));
         double start = NowMs();
         const bool apiOk = ConnectAndExchange(options, request, response, error);
         const double apiTook = NowMs() - start;

@@ -36,7 +36,10 @@ double NowMs();
 int IntOption(const std::vector<std::wstring>& args, const wchar_t* name, int fallback);
 
 // The request through the API and a bare echo of the same sizes, in alternation, median of rounds.
-Comparison CompareRequestRoundTrips(const std::wstring& apiPipe, const ApiEnvelope& request, int rounds);
+// With newBodyEachRound the request's body gets the round's number appended, so that every round changes the
+// note's text (an update that sets the same text again costs the window nothing).
+Comparison CompareRequestRoundTrips(const std::wstring& apiPipe, const ApiEnvelope& request, int rounds,
+                                    bool newBodyEachRound = false);
 // clients threads, each creating, listing and updating notes in turn, each requests in all.
 Load RunLoad(const std::wstring& pipe, int clients, int each);
 

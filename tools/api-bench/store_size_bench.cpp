@@ -174,6 +174,9 @@ void MeasureSize(int count, int rounds, int each) {
     PrintComparison(
         "update (active note)",
         CompareRequestRoundTrips(pipe, Command("update", activeId, "updated by the benchmark"), rounds));
+    PrintComparison(
+        "update (new text)",
+        CompareRequestRoundTrips(pipe, Command("update", activeId, "updated again"), rounds, true));
     PrintComparison("list --limit 20", CompareRequestRoundTrips(pipe, Command("list"), rounds));
     const Load load = RunLoad(pipe, 8, each);
     std::printf(
