@@ -11,6 +11,7 @@ namespace {
 
 std::mutex g_linkLock;
 EngineHostLink g_link;  // guarded by g_linkLock; trivially destructible, so safe at process exit
+ManagerWish g_keptWish = ManagerWish::None;  // guarded by g_linkLock; meaningful while a reveal is pending
 std::atomic<EngineShutdownHook> g_shutdownHook{nullptr};
 
 }  // namespace
@@ -18,6 +19,7 @@ std::atomic<EngineShutdownHook> g_shutdownHook{nullptr};
 void PublishEngineHostLink(const EngineHostLink& link) {
     std::lock_guard<std::mutex> lock(g_linkLock);
     g_link = link;
+    g_keptWish = ManagerWish::None;
 }
 
 void ClearEngineHostLink() {
@@ -27,6 +29,42 @@ void ClearEngineHostLink() {
 EngineHostLink CurrentEngineHostLink() {
     std::lock_guard<std::mutex> lock(g_linkLock);
     return g_link;
+}
+
+ManagerWish MarkManagerRevealed() {
+    std::lock_guard<std::mutex> lock(g_linkLock);
+    g_link.revealPending = false;
+    const ManagerWish kept = g_keptWish;
+    g_keptWish = ManagerWish::None;
+    return kept;
+}
+
+namespace {
+
+// Only decides, under the lock; showing or hiding happens outside it. Showing a window of another thread
+// waits for that thread, and the host's UI thread takes this lock at its reveal: doing both under the lock
+// could leave each waiting for the other.
+bool KeepOrApply(ManagerWish wish, bool replace) {
+    std::lock_guard<std::mutex> lock(g_linkLock);
+    if (!g_link.managerWindow || !g_link.revealPending) return true;
+    if (replace || g_keptWish == ManagerWish::None) g_keptWish = wish;
+    return false;
+}
+
+}  // namespace
+
+bool SettleManagerVisibility(ManagerWish wish) {
+    return KeepOrApply(wish, false);
+}
+
+bool RequestManagerVisibility(ManagerWish wish) {
+    return KeepOrApply(wish, true);
+}
+
+bool ManagerRevealPending(ManagerWish* kept) {
+    std::lock_guard<std::mutex> lock(g_linkLock);
+    if (kept) *kept = g_keptWish;
+    return g_link.managerWindow && g_link.revealPending;
 }
 
 HWND EngineManagerWindow() {

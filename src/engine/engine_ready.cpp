@@ -7,6 +7,7 @@
 #include "engine/engine_host_link.h"
 #include "engine/engine_messages.h"
 #include "engine/engine_state.h"
+#include "engine/engine_task.h"
 #include "engine/hotkeys.h"
 #include "engine/native_engine.h"
 #include "engine/new_note.h"
@@ -40,24 +41,22 @@ void OpenStoredNoteWindows(EngineState& state, const std::vector<NoteRecord>& no
 }
 
 // With notes, the desktop shows them and the manager hides; on a first run (no note, empty trash) the
-// manager shows. Only when the host has told its window.
+// manager shows. Only when the host has told its window; before the host has shown it, the host applies
+// this at its reveal.
 void SettleManagerWindow(EngineState& state, bool haveNotes) {
     HWND manager = EngineManagerWindow();
     if (!manager) return;
-    if (haveNotes) {
-        ::ShowWindow(manager, SW_HIDE);
-        return;
+    bool firstRun = false;
+    if (!haveNotes) {
+        const NoteIndex* index = CommandNoteIndex();
+        std::vector<NoteRecord> trash;
+        if (!index) state.store->ListTrash(trash);
+        firstRun = index ? index->ListedCount(NoteFolder::Trash) == 0 : trash.empty();
     }
-    const NoteIndex* index = CommandNoteIndex();
-    std::vector<NoteRecord> trash;
-    if (!index) state.store->ListTrash(trash);
-    if (index ? index->ListedCount(NoteFolder::Trash) == 0 : trash.empty()) {
-        // First run: the welcome note, then the manager window shows.
-        NewNote(true, nullptr, {});
-        ::ShowWindow(manager, SW_SHOW);
-    } else {
-        ::ShowWindow(manager, SW_HIDE);
-    }
+    // First run: the welcome note, then the manager window shows.
+    if (firstRun) NewNote(true, nullptr, {});
+    if (SettleManagerVisibility(firstRun ? ManagerWish::Show : ManagerWish::Hide))
+        ::ShowWindow(manager, firstRun ? SW_SHOW : SW_HIDE);
 }
 
 }  // namespace
@@ -96,6 +95,16 @@ bool EnsureEngineReady() {
 
     state.initSucceeded = true;
     return true;
+}
+
+bool BeginEngineReady() {
+    if (!EnsureEngineThread()) return false;
+    HWND window = TheNativeEngine().engineWindow.load();
+    if (!window) return false;
+    // No wait: the task runs on the engine thread whatever the caller does next, and a command that comes
+    // meanwhile queues behind it and finds the engine ready (or tries again after a failure).
+    return HandOverToEngine(
+               window, [] { EnsureEngineReady(); }, 0) != EngineHandOverResult::NotPosted;
 }
 
 }  // namespace dj

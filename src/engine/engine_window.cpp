@@ -103,10 +103,23 @@ LRESULT CALLBACK EngineWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
             ::PostQuitMessage(0);
             return 0;
         case WM_CLOSE:
+            // A task that waits inside a call to another thread (showing the manager window, adding the
+            // tray icon) lets sent messages in: closing then would pull the notes from under the task and
+            // let it install things after the window's clean-up. The close waits for the task's end.
+            if (engine->tasksRunning > 0) {
+                engine->closeDeferred = true;
+                return 0;
+            }
             ::DestroyWindow(window);
             return 0;
         case WM_ENGINE_RUN_TASK:
-            if (lParam) RunEngineTask(reinterpret_cast<EngineTask*>(lParam));
+            if (!lParam) return 0;
+            ++engine->tasksRunning;
+            RunEngineTask(reinterpret_cast<EngineTask*>(lParam));
+            if (--engine->tasksRunning == 0 && engine->closeDeferred) {
+                engine->closeDeferred = false;
+                ::DestroyWindow(window);
+            }
             return 0;
         default:
             if (engine->messageHandler)

@@ -12,6 +12,8 @@ namespace {
 DWORD WINAPI EngineThreadMain(void* parameter) {
     NativeEngine& engine = *static_cast<NativeEngine*>(parameter);
     engine.threadId.store(::GetCurrentThreadId());
+    engine.tasksRunning = 0;
+    engine.closeDeferred = false;
 
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof(wc);

@@ -33,6 +33,10 @@ struct NativeEngine {
     // The tray icon and the hotkeys that are installed; removed when the engine window is destroyed.
     bool trayIconAdded = false;
     std::map<int, bool> hotkeys;  // hotkey id -> registered
+    // Engine thread only: tasks running now (a task's call to another thread can let another message in),
+    // and a close that came meanwhile and waits for them.
+    int tasksRunning = 0;
+    bool closeDeferred = false;
     // Two first commands may arrive at the same moment (the command runner's query lanes overlap): the
     // start is serialised so that exactly one engine thread results.
     std::mutex startLock;

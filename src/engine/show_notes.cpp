@@ -13,11 +13,15 @@ namespace dj {
 
 bool ManagerWindowVisible() {
     HWND manager = EngineManagerWindow();
-    return manager && ::IsWindowVisible(manager);
+    if (!manager) return false;
+    // Before its reveal the window is as the reveal will leave it: shown unless a hide was asked for.
+    ManagerWish kept = ManagerWish::None;
+    if (ManagerRevealPending(&kept)) return kept != ManagerWish::Hide;
+    return ::IsWindowVisible(manager) != FALSE;
 }
 
 void ShowManager() {
-    if (HWND manager = EngineManagerWindow()) {
+    if (HWND manager = EngineManagerWindow(); manager && RequestManagerVisibility(ManagerWish::Show)) {
         ::ShowWindow(manager, ::IsIconic(manager) ? SW_RESTORE : SW_SHOW);
         ::SetForegroundWindow(manager);
     }
@@ -27,12 +31,14 @@ void ShowManager() {
 void ToggleManagerWindow() {
     HWND manager = EngineManagerWindow();
     if (!manager) return;
-    if (::IsWindowVisible(manager)) {
-        ::ShowWindow(manager, SW_HIDE);
+    if (ManagerWindowVisible()) {
+        if (RequestManagerVisibility(ManagerWish::Hide)) ::ShowWindow(manager, SW_HIDE);
         return;
     }
-    ::ShowWindow(manager, SW_SHOW);
-    ::SetForegroundWindow(manager);
+    if (RequestManagerVisibility(ManagerWish::Show)) {
+        ::ShowWindow(manager, SW_SHOW);
+        ::SetForegroundWindow(manager);
+    }
     PushEngineEvent(kEngineShowEvent);
 }
 

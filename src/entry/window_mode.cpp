@@ -1,5 +1,8 @@
 #include "entry/window_mode.h"
 
+#include "commands/note_commands.h"
+#include "engine/engine_api_request.h"
+#include "engine/engine_ready.h"
 #include "host/native_hook.h"
 #include "host/tool_host.h"
 #include "host/tool_host_config.h"
@@ -38,8 +41,15 @@ ToolHostConfig MakeDeskjotterHostConfig(HINSTANCE instance, const wchar_t* hostC
     return config;
 }
 
+void StartEngineBesideTheBrowser() {
+    // The local API answers with the note command set, as the hook hands it over.
+    SetEngineApiCommand(&RunNoteCommand);
+    BeginEngineReady();
+}
+
 int RunWindowMode(HINSTANCE instance, const std::wstring& hostCommandLine) {
-    const ToolHostConfig config = MakeDeskjotterHostConfig(instance, hostCommandLine.c_str());
+    ToolHostConfig config = MakeDeskjotterHostConfig(instance, hostCommandLine.c_str());
+    config.onStarted = &StartEngineBesideTheBrowser;
     return RunToolHost(config);
 }
 

@@ -1,5 +1,6 @@
 // The reveal: the window stays out of sight until the page has painted (or the reveal time-out passed, or
 // the web view failed), then appears at once, in front, with the splash gone.
+#include "engine/engine_host_link.h"
 #include "host/host_dwm.h"
 #include "host/host_parts.h"
 #include "host/host_splash.h"
@@ -18,19 +19,28 @@ void RevealMainWindow(ToolHost& host) {
     HWND window = host.mainWindow;
     if (host.revealed || !window || !::IsWindow(window)) return;
     host.revealed = true;
+    // The engine may have come up before the page and settled that the window stays hidden (the notes
+    // show instead); the reveal then ends the splash and the cloak but shows nothing.
+    const bool keepHidden = MarkManagerRevealed() == ManagerWish::Hide;
     ::KillTimer(window, TIMER_REVEAL);
     DestroySplashWindow(host);
     SetHostWindowIcons(host);
     SetDwmAttribute(window, kDwmNcRenderingPolicy, kDwmNcRenderingUseWindowStyle);
     ApplyBorderToFrame(host);
+    if (keepHidden) ::ShowWindow(window, SW_HIDE);  // shown while cloaked, it must not appear uncloaked
     if (host.cloaked) FlushDwm();
     SetDwmAttribute(window, kDwmCloak, FALSE);
     if (host.controller) host.controller->SetIsVisible(true);
-    ::ShowWindow(window, SW_SHOW);
-    if (host.startMaximized) {
-        host.startMaximized = false;
-        ::ShowWindow(window, SW_SHOWMAXIMIZED);
+    if (keepHidden) {
+        // A later show (tray, hotkey) maximises it then, as the window was left (host_window_proc.cpp).
+        ApplyBorderToFrame(host);
+        SetDwmAttribute(window, kDwmTransitionsForceDisabled, FALSE);
+        return;
     }
+    const bool maximize = host.startMaximized;
+    host.startMaximized = false;
+    ::ShowWindow(window, SW_SHOW);
+    if (maximize) ::ShowWindow(window, SW_SHOWMAXIMIZED);
     ::SetForegroundWindow(window);
     ApplyBorderToFrame(host);
     if (host.webview) host.webview->PostWebMessageAsString(L"__hostShown");
@@ -43,6 +53,8 @@ void OnHostWebViewFailed(ToolHost& host) {
     // A browser that came up once and cannot be started again ends the page, never the notes.
     if (ShowWebViewLost(host)) return;
     ::KillTimer(window, TIMER_REVEAL);
+    // The box needs its window in sight, whatever the engine settled.
+    RequestManagerVisibility(ManagerWish::Show);
     if (!host.revealed) RevealMainWindow(host);
     ::MessageBoxW(window, kNoBrowserMessage, host.windowTitle.c_str(), MB_ICONERROR);
     if (host.mainWindow && ::IsWindow(host.mainWindow)) ::DestroyWindow(host.mainWindow);

@@ -1,5 +1,6 @@
 #include "host/host_single_instance.h"
 
+#include "engine/engine_host_link.h"
 #include "host/bridge_wide.h"
 #include "host/host_parts.h"
 #include "host/host_window_handlers.h"
@@ -64,6 +65,8 @@ void ReceiveHandOver(ToolHost& host, const COPYDATASTRUCT* data) {
         host.webview->ExecuteScript(script.c_str(), nullptr, nullptr);
     }
     SendLaunchMessage(host, true);
+    // A second start asks for the window: before the reveal, that wish outweighs the engine's start rule.
+    if (!host.revealed) RequestManagerVisibility(ManagerWish::Show);
     if (host.mainWindow) ShowInFront(host.mainWindow);
 }
 

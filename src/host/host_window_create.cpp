@@ -41,7 +41,8 @@ bool CreateMainWindow(ToolHost& host) {
     HWND window = host.mainWindow;
     if (!window) return false;
 
-    PublishEngineHostLink({window, &HostEventSink, &host});
+    // The window shows at its reveal, once the page has painted; until then the engine keeps its wishes.
+    PublishEngineHostLink({window, &HostEventSink, &host, true});
 
     ::DragAcceptFiles(window, TRUE);
     for (UINT message : {static_cast<UINT>(WM_DROPFILES), static_cast<UINT>(WM_COPYDATA), kCopyGlobalData})

@@ -69,6 +69,13 @@ LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         case WM_LBUTTONDOWN:
             OnHostLeftButtonDown(*host);
             return 0;
+        case WM_SHOWWINDOW:
+            // A window kept hidden at its reveal but stored maximised is maximised when it first shows.
+            if (wParam && host->revealed && host->startMaximized) {
+                host->startMaximized = false;
+                ::PostMessageW(window, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+            }
+            return ::DefWindowProcW(window, message, wParam, lParam);
         case WM_SIZE:
             if (!host->liveResize) UpdateWebViewBounds(*host);
             return 0;

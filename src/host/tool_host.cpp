@@ -60,6 +60,7 @@ bool StartToolHost(ToolHost& host) {
     ::SetTimer(host.mainWindow, TIMER_REVEAL, RevealTimeoutMs(host.config), nullptr);
     StartRunner(host);
     CreateWebViewEnvironment(host);
+    if (host.config.onStarted) host.config.onStarted();
     return true;
 }
 

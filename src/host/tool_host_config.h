@@ -15,6 +15,9 @@ using NativeHookCallback = int (*)(const wchar_t* args, wchar_t* out, int capaci
 using NativeHookAnswerSink = void (*)(void* sinkContext, const wchar_t* text, size_t length);
 using NativeHookWholeCallback = int (*)(const wchar_t* args, NativeHookAnswerSink sink, void* sinkContext);
 using HostMessageHandler = void (*)(void* context, const wchar_t* message);
+// Called once on the UI thread when the main window exists (so after the single-instance check) and the
+// browser is starting; for work that should run beside the browser's start instead of after the page's.
+using HostStartedCallback = void (*)();
 
 struct ToolHostConfig {
     HINSTANCE instance = nullptr;
@@ -44,6 +47,7 @@ struct ToolHostConfig {
     bool closeHandshake = false;
     bool servePageFromFolder = false;
     bool singleInstance = false;
+    HostStartedCallback onStarted = nullptr;
 };
 
 }  // namespace dj

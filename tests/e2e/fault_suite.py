@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Fault suite: the program killed hard at random moments while notes are being changed, many times over;
-a notes folder that cannot be written.
+a notes folder that cannot be written; in window mode, the manager's browser killed alone and its page's
+renderer killed alone.
 
     fault_suite.py <bin folder>
     DJ_E2E_FAULT_ROUNDS (default 6): kill rounds; DJ_E2E_SEED repeats a run; DJ_E2E_TARGET: engine-host or
@@ -159,9 +160,94 @@ def browser_killed_alone(machine):
     check(machine.read_notes()[note_id][1] == b"after", "the last update is not on disk")
 
 
+def process_type(pid):
+    """The browser process's --type= switch ("renderer", "gpu-process", ...); "" for the browser itself."""
+    try:
+        with open("/proc/%d/cmdline" % pid, "rb") as f:
+            # Processes the zygote forks (the renderers) rewrite their command line as one string.
+            args = f.read().replace(b"\0", b" ").split()
+    except OSError:
+        return None
+    for arg in args:
+        if arg.startswith(b"--type="):
+            return arg[len(b"--type="):].decode("utf-8", "replace")
+    return ""
+
+
+def parent_of(pid):
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return int(f.read().rsplit(")", 1)[1].split()[1])
+    except (OSError, ValueError, IndexError):
+        return 0
+
+
+def renderer_pids(machine):
+    """The renderers of this machine's browsers: their descendants (through the zygote) of type renderer;
+    the zygote starts them with an environment of their own, so the browser's marker is not in it."""
+    browsers = set(machine.browser_pids())
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit() or process_type(int(entry)) != "renderer":
+            continue
+        pid = int(entry)
+        for _ in range(8):
+            pid = parent_of(pid)
+            if pid <= 1 or pid in browsers:
+                break
+        if pid in browsers:
+            found.append(int(entry))
+    return found
+
+
+def renderer_killed_alone(machine):
+    """Window mode: only the page's renderer dies (the browser's main process stays); the manager loads the
+    page again in the same browser, and the page that comes back is live."""
+    handle = TARGET.start(machine)
+    window, geometry = manager(machine)
+    notes_at_start = len(machine.read_notes())  # the welcome note of a first run
+    renderers = lambda: renderer_pids(machine)
+    check(wait_for(renderers, 30), "no renderer behind the manager")
+    mains = [pid for pid in machine.browser_pids() if process_type(pid) == ""]
+    check(mains, "no browser main process")
+    # The status bar's right half ("便笺 N · 回收站 M"), as in the browser case.
+    status = (geometry["WIDTH"] // 2, geometry["HEIGHT"] - 34, geometry["WIDTH"] // 2 - 8, 30)
+    shot = os.path.join(machine.root, "renderer-gone.png")
+    machine.api_ok("create", "--body", "before")
+    time.sleep(2.0)
+    old = set(renderers())
+    for pid in old:
+        try:
+            os.kill(pid, 9)
+        except OSError:
+            pass
+    check(wait_for(lambda: not set(renderers()) & old, 10), "the killed renderers are still there")
+    time.sleep(2.0)
+    check(machine.pids_of(TARGET.exe), "the program died with the page's renderer")
+    check(set(mains) <= set(machine.browser_pids()), "the browser's main process ended with its renderer")
+    gone = region_signature(machine, geometry, status, shot)
+    # A note made now is on the page that comes back; the dead page's last frame would never show it.
+    machine.api_ok("create", "--body", "made while the page was away")
+    check(wait_for(lambda: set(renderers()) - old, 30), "no new renderer within 30 s after the renderer died")
+    back = os.path.join(machine.root, "renderer-back.png")
+
+    def page_back():
+        return region_signature(machine, geometry, status, back) != gone and colours_in(back, geometry) > 200
+    check(wait_for(page_back, 40, step=1.0), "the manager did not show the page again after its renderer died")
+    check(set(mains) <= set(machine.browser_pids()), "the browser's main process was replaced, not kept")
+    time.sleep(3.0)
+    settled = region_signature(machine, geometry, status, back)
+    machine.api_ok("create", "--body", "made once the page was back")
+    check(wait_for(lambda: region_signature(machine, geometry, status, back) != settled, 20, step=1.0),
+          "the page that came back does not count a new note")
+    TARGET.stop(machine, handle)
+    notes = machine.read_notes()
+    check(len(notes) == notes_at_start + 3, "%d notes on disk after the stop, not %d" % (len(notes), notes_at_start + 3))
+
+
 CASES = [hard_kills_during_update_streams, unwritable_note_is_refused_and_kept]
 if TARGET.name == "program":
-    CASES.append(browser_killed_alone)
+    CASES += [browser_killed_alone, renderer_killed_alone]
 
 if __name__ == "__main__":
     run_suite(CASES, "fault")

@@ -477,16 +477,21 @@ class EngineHostTarget:
 
 
 class ProgramTarget:
-    """The real program in window mode: started as a user starts it; its API is up once the manager page
-    has started the engine."""
+    """The real program in window mode: started as a user starts it. Its engine (notes, tray, hotkeys, API)
+    starts beside the browser, so the API is up before the manager page; on a first run the manager then
+    shows, in front, once its page has painted."""
     name = "program"
     exe = "Deskjotter.exe"
 
     def start(self, machine, timeout=90):
+        first_run = not machine.note_files() and not machine.note_files(trash=True)
         handle = machine.start("Deskjotter.exe", name="Deskjotter", stdin=False)
         up = wait_for(lambda: machine.api("status", "--no-launch", "--timeout", "1000", timeout=30)[0] == 0,
                       timeout, step=0.5)
         check(up, "the program's API did not come up within %ds" % timeout)
+        if first_run:
+            # Until then the manager's reveal would take the keyboard from a note a case types into.
+            manager(machine, timeout)
         return handle
 
     def stop(self, machine, handle, timeout=60):

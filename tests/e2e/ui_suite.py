@@ -215,6 +215,18 @@ def tray_exit_ends_everything(machine):
     machine.read_notes()
 
 
+def exit_while_starting_ends_everything(machine):
+    """The tray's exit as soon as the tray is there: the engine is up (it starts beside the browser), the
+    browser and its page may still be starting. The program and its browser end all the same."""
+    machine.start("Deskjotter.exe", name="Deskjotter", stdin=False)
+    check(wait_for(lambda: machine.windows("Wine System Tray"), 60, step=0.05), "no tray icon")
+    started = time.monotonic()
+    machine.exit_program(30)
+    log("program and browser gone %.1f s after the tray's exit during the start" % (time.monotonic() - started))
+    check(not machine.stray_files(), "files left: %r" % machine.stray_files())
+    machine.read_notes()
+
+
 def api_from_cold_starts_the_program(machine):
     # Nothing runs: the command line starts the program and waits for its API within the default wait.
     # The test's wait is far above the default 8 s, so that a loaded machine does not fail it; the time it
@@ -240,7 +252,7 @@ def api_from_cold_starts_the_program(machine):
 ENGINE_CASES = [hotkey_makes_a_note_and_typing_is_saved, note_menu_moves_a_note_to_the_trash, tray_menu_makes_a_note]
 PROGRAM_CASES = [first_run_shows_manager_welcome_note_and_tray, manager_editor_and_hotkey,
                  note_trashed_from_its_menu_shows_in_the_manager_trash, tray_exit_ends_everything,
-                 api_from_cold_starts_the_program]
+                 exit_while_starting_ends_everything, api_from_cold_starts_the_program]
 CASES = ENGINE_CASES + (PROGRAM_CASES if TARGET.name == "program" else [])
 
 if __name__ == "__main__":

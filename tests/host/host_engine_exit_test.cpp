@@ -5,13 +5,19 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <iterator>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "engine/engine_host_link.h"
 #include "engine/engine_ready.h"
 #include "engine/engine_state.h"
 #include "engine/engine_task.h"
 #include "engine/native_engine.h"
+#include "entry/window_mode.h"
+#include "host/tool_host_run.h"
 #include "host/tool_host_state.h"
 #include "host_window_fixture.h"
 #include "notes/note_store.h"
@@ -79,6 +85,62 @@ TEST_F(HostEngineExit, TrayExitSavesEveryNoteAndStopsTheEngine) {
     for (const NoteRecord& note : notes) EXPECT_EQ(note.body, "typed before the exit") << note.id;
 
     ResetEngineProcessState();
+    ::RegDeleteTreeW(HKEY_CURRENT_USER, engineKey.c_str());
+    ::RegDeleteKeyW(HKEY_CURRENT_USER, engineKey.c_str());
+}
+
+// Window mode starts the engine beside the browser, so an exit can come while the engine is still coming up
+// (reading the notes, opening their windows, adding the tray icon) and before the page exists. At any such
+// moment the exit ends the window and the engine within its bounds, and no note is lost or damaged.
+TEST_F(HostEngineExit, ExitAtAnyMomentOfTheEarlyEngineStartIsClean) {
+    TempFolder folder(L"djhostearly");
+    NoteStore store(folder.Path());
+    ASSERT_TRUE(store.PrepareFolders());
+    constexpr int kNotes = 30;
+    for (int i = 0; i < kNotes; ++i) {
+        NoteRecord note;
+        note.id = "n";
+        note.id += std::to_string(i);
+        note.body = "as stored ";
+        note.body += std::to_string(i);
+        note.x = note.y = 100 + i;
+        ASSERT_TRUE(store.SaveNote(note));
+    }
+    const std::wstring engineKey =
+        L"Software\\Brindle\\DeskjotterTests\\hostearly-" + std::to_wstring(::GetCurrentProcessId());
+    config_.onStarted = &StartEngineBesideTheBrowser;
+
+    const DWORD delays[] = {0, 30, 150, 600};
+    for (const DWORD delayMs : delays) {
+        SCOPED_TRACE(delayMs);
+        SetEngineLocations({folder.Path(), engineKey});
+        ASSERT_TRUE(Start());
+        ASSERT_NE(TheNativeEngine().engineWindow.load(), nullptr) << "started with the window";
+        PumpFor(delayMs);
+        const ULONGLONG start = ::GetTickCount64();
+        ASSERT_TRUE(ExitAndWait(20000)) << "the window stayed";
+        const ULONGLONG elapsed = ::GetTickCount64() - start;
+        EXPECT_TRUE(PumpUntil([] { return TheNativeEngine().engineWindow.load() == nullptr; }, 15000))
+            << "the engine stopped";
+        EXPECT_FALSE(TheNativeEngine().trayIconAdded) << "no tray icon left";
+        std::printf("[ measured ] exit %lu ms into the start: window gone after %llu ms\n", delayMs, elapsed);
+
+        std::vector<NoteRecord> notes;
+        store.ListNotes(notes);
+        EXPECT_EQ(notes.size(), static_cast<size_t>(kNotes));
+        for (const NoteRecord& note : notes) {
+            std::string expected = "as stored ";
+            expected.append(note.id, 1, std::string::npos);
+            EXPECT_EQ(note.body, expected) << note.id;
+        }
+        WIN32_FIND_DATAW found{};
+        HANDLE search = ::FindFirstFileW((folder.Path() + L"\\notes\\*.tmp").c_str(), &found);
+        EXPECT_EQ(search, INVALID_HANDLE_VALUE) << "a save left its temporary file";
+        if (search != INVALID_HANDLE_VALUE) ::FindClose(search);
+
+        ResetEngineProcessState();
+        if (delayMs != delays[std::size(delays) - 1]) TearDownToolHost(*host_);  // the last one: TearDown
+    }
     ::RegDeleteTreeW(HKEY_CURRENT_USER, engineKey.c_str());
     ::RegDeleteKeyW(HKEY_CURRENT_USER, engineKey.c_str());
 }

@@ -22,6 +22,7 @@ class HostProcess {
     std::wstring SettingsKey() const { return L"Software\\Brindle\\" + toolName_; }
     std::wstring ClassName() const { return L"Skipper.WebView2ToolHost." + toolName_; }
     std::wstring DataFolder() const;  // the web view's user data folder under local application data
+    std::wstring NotesFolder() const { return folder_.Path() + L"\\notes"; }  // beside the copy
 
     // Starts the copy with these arguments (after the program path); the environment is the test's.
     bool Start(const std::wstring& arguments = L"");

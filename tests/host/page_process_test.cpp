@@ -79,6 +79,9 @@ TEST(PageProcess, TitleFromThePageAndTheSecondStartRewritesNoPageFile) {
     EXPECT_NE(contents[0].find("data:image/x-icon;base64,"), std::string::npos);
 
     ::Sleep(1100);  // a rewrite would carry a later time even on a coarse clock
+    // Without notes the second start is a first run again, whose manager shows (with notes it would stay
+    // hidden and the welcome note would show instead).
+    RemoveTree(app.NotesFolder());
     RunOnce(app, &secondReveal);
     for (int i = 0; i < 3; ++i) {
         EXPECT_TRUE(Same(WriteTime(web + files[i]), before[i])) << i;

@@ -7,6 +7,7 @@ test command.
 
 Rows:
   --api create, cold / warm     nothing running (the command starts the program) / the program running
+  --api create from cold again  median / slowest of further cold starts after the tray's exit
   --api status warm / bare echo one Deskjotter.exe --api status process / one bench-helper.exe round trip
                                 process on a bare named-pipe echo (same process start under Wine)
   --api list, 1,000 notes / bare read   --api list --limit 1000 / bench-helper.exe reading the same files
@@ -94,6 +95,17 @@ def main():
         else:
             handle = target.start(machine)
             cold = None
+        # More cold starts: the program ended by the tray's exit, then the command starts it again (its
+        # notes now exist, so the manager stays hidden, as on any start after the first).
+        recold = []
+        if target_name == "program":
+            for _ in range(max(3, runs // 3)):
+                machine.exit_program()
+                t, (code, out, err) = timed(lambda: machine.api("create", "--body", "cold again", timeout=120))
+                check(code == 0, "cold create failed: %d %r %r" % (code, out, err))
+                recold.append(t)
+            rows.append(("--api create from cold: median of %d restarts / slowest (ms)" % len(recold),
+                         "%.0f" % median_ms(recold), "%.0f" % (max(recold) * 1000)))
         warm = []
         for _ in range(runs):
             t, (code, out, err) = timed(lambda: machine.api("create", "--body", "warm"))
