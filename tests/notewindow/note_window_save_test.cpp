@@ -13,7 +13,7 @@ using NoteWindowSave = NoteWindowTest;
 
 void Type(const NoteWindow& note, const wchar_t* text) {
     const int end = ::GetWindowTextLengthW(note.edit);
-    ::SendMessageW(note.edit, EM_SETSEL, end, end);  // caret to the end
+    ::SendMessageW(note.edit, EM_SETSEL, static_cast<WPARAM>(end), end);  // caret to the end
     ::SendMessageW(note.edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(text));
 }
 
