@@ -13,9 +13,9 @@
 
 set(DJ_WINDOWS_DEFINES UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN _WIN32_WINNT=0x0A00 WINVER=0x0A00)
 # The sources build without a warning; a new one fails the build rather than joining a list nobody reads.
-# Conversions that may change a value are warned about; sign conversions alone (an int index into a size, a
-# char read as a byte) are not yet: clang counts them under -Wconversion, GCC does not, so both say so.
-set(DJ_WARNINGS -Wall -Wextra -Wshadow -Wconversion -Wno-sign-conversion -Werror)
+# Conversions that may change a value are warned about, sign changes included (an int index into a size, a
+# char read as a byte): clang counts those under -Wconversion, GCC only with -Wsign-conversion.
+set(DJ_WARNINGS -Wall -Wextra -Wshadow -Wconversion -Wsign-conversion -Werror)
 
 if(DJ_NATIVE AND DJ_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -g)

@@ -85,7 +85,7 @@ bool PushEngineEvent(std::string_view text) {
     std::wstring wide = Utf8ToWide(text);
     if (wide.empty()) {
         // Text that does not convert still reaches the page, byte by byte.
-        for (unsigned char c : text) wide.push_back(static_cast<wchar_t>(c));
+        for (const char c : text) wide.push_back(static_cast<wchar_t>(static_cast<unsigned char>(c)));
     }
     return link.sink(link.sinkContext, wide.c_str());
 }

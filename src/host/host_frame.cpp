@@ -59,7 +59,7 @@ BorderCommand BorderCommandOf(std::wstring_view message) {
     }
     if (rest.size() != 6) return command;
     int channel[3] = {};
-    for (int i = 0; i < 3; ++i) {
+    for (size_t i = 0; i < 3; ++i) {
         const int high = HexValue(rest[2 * i]);
         const int low = HexValue(rest[2 * i + 1]);
         if (high < 0 || low < 0) return command;

@@ -15,9 +15,9 @@ std::string Base64(std::string_view bytes) {
     out.reserve((bytes.size() + 2) / 3 * 4);
     size_t i = 0;
     for (; i + 3 <= bytes.size(); i += 3) {
-        const unsigned v = static_cast<unsigned char>(bytes[i]) << 16 |
-                           static_cast<unsigned char>(bytes[i + 1]) << 8 |
-                           static_cast<unsigned char>(bytes[i + 2]);
+        const unsigned v = unsigned{static_cast<unsigned char>(bytes[i])} << 16 |
+                           unsigned{static_cast<unsigned char>(bytes[i + 1])} << 8 |
+                           unsigned{static_cast<unsigned char>(bytes[i + 2])};
         out += kAlphabet[v >> 18 & 63];
         out += kAlphabet[v >> 12 & 63];
         out += kAlphabet[v >> 6 & 63];
@@ -25,8 +25,8 @@ std::string Base64(std::string_view bytes) {
     }
     const size_t rest = bytes.size() - i;
     if (rest > 0) {
-        unsigned v = static_cast<unsigned char>(bytes[i]) << 16;
-        if (rest == 2) v |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+        unsigned v = unsigned{static_cast<unsigned char>(bytes[i])} << 16;
+        if (rest == 2) v |= unsigned{static_cast<unsigned char>(bytes[i + 1])} << 8;
         out += kAlphabet[v >> 18 & 63];
         out += kAlphabet[v >> 12 & 63];
         out += rest == 2 ? kAlphabet[v >> 6 & 63] : '=';

@@ -43,7 +43,9 @@ class SelectScope {
   public:
     SelectScope(HDC dc, HGDIOBJ object) : dc_(dc), old_(object ? ::SelectObject(dc, object) : nullptr) {}
     ~SelectScope() {
-        if (old_ && old_ != HGDI_ERROR) ::SelectObject(dc_, old_);
+        // HGDI_ERROR, spelled without the sign-changing conversion inside the system's macro.
+        const auto failed = reinterpret_cast<HGDIOBJ>(static_cast<LONG_PTR>(-1));
+        if (old_ && old_ != failed) ::SelectObject(dc_, old_);
     }
     SelectScope(const SelectScope&) = delete;
     SelectScope& operator=(const SelectScope&) = delete;

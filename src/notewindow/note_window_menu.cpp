@@ -69,7 +69,8 @@ HMENU BuildNoteMenu(const NoteWindow& note) {
     HMENU m = menu.Get();
     AppendSubmenu(m, PresetMenu(kColours, std::size(kColours)), L"颜色");
     AppendSubmenu(m, PresetMenu(kOpacities, std::size(kOpacities)), L"透明度");
-    ::AppendMenuW(m, MF_STRING | (note.record.top ? MF_CHECKED : 0), kMenuTop, L"置顶");
+    ::AppendMenuW(m, MF_STRING | (note.record.top ? UINT{MF_CHECKED} : UINT{MF_UNCHECKED}), kMenuTop,
+                  L"置顶");
     if (note.record.rollup) {
         ::AppendMenuW(m, MF_STRING | MF_CHECKED, kMenuRollUp, L"展开");
     } else {

@@ -51,9 +51,28 @@ void CreateNoteBrushes(NoteWindow& note) {
 
 void SetEditText(NoteWindow& note) {
     if (!note.edit) return;
+    // Under Wine an edit that shows takes 10-20 ms to take a new text, a hidden one well under 1 ms; shown
+    // again, it paints the new text once. Not while it has the focus: hiding it would take the focus away,
+    // which saves the note.
+    const bool hide = ::IsWindowVisible(note.edit) && ::GetFocus() != note.edit;
+    if (hide) ::ShowWindow(note.edit, SW_HIDE);
     ::SetWindowTextW(note.edit, Utf8ToWide(note.record.body).c_str());
+    if (hide) {
+        ::ShowWindow(note.edit, SW_SHOWNA);
+        // The edit paints all of its rectangle itself; the paper under it needs no painting again.
+        RECT under{};
+        ::GetWindowRect(note.edit, &under);
+        ::MapWindowPoints(nullptr, note.window, reinterpret_cast<POINT*>(&under), 2);
+        ::ValidateRect(note.window, &under);
+    }
     // Read back: the control may keep less than it was given (a NUL ends the text, its limit cuts it).
     note.shownText = NoteEditText(note.edit);
+}
+
+std::wstring NoteWindowText(HWND window) {
+    wchar_t text[128] = {};  // a title is at most 61 units
+    const int got = ::GetWindowTextW(window, text, 128);
+    return std::wstring(text, got > 0 ? static_cast<size_t>(got) : 0);
 }
 
 // A stored place that hides the caption from every monitor becomes a place inside the nearest one.
@@ -197,15 +216,36 @@ std::wstring NoteCaptionTitle(const NoteWindow& note) {
 void ApplyNoteRecord(NoteWindow& note, const NoteRecord& updated, bool save) {
     if (!note.window || updated.id != note.record.id) return;
     const bool sameText = updated.body == CurrentNoteText(note);
+    const NoteRecord before = note.record;
     note.record = updated;
     if (!save) note.stored = updated;
     // Rewriting an unchanged text would throw away the caret and the selection of someone typing.
     if (!sameText) SetEditText(note);
-    RefreshNoteBrushes(note);
-    ApplyNoteZOrder(note);
-    ::SetLayeredWindowAttributes(note.window, 0, static_cast<BYTE>(note.record.alpha & 0xFF), LWA_ALPHA);
-    ::SetWindowTextW(note.window, NoteCaptionTitle(note).c_str());
-    ::InvalidateRect(note.window, nullptr, TRUE);
+    // What the window shows already is left alone: under Wine each of these calls costs a round trip to the
+    // display server and a repaint, and most updates change the text only.
+    if (note.record.color != before.color) RefreshNoteBrushes(note);
+    const bool topmost = (::GetWindowLongPtrW(note.window, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+    if (topmost != note.record.top) ApplyNoteZOrder(note);
+    const BYTE alpha = static_cast<BYTE>(note.record.alpha & 0xFF);
+    BYTE shownAlpha = 0;
+    DWORD flags = 0;
+    if (!::GetLayeredWindowAttributes(note.window, nullptr, &shownAlpha, &flags) || !(flags & LWA_ALPHA) ||
+        shownAlpha != alpha) {
+        ::SetLayeredWindowAttributes(note.window, 0, alpha, LWA_ALPHA);
+    }
+    const std::wstring title = NoteCaptionTitle(note);
+    const bool sameTitle = title == NoteWindowText(note.window);
+    if (!sameTitle) ::SetWindowTextW(note.window, title.c_str());
+    // The face shows the colours, the pin and the grip everywhere, the title in the caption band only.
+    if (note.record.color != before.color || note.record.top != before.top ||
+        note.record.rollup != before.rollup) {
+        ::InvalidateRect(note.window, nullptr, TRUE);
+    } else if (!sameTitle) {
+        RECT client{};
+        ::GetClientRect(note.window, &client);
+        const RECT caption{0, 0, client.right, kNoteCaptionHeight};
+        ::InvalidateRect(note.window, &caption, TRUE);
+    }
     if (save) SaveNoteWindow(note);
 }
 
@@ -213,8 +253,15 @@ void ApplyNotePlace(NoteWindow& note) {
     if (!note.window) return;
     const NoteRecord& r = note.record;
     note.unrolledHeight = r.h;
-    ::SetWindowPos(note.window, nullptr, r.x, r.y, r.w, r.rollup ? kNoteCaptionHeight : r.h,
-                   SWP_NOACTIVATE | SWP_NOZORDER);
+    const int height = r.rollup ? kNoteCaptionHeight : r.h;
+    RECT shown{};
+    ::GetWindowRect(note.window, &shown);
+    const bool placed = shown.left == r.x && shown.top == r.y && shown.right - shown.left == r.w &&
+                        shown.bottom - shown.top == height;
+    const bool editAsRolled =
+        !note.edit || ((::GetWindowLongPtrW(note.edit, GWL_STYLE) & WS_VISIBLE) != 0) == !r.rollup;
+    if (placed && editAsRolled) return;  // already where and as the record says
+    ::SetWindowPos(note.window, nullptr, r.x, r.y, r.w, height, SWP_NOACTIVATE | SWP_NOZORDER);
     LayoutNoteWindow(note);
     ::InvalidateRect(note.window, nullptr, TRUE);
 }

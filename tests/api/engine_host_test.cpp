@@ -181,21 +181,24 @@ TEST_F(EngineHostTest, ParallelClientProcessesAreAllAnswered) {
         threads.emplace_back([&, c] {
             ChildOptions options;
             options.timeoutMs = 120000;
-            runs[c] = RunChild(Quoted(BinaryPath(L"bin/api-load-client.exe")) + L" " + std::to_wstring(c) +
-                                   L" " + std::to_wstring(kRequests),
-                               options);
+            runs[static_cast<size_t>(c)] =
+                RunChild(Quoted(BinaryPath(L"bin/api-load-client.exe")) + L" " + std::to_wstring(c) + L" " +
+                             std::to_wstring(kRequests),
+                         options);
         });
     }
     for (auto& thread : threads) thread.join();
     std::map<std::string, std::string> created;  // id -> last body
     for (int c = 0; c < kClients; ++c) {
         SCOPED_TRACE("client " + std::to_string(c));
-        EXPECT_EQ(runs[c].exitCode, 0u);
+        EXPECT_EQ(runs[static_cast<size_t>(c)].exitCode, 0u);
         const std::string expectedDone =
             "done " + std::to_string(kRequests) + " " + std::to_string(kRequests) + " 0";
-        EXPECT_NE(runs[c].out.find(expectedDone + "\r\n"), std::string::npos) << runs[c].out;
+        EXPECT_NE(runs[static_cast<size_t>(c)].out.find(expectedDone + "\r\n"), std::string::npos)
+            << runs[static_cast<size_t>(c)].out;
         std::regex line("created ([^ ]+) (.*)\r\n");
-        for (auto it = std::sregex_iterator(runs[c].out.begin(), runs[c].out.end(), line);
+        for (auto it = std::sregex_iterator(runs[static_cast<size_t>(c)].out.begin(),
+                                            runs[static_cast<size_t>(c)].out.end(), line);
              it != std::sregex_iterator(); ++it) {
             EXPECT_TRUE(created.emplace((*it)[1].str(), (*it)[2].str()).second) << "id given twice";
         }

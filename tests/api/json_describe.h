@@ -19,7 +19,8 @@ std::string Cat(const Parts&... parts) {
 inline std::string Visible(std::string_view bytes) {
     static const char kHex[] = "0123456789ABCDEF";
     std::string out;
-    for (unsigned char c : bytes) {
+    for (const char ch : bytes) {
+        const auto c = static_cast<unsigned char>(ch);
         if (c < 0x20 || c >= 0x7F || c == '\\' || c == '"') {
             out += "\\x";
             out += kHex[c >> 4];

@@ -55,7 +55,7 @@ std::wstring MenuLabel(HMENU menu, int position, UINT& id, UINT& type) {
     info.fMask = MIIM_ID | MIIM_FTYPE | MIIM_STRING;
     info.dwTypeData = label;
     info.cch = 64;
-    ::GetMenuItemInfoW(menu, position, TRUE, &info);
+    ::GetMenuItemInfoW(menu, static_cast<UINT>(position), TRUE, &info);
     id = info.wID;
     type = info.fType;
     return label;

@@ -126,13 +126,13 @@ TEST_F(EngineThread, ConcurrentFirstCommandsYieldOneEngineThread) {
     for (int i = 0; i < kCallers; ++i) {
         callers.emplace_back([&, i] {
             start.arrive_and_wait();
-            started[i] = EnsureEngineThread() ? 1 : 0;
+            started[static_cast<size_t>(i)] = EnsureEngineThread() ? 1 : 0;
             auto id = RunOnEngineThreadForAnswer<DWORD>([](DWORD& t) { t = ::GetCurrentThreadId(); }, 20000);
-            ranOn[i] = id.value_or(0);
+            ranOn[static_cast<size_t>(i)] = id.value_or(0);
         });
     }
     for (auto& t : callers) t.join();
-    for (int i = 0; i < kCallers; ++i) {
+    for (size_t i = 0; i < started.size(); ++i) {
         EXPECT_EQ(started[i], 1);
         EXPECT_NE(ranOn[i], 0u);
         EXPECT_EQ(ranOn[i], ranOn[0]) << "every command ran on the same thread";

@@ -24,7 +24,7 @@ struct Capture {
     int height = 0;
     std::vector<DWORD> pixels;
     COLORREF At(int x, int y) const {
-        const DWORD p = pixels[static_cast<size_t>(y) * width + x];
+        const DWORD p = pixels[static_cast<size_t>(y * width + x)];
         return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
     }
 };
@@ -35,7 +35,7 @@ Capture CaptureWindow(HWND window) {
     Capture capture;
     capture.width = rect.right - rect.left;
     capture.height = rect.bottom - rect.top;
-    capture.pixels.resize(static_cast<size_t>(capture.width) * capture.height);
+    capture.pixels.resize(static_cast<size_t>(capture.width * capture.height));
     const HDC screen = ::GetDC(nullptr);
     const HDC memory = ::CreateCompatibleDC(screen);
     BITMAPINFO info{};

@@ -373,7 +373,7 @@ TEST_F(RunnerTest, StressEveryRunGetsExactlyOneResult) {
     std::vector<std::thread> submitters;
     for (int t = 0; t < kThreads; ++t) {
         submitters.emplace_back([this, t] {
-            std::mt19937 random(1234 + t);
+            std::mt19937 random(static_cast<std::mt19937::result_type>(1234 + t));
             for (int i = 0; i < kPerThread; ++i) {
                 const std::wstring id = L"s" + std::to_wstring(t) + L"-" + std::to_wstring(i);
                 const bool query = random() % 2 == 0;

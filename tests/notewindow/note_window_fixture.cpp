@@ -53,7 +53,7 @@ Capture FromDc(HDC source, int width, int height, bool paintNote, const NoteWind
     }
     ::GdiFlush();
     const auto* pixels = static_cast<const std::uint32_t*>(bits);
-    capture.bgra.assign(pixels, pixels + static_cast<size_t>(width) * height);
+    capture.bgra.assign(pixels, pixels + static_cast<size_t>(width * height));
     ::SelectObject(memory, old);
     ::DeleteObject(bitmap);
     ::DeleteDC(memory);
@@ -63,7 +63,7 @@ Capture FromDc(HDC source, int width, int height, bool paintNote, const NoteWind
 }  // namespace
 
 std::uint32_t Capture::At(int x, int y) const {
-    const std::uint32_t p = bgra.at(static_cast<size_t>(y) * width + x);
+    const std::uint32_t p = bgra.at(static_cast<size_t>(y * width + x));
     // DIB pixels are 0x00RRGGBB; COLORREF is 0x00BBGGRR.
     return ((p & 0xFF) << 16) | (p & 0xFF00) | ((p >> 16) & 0xFF);
 }

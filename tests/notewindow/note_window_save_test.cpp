@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "note_window_fixture.h"
+#include "notewindow/note_layout.h"
+#include "platform/text_convert.h"
 
 namespace dj::test {
 namespace {
@@ -11,7 +13,7 @@ using NoteWindowSave = NoteWindowTest;
 
 void Type(const NoteWindow& note, const wchar_t* text) {
     const int end = ::GetWindowTextLengthW(note.edit);
-    ::SendMessageW(note.edit, EM_SETSEL, end, end);  // caret to the end
+    ::SendMessageW(note.edit, EM_SETSEL, static_cast<WPARAM>(end), end);  // caret to the end
     ::SendMessageW(note.edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(text));
 }
 
@@ -178,6 +180,82 @@ TEST_F(NoteWindowSave, ApplyNoteRecordTakesTheUpdateButNotThePlace) {
     ApplyNoteRecord(*note, updated, true);
     EXPECT_EQ(Stored("upd").body, "after\r\nsecond");
     EXPECT_EQ(Stored("upd").x, 100) << "the save writes the window's real place";
+}
+
+// What the window shows once it has painted what the update asked for: nothing repainted by force.
+COLORREF ShownPixel(HWND window, int x, int y) {
+    PumpMessages();
+    HDC dc = ::GetDC(window);
+    const COLORREF pixel = ::GetPixel(dc, x, y);
+    ::ReleaseDC(window, dc);
+    return pixel;
+}
+
+// An update leaves alone what it does not change, and every single change still reaches the window: its
+// text, title, colours on the paper, the caption and behind the text, opacity and z-order.
+TEST_F(NoteWindowSave, ApplyNoteRecordShowsEachChangeOnItsOwn) {
+    NoteWindow* note = Open(Sample("each", "first"));
+    ASSERT_NE(note, nullptr);
+    PumpMessages();
+    struct Case {
+        const char* what;
+        void (*change)(NoteRecord&);
+    };
+    const Case cases[] = {
+        {"text", [](NoteRecord& r) { r.body = "second"; }},
+        {"colour", [](NoteRecord& r) { r.color = 0xCEF2D6; }},
+        {"opacity", [](NoteRecord& r) { r.alpha = 160; }},
+        {"not on top", [](NoteRecord& r) { r.top = false; }},
+        {"on top again", [](NoteRecord& r) { r.top = true; }},
+        {"a second line, same title", [](NoteRecord& r) { r.body = "second\r\nmore"; }},
+        {"text and colour",
+         [](NoteRecord& r) {
+             r.body = "third";
+             r.color = 0xF2D6CE;
+         }},
+        {"nothing", [](NoteRecord&) {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NoteRecord updated = note->record;
+        c.change(updated);
+        ApplyNoteRecord(*note, updated, false);
+        EXPECT_EQ(note->record, updated);
+        EXPECT_EQ(CurrentNoteText(*note), updated.body);
+        wchar_t text[64] = {};
+        ::GetWindowTextW(note->edit, text, 64);
+        EXPECT_EQ(WideToUtf8(text), updated.body);
+        ::GetWindowTextW(note->window, text, 64);
+        EXPECT_EQ(WideToUtf8(text), updated.body.substr(0, updated.body.find('\r')));
+        EXPECT_TRUE(::IsWindowVisible(note->edit));
+        EXPECT_EQ((::GetWindowLongPtrW(note->window, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0, updated.top);
+        BYTE alpha = 0;
+        ::GetLayeredWindowAttributes(note->window, nullptr, &alpha, nullptr);
+        EXPECT_EQ(alpha, updated.alpha);
+        RECT edit{};
+        ::GetWindowRect(note->edit, &edit);
+        ::MapWindowPoints(nullptr, note->window, reinterpret_cast<POINT*>(&edit), 2);
+        EXPECT_EQ(ShownPixel(note->window, 4, 100), updated.color) << "paper";
+        EXPECT_EQ(ShownPixel(note->window, 4, 13), NoteCaptionColor(updated.color)) << "caption";
+        EXPECT_EQ(ShownPixel(note->edit, 10, edit.bottom - edit.top - 6), updated.color) << "behind the text";
+    }
+    EXPECT_FALSE(InNotes("each")) << "no save without the flag";
+}
+
+// Someone typing keeps the focus and saves nothing when an update brings another text.
+TEST_F(NoteWindowSave, ApplyNoteRecordKeepsTheFocusOfSomeoneTyping) {
+    NoteWindow* note = Open(Sample("typed", "first"));
+    ASSERT_NE(note, nullptr);
+    ::SetForegroundWindow(note->window);
+    ::SetFocus(note->edit);
+    ASSERT_EQ(::GetFocus(), note->edit);
+    NoteRecord updated = note->record;
+    updated.body = "from a script";
+    ApplyNoteRecord(*note, updated, false);
+    PumpMessages();
+    EXPECT_EQ(::GetFocus(), note->edit);
+    EXPECT_EQ(CurrentNoteText(*note), "from a script");
+    EXPECT_FALSE(InNotes("typed")) << "a focus loss would have saved";
 }
 
 TEST_F(NoteWindowSave, FailedSaveIsRetriedByTheNextChange) {

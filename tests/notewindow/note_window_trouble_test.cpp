@@ -21,7 +21,7 @@ std::wstring CaptionOf(const NoteWindow& note) {
 
 void Type(const NoteWindow& note, const wchar_t* text) {
     const int end = ::GetWindowTextLengthW(note.edit);
-    ::SendMessageW(note.edit, EM_SETSEL, end, end);
+    ::SendMessageW(note.edit, EM_SETSEL, static_cast<WPARAM>(end), end);
     ::SendMessageW(note.edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(text));
 }
 

@@ -72,7 +72,7 @@ struct Capture {
     std::vector<DWORD> pixels;
     COLORREF At(int x, int y) const {
         const int w = rect.right - rect.left;
-        const DWORD p = pixels[static_cast<size_t>(y) * w + x];
+        const DWORD p = pixels[static_cast<size_t>(y * w + x)];
         return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
     }
 };
@@ -81,7 +81,7 @@ Capture CaptureScreen(const RECT& rect) {
     Capture capture;
     capture.rect = rect;
     const int w = rect.right - rect.left, h = rect.bottom - rect.top;
-    capture.pixels.resize(static_cast<size_t>(w) * h);
+    capture.pixels.resize(static_cast<size_t>(w * h));
     const HDC screen = ::GetDC(nullptr);
     const HDC memory = ::CreateCompatibleDC(screen);
     BITMAPINFO info{};

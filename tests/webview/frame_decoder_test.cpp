@@ -30,10 +30,11 @@ std::string EncodePng(const WICPixelFormatGUID& format, int bytesPerPixel, bool 
         return {};
     WICPixelFormatGUID wanted = format;
     if (FAILED(frame->SetPixelFormat(&wanted)) || wanted != format) return {};
-    const UINT stride = (3 * bytesPerPixel + 3) & ~3;
+    const auto pixelBytes = static_cast<UINT>(bytesPerPixel);
+    const UINT stride = (3 * pixelBytes + 3) & ~3u;
     std::vector<BYTE> rows(stride * 2);
-    for (int i = 0; i < 6; ++i) {
-        BYTE* p = rows.data() + (i / 3) * stride + (i % 3) * bytesPerPixel;
+    for (UINT i = 0; i < 6; ++i) {
+        BYTE* p = rows.data() + (i / 3) * stride + (i % 3) * pixelBytes;
         const BYTE r = (kExpected[i] >> 16) & 0xFF, g = (kExpected[i] >> 8) & 0xFF, b = kExpected[i] & 0xFF;
         p[0] = blueFirst ? b : r;
         p[1] = g;
@@ -76,7 +77,7 @@ TEST(WebViewFrameDecoder, EveryPngPixelFormatGivesTheSameFrame) {
             ASSERT_TRUE(frame) << c.name;
             ASSERT_EQ(frame->width, 3) << c.name;
             ASSERT_EQ(frame->height, 2) << c.name;
-            for (int i = 0; i < 6; ++i)
+            for (size_t i = 0; i < 6; ++i)
                 EXPECT_EQ(frame->pixels[i] | 0xFF000000u, kExpected[i]) << c.name << " pixel " << i;
         }
         EXPECT_GE(encoded, 2);

@@ -352,7 +352,7 @@ TEST_F(WebViewScriptedPage, ZoomRoundTripsAndChangesWithCtrlWheelAndKeys) {
 TEST_F(WebViewScriptedPage, AcceleratorKeyComesFirstAndAHandledKeyStaysAway) {
     controller_->AddAcceleratorKeyPressed(OnAccelerator, &log_);
     const HWND child = controller_->ChildWindow();
-    for (const UINT vk : {VK_F5, VK_F6}) {
+    for (const UINT vk : {UINT{VK_F5}, UINT{VK_F6}}) {
         ::SendMessageW(child, WM_KEYDOWN, vk, KeyLParam(vk, false));
         ::SendMessageW(child, WM_KEYUP, vk, KeyLParam(vk, true));
     }

@@ -29,7 +29,7 @@ double BestSeconds(int runs, Run run) {
 // Reading the text once: every byte looked at, the structural ones counted.
 size_t ByteScan(const std::string& text) {
     size_t count = 0;
-    for (unsigned char c : text) count += (c == '"') + (c == ',') + (c == ':');
+    for (const char c : text) count += size_t{c == '"'} + size_t{c == ','} + size_t{c == ':'};
     return count;
 }
 

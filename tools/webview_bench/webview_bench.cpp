@@ -33,7 +33,7 @@ struct State {
 void OnFramePainted(void* context, const Frame& frame) {
     auto* state = static_cast<State*>(context);
     state->lastCentre =
-        frame.pixels[static_cast<size_t>(frame.height / 2) * frame.width + frame.width / 2] & 0xFFFFFF;
+        frame.pixels[static_cast<size_t>(frame.height / 2 * frame.width + frame.width / 2)] & 0xFFFFFF;
     state->lastPaintMs = NowMs();
     ++state->framesPainted;
 }
@@ -58,8 +58,9 @@ struct Delays {
 Delays MeasureChanges(State& state, WebView& webview, int count, unsigned seed) {
     Delays delays;
     for (int i = 0; i < count; ++i) {
+        const auto step = static_cast<unsigned>(i);
         const unsigned colour =
-            ((seed + i * 7) & 0xFF) << 16 | ((40 + i * 3) & 0xFF) << 8 | ((200 - i) & 0xFF);
+            ((seed + step * 7) & 0xFF) << 16 | ((40 + step * 3) & 0xFF) << 8 | ((200 - step) & 0xFF);
         const std::wstring script = L"document.body.style.background='#" + Hex(colour) + L"'";
         dj::bench::PumpMessagesUntil([] { return false; }, 30);  // let the previous frame settle
         const double start = NowMs();

@@ -437,9 +437,9 @@ void AppendJsonString(std::string& out, std::string_view utf8) {
                 } else if (c == 0xED && i + 2 < utf8.size() &&
                            (static_cast<unsigned char>(utf8[i + 1]) & 0xE0) == 0xA0) {
                     // A lone surrogate in its 3-byte form: written as an escape, which every reader accepts.
-                    const std::uint32_t unit = 0xD000 |
-                                               ((static_cast<unsigned char>(utf8[i + 1]) & 0x3F) << 6) |
-                                               (static_cast<unsigned char>(utf8[i + 2]) & 0x3F);
+                    const std::uint32_t unit =
+                        0xD000u | ((std::uint32_t{static_cast<unsigned char>(utf8[i + 1])} & 0x3Fu) << 6) |
+                        (std::uint32_t{static_cast<unsigned char>(utf8[i + 2])} & 0x3Fu);
                     out += "\\u";
                     out += kHex[(unit >> 12) & 15];
                     out += kHex[(unit >> 8) & 15];
