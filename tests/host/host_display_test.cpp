@@ -4,12 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <vector>
 
 #include "host/host_splash.h"
 #include "host/host_window.h"
 #include "host_window_fixture.h"
+#include "support/screen_pixels.h"
 #include "webview/webview.h"
 
 namespace dj::test {
@@ -18,47 +18,8 @@ namespace {
 using HostDisplay = HostWindowFixture;
 using HostSplashCapture = HostWindowFixture;
 
-// The screen's pixels of a window's rectangle, top-down rows of 0x00RRGGBB.
-struct Capture {
-    int width = 0;
-    int height = 0;
-    std::vector<DWORD> pixels;
-    COLORREF At(int x, int y) const {
-        const DWORD p = pixels[static_cast<size_t>(y * width + x)];
-        return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
-    }
-};
-
-Capture CaptureWindow(HWND window) {
-    RECT rect{};
-    ::GetWindowRect(window, &rect);
-    Capture capture;
-    capture.width = rect.right - rect.left;
-    capture.height = rect.bottom - rect.top;
-    capture.pixels.resize(static_cast<size_t>(capture.width * capture.height));
-    const HDC screen = ::GetDC(nullptr);
-    const HDC memory = ::CreateCompatibleDC(screen);
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = capture.width;
-    info.bmiHeader.biHeight = -capture.height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    HBITMAP bitmap = ::CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = ::SelectObject(memory, bitmap);
-    ::BitBlt(memory, 0, 0, capture.width, capture.height, screen, rect.left, rect.top, SRCCOPY);
-    ::GdiFlush();
-    std::memcpy(capture.pixels.data(), bits, capture.pixels.size() * sizeof(DWORD));
-    ::SelectObject(memory, old);
-    ::DeleteObject(bitmap);
-    ::DeleteDC(memory);
-    ::ReleaseDC(nullptr, screen);
-    return capture;
-}
-
 void ExpectRing(HWND window, COLORREF color, const char* what) {
-    const Capture capture = CaptureWindow(window);
+    const ScreenCapture capture = CaptureWindowOnScreen(window);
     const int w = capture.width, h = capture.height;
     for (POINT p : {POINT{0, 0}, POINT{5, 5}, POINT{3, h / 2}, POINT{w - 1, h / 2}, POINT{w / 2, 0},
                     POINT{w / 2, h - 6}, POINT{w - 1, h - 1}, POINT{w - 6, 6}})
@@ -114,9 +75,9 @@ TEST_F(HostSplashCapture, SplashShowsWhileThePageIsNotReadyAndOnlyItsBarMoves) {
     HWND splash = host_->splashWindow;
     ASSERT_TRUE(splash);
     PumpFor(300);
-    const Capture first = CaptureWindow(splash);
+    const ScreenCapture first = CaptureWindowOnScreen(splash);
     PumpFor(100);
-    const Capture second = CaptureWindow(splash);
+    const ScreenCapture second = CaptureWindowOnScreen(splash);
     ASSERT_EQ(first.width, kSplashWidth);
     ASSERT_EQ(first.height, kSplashHeight);
     const int w = first.width, h = first.height;

@@ -5,29 +5,10 @@
 #include <functional>
 
 #include "support/test_paths.h"
+#include "support/window_finder.h"
 
 namespace dj::test {
 namespace {
-
-struct WindowSearch {
-    DWORD processId;
-    const std::wstring* className;
-    bool visibleOnly;
-    HWND found = nullptr;
-};
-
-BOOL CALLBACK MatchWindow(HWND window, LPARAM context) {
-    auto* search = reinterpret_cast<WindowSearch*>(context);
-    DWORD owner = 0;
-    ::GetWindowThreadProcessId(window, &owner);
-    if (owner != search->processId) return TRUE;
-    wchar_t name[256] = {};
-    ::GetClassNameW(window, name, 256);
-    if (*search->className != name) return TRUE;
-    if (search->visibleOnly && !::IsWindowVisible(window)) return TRUE;
-    search->found = window;
-    return FALSE;
-}
 
 bool WaitUntil(const std::function<bool()>& done, DWORD timeoutMs) {
     const ULONGLONG end = ::GetTickCount64() + timeoutMs;
@@ -41,9 +22,9 @@ bool WaitUntil(const std::function<bool()>& done, DWORD timeoutMs) {
 }  // namespace
 
 HWND FindProcessWindow(DWORD processId, const std::wstring& className, bool visibleOnly) {
-    WindowSearch search{processId, &className, visibleOnly};
-    ::EnumWindows(MatchWindow, reinterpret_cast<LPARAM>(&search));
-    return search.found;
+    const std::vector<HWND> windows =
+        visibleOnly ? VisibleTopWindowsOf(processId, className) : TopWindowsOf(processId, className);
+    return windows.empty() ? nullptr : windows.front();
 }
 
 bool WaitFor(bool (*done)(void*), void* context, DWORD timeoutMs) {

@@ -10,6 +10,7 @@
 #include "host/host_window.h"
 #include "host/tool_host_state.h"
 #include "host_process.h"
+#include "support/screen_pixels.h"
 #include "webview/browser/browser_processes.h"
 
 namespace dj::test {
@@ -29,13 +30,6 @@ class Backend {
     }
 };
 
-COLORREF ScreenPixel(int x, int y) {
-    const HDC screen = ::GetDC(nullptr);
-    const COLORREF color = ::GetPixel(screen, x, y);
-    ::ReleaseDC(nullptr, screen);
-    return color;
-}
-
 RECT WindowRectOf(HWND window) {
     RECT rect{};
     ::GetWindowRect(window, &rect);
@@ -46,24 +40,6 @@ DWORD SettingOf(const std::wstring& key, const wchar_t* name) {
     DWORD value = 0xFFFFFFFF, size = sizeof(value);
     ::RegGetValueW(HKEY_CURRENT_USER, key.c_str(), name, RRF_RT_REG_DWORD, nullptr, &value, &size);
     return value;
-}
-
-struct BoxSearch {
-    DWORD processId;
-    HWND box = nullptr;
-};
-
-BOOL CALLBACK FindBox(HWND window, LPARAM context) {
-    auto* search = reinterpret_cast<BoxSearch*>(context);
-    DWORD owner = 0;
-    ::GetWindowThreadProcessId(window, &owner);
-    wchar_t name[64] = {};
-    ::GetClassNameW(window, name, 64);
-    if (owner == search->processId && std::wstring(name) == L"#32770" && ::IsWindowVisible(window)) {
-        search->box = window;
-        return FALSE;
-    }
-    return TRUE;
 }
 
 BOOL CALLBACK CollectText(HWND window, LPARAM context) {
@@ -159,25 +135,24 @@ TEST(HostProcess, NoUsableBrowserShowsTheErrorBoxAndEndsWithZero) {
     HostProcess app(Unique(L"DjNoBrowser"));
     ASSERT_TRUE(app.Copied());
     ASSERT_TRUE(app.Start());
-    BoxSearch search{0};
     ASSERT_TRUE(app.WaitForWindow());
-    search.processId = app.ProcessId();
+    HWND box = nullptr;
     const ULONGLONG end = ::GetTickCount64() + 20000;
-    while (!search.box && ::GetTickCount64() < end) {
-        ::EnumWindows(FindBox, reinterpret_cast<LPARAM>(&search));
-        if (!search.box) ::Sleep(50);
+    while (!box && ::GetTickCount64() < end) {
+        box = FindProcessWindow(app.ProcessId(), L"#32770", true);
+        if (!box) ::Sleep(50);
     }
-    ASSERT_TRUE(search.box) << "no error box";
+    ASSERT_TRUE(box) << "no error box";
     HWND window = app.WaitForWindow();
     EXPECT_TRUE(::IsWindowVisible(window)) << "revealed before the box";
     wchar_t caption[256] = {}, title[256] = {};
-    ::GetWindowTextW(search.box, caption, 256);
+    ::GetWindowTextW(box, caption, 256);
     ::GetWindowTextW(window, title, 256);
     EXPECT_STREQ(caption, title);
     std::wstring text;
-    ::EnumChildWindows(search.box, CollectText, reinterpret_cast<LPARAM>(&text));
+    ::EnumChildWindows(box, CollectText, reinterpret_cast<LPARAM>(&text));
     EXPECT_EQ(text, kNoBrowserMessage);
-    ::PostMessageW(search.box, WM_COMMAND, IDOK, 0);
+    ::PostMessageW(box, WM_COMMAND, IDOK, 0);
     DWORD code = 1234;
     ASSERT_TRUE(app.WaitForExit(15000, &code));
     EXPECT_EQ(code, 0u);

@@ -75,13 +75,4 @@ std::optional<DWORD> HostWindowFixture::Setting(const wchar_t* name) {
     return ReadSettingDword(settingsKey_, name);
 }
 
-COLORREF ScreenPixelOf(HWND window, int x, int y) {
-    POINT point{x, y};
-    ::ClientToScreen(window, &point);
-    const HDC screen = ::GetDC(nullptr);
-    const COLORREF color = ::GetPixel(screen, point.x, point.y);
-    ::ReleaseDC(nullptr, screen);
-    return color;
-}
-
 }  // namespace dj::test

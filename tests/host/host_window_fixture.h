@@ -41,7 +41,4 @@ class HostWindowFixture : public ::testing::Test {
     std::wstring launchArgs_ = L"--first \"quoted\"";
 };
 
-// The colour of a point of a window as the display shows it.
-COLORREF ScreenPixelOf(HWND window, int x, int y);
-
 }  // namespace dj::test

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/media/media_server.h"
+#include "support/tone_wave.h"
 #include "webview/browser_fixture.h"
 
 namespace dj::media {
@@ -22,33 +23,7 @@ using webview::test::BrowserFixture;
 // Seconds of a tone, 44.1 kHz stereo 16-bit: 176400 bytes a second after a 44-byte header, so that a
 // minute is far more than one 4 MiB range.
 std::string ToneWave(int seconds) {
-    const std::uint32_t rate = 44100, frames = rate * static_cast<std::uint32_t>(seconds);
-    std::string wave = "RIFF";
-    auto put32 = [&](std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) wave += static_cast<char>((v >> (8 * i)) & 0xFF);
-    };
-    auto put16 = [&](std::uint16_t v) {
-        wave += static_cast<char>(v & 0xFF);
-        wave += static_cast<char>(v >> 8);
-    };
-    put32(36 + frames * 4);
-    wave += "WAVEfmt ";
-    put32(16);
-    put16(1);  // PCM
-    put16(2);  // channels
-    put32(rate);
-    put32(rate * 4);  // bytes a second
-    put16(4);         // bytes a frame
-    put16(16);
-    wave += "data";
-    put32(frames * 4);
-    wave.reserve(wave.size() + frames * 4);
-    for (std::uint32_t i = 0; i < frames; ++i) {
-        const auto sample = static_cast<std::uint16_t>(static_cast<std::int16_t>(4000 * std::sin(i * 0.05)));
-        put16(sample);
-        put16(sample);
-    }
-    return wave;
+    return dj::test::ToneWave(44100, 2, seconds, 4000, 0.05);
 }
 
 // A bottom-up 24-bit BMP of one colour.

@@ -24,6 +24,12 @@ std::vector<HWND> TopWindowsOf(DWORD processId, std::wstring_view className) {
     return search.found;
 }
 
+std::vector<HWND> VisibleTopWindowsOf(DWORD processId, std::wstring_view className) {
+    std::vector<HWND> windows = TopWindowsOf(processId, className);
+    std::erase_if(windows, [](HWND window) { return !::IsWindowVisible(window); });
+    return windows;
+}
+
 HWND TopWindowOf(DWORD processId, std::wstring_view className) {
     const std::vector<HWND> windows = TopWindowsOf(processId, className);
     return windows.empty() ? nullptr : windows.front();

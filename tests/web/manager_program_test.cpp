@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -16,9 +15,11 @@
 #include "notes/note_record.h"
 #include "platform/text_convert.h"
 #include "support/child_process.h"
+#include "support/screen_pixels.h"
 #include "support/synthetic_input.h"
 #include "support/temp_folder.h"
 #include "support/test_paths.h"
+#include "support/window_finder.h"
 
 namespace dj::test {
 namespace {
@@ -35,72 +36,10 @@ bool WaitUntil(const std::function<bool()>& done, DWORD timeoutMs) {
     return true;
 }
 
-struct WindowSearch {
-    DWORD processId;
-    const wchar_t* className;
-    bool visibleOnly;
-    std::vector<HWND> found;
-};
-
-BOOL CALLBACK CollectWindow(HWND window, LPARAM context) {
-    auto* search = reinterpret_cast<WindowSearch*>(context);
-    DWORD owner = 0;
-    ::GetWindowThreadProcessId(window, &owner);
-    wchar_t name[256] = {};
-    ::GetClassNameW(window, name, 256);
-    if (owner == search->processId && std::wcscmp(name, search->className) == 0 &&
-        (!search->visibleOnly || ::IsWindowVisible(window)))
-        search->found.push_back(window);
-    return TRUE;
-}
-
-std::vector<HWND> VisibleWindows(DWORD processId, const wchar_t* className, bool visibleOnly = true) {
-    WindowSearch search{processId, className, visibleOnly, {}};
-    ::EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
-
 BOOL CALLBACK FirstVisibleChild(HWND window, LPARAM context) {
     if (!::IsWindowVisible(window)) return TRUE;
     *reinterpret_cast<HWND*>(context) = window;
     return FALSE;
-}
-
-// The screen's pixels under a rectangle, read back as COLORREF.
-struct Capture {
-    RECT rect{};
-    std::vector<DWORD> pixels;
-    COLORREF At(int x, int y) const {
-        const int w = rect.right - rect.left;
-        const DWORD p = pixels[static_cast<size_t>(y * w + x)];
-        return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
-    }
-};
-
-Capture CaptureScreen(const RECT& rect) {
-    Capture capture;
-    capture.rect = rect;
-    const int w = rect.right - rect.left, h = rect.bottom - rect.top;
-    capture.pixels.resize(static_cast<size_t>(w * h));
-    const HDC screen = ::GetDC(nullptr);
-    const HDC memory = ::CreateCompatibleDC(screen);
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = w;
-    info.bmiHeader.biHeight = -h;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    HBITMAP bitmap = ::CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = ::SelectObject(memory, bitmap);
-    ::BitBlt(memory, 0, 0, w, h, screen, rect.left, rect.top, SRCCOPY);
-    ::GdiFlush();
-    std::memcpy(capture.pixels.data(), bits, capture.pixels.size() * sizeof(DWORD));
-    ::SelectObject(memory, old);
-    ::DeleteObject(bitmap);
-    ::DeleteDC(memory);
-    ::ReleaseDC(nullptr, screen);
-    return capture;
 }
 
 // The program's page gets a moment after each key, character and click, as a person's hand would give it.
@@ -179,7 +118,7 @@ class ManagerProgram : public ::testing::Test {
         const std::wstring className = std::wstring(L"Skipper.WebView2ToolHost.") + kToolName;
         ASSERT_TRUE(WaitUntil(
             [&] {
-                const auto found = VisibleWindows(processId_, className.c_str(), false);
+                const auto found = TopWindowsOf(processId_, className);
                 window_ = found.empty() ? nullptr : found.front();
                 return window_ != nullptr;
             },
@@ -191,8 +130,8 @@ class ManagerProgram : public ::testing::Test {
     // command brings it back, as the hotkey or the tray would.
     void ShowManager(size_t storedNotes) {
         ASSERT_TRUE(WaitUntil(
-            [&] { return VisibleWindows(processId_, L"DeskjotterNote").size() == storedNotes; }, 90000))
-            << "note windows: " << VisibleWindows(processId_, L"DeskjotterNote").size();
+            [&] { return VisibleTopWindowsOf(processId_, L"DeskjotterNote").size() == storedNotes; }, 90000))
+            << "note windows: " << VisibleTopWindowsOf(processId_, L"DeskjotterNote").size();
         const ChildRun show = Api(L"show");
         ASSERT_TRUE(show.started);
         ASSERT_EQ(show.exitCode, 0u) << show.out;
@@ -213,7 +152,7 @@ class ManagerProgram : public ::testing::Test {
 
     // A pixel of the page in CSS pixels (zoom 1 at 96 DPI), read from the screen.
     COLORREF PagePixel(int x, int y) const {
-        const Capture capture = CaptureScreen(pageRect_);
+        const ScreenCapture capture = CaptureScreen(pageRect_);
         return capture.At(x, y);
     }
 
@@ -273,7 +212,7 @@ TEST_F(ManagerProgram, ShowsTheStoredNotesAndFollowsTypedAndApiChanges) {
         << "first card bar is " << ColorName(PagePixel(kFirstCardX, kCardBarY));
     ASSERT_TRUE(WaitForPagePixel(kSecondCardX, kCardBarY, RGB(0xFF, 0xD6, 0xA5), 10000))
         << "second card bar is " << ColorName(PagePixel(kSecondCardX, kCardBarY));
-    const Capture page = CaptureScreen(pageRect_);
+    const ScreenCapture page = CaptureScreen(pageRect_);
     const int height = pageRect_.bottom - pageRect_.top;
     EXPECT_EQ(ColorName(page.At(420, 8)), "141518") << "title bar";
     EXPECT_EQ(ColorName(page.At(100, height - 80)), "191B1F") << "sidebar";
@@ -314,8 +253,9 @@ TEST_F(ManagerProgram, ShowsTheStoredNotesAndFollowsTypedAndApiChanges) {
     EXPECT_EQ(created->x, 180);
     EXPECT_EQ(created->alpha, 235);
     // Its note window is on the desktop beside the two stored ones.
-    EXPECT_TRUE(WaitUntil([&] { return VisibleWindows(processId_, L"DeskjotterNote").size() == 3; }, 20000))
-        << "note windows: " << VisibleWindows(processId_, L"DeskjotterNote").size();
+    EXPECT_TRUE(
+        WaitUntil([&] { return VisibleTopWindowsOf(processId_, L"DeskjotterNote").size() == 3; }, 20000))
+        << "note windows: " << VisibleTopWindowsOf(processId_, L"DeskjotterNote").size();
 
     // A change through the API shows without a click (the engine's changed event refreshes the page).
     const ChildRun update = Api(L"update --id 20241201093000-001 --color FF0000");

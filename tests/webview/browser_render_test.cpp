@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "browser_fixture.h"
+#include "support/screen_pixels.h"
 
 namespace dj::webview::test {
 namespace {
@@ -19,7 +20,9 @@ class WebViewBrowserRendering : public BrowserFixture {
     }
     // Waits until the captured pixel of the child window has the colour.
     bool PixelBecomes(int x, int y, COLORREF color, DWORD timeoutMs = 10000) {
-        return PumpUntil([&] { return ScreenPixel(controller_->ChildWindow(), x, y) == color; }, timeoutMs);
+        return PumpUntil(
+            [&] { return dj::test::ScreenPixelOfClient(controller_->ChildWindow(), x, y) == color; },
+            timeoutMs);
     }
 };
 
@@ -27,17 +30,18 @@ TEST_F(WebViewBrowserRendering, CaptureShowsThePageAndItsNextFrame) {
     ASSERT_EQ(controller_->SetBounds(RECT{6, 6, kWidth - 6, kHeight - 6}), S_OK);
     LoadTestPage();
     const HWND child = controller_->ChildWindow();
-    ASSERT_TRUE(PixelBecomes(50, 40, kRed)) << std::hex << ScreenPixel(child, 50, 40);
-    EXPECT_EQ(ScreenPixel(child, 200, 40), kGreen);
-    EXPECT_EQ(ScreenPixel(child, 10, 100), kPageBlue);
-    EXPECT_EQ(ScreenPixel(child, 370, 100), kPageBlue);
+    ASSERT_TRUE(PixelBecomes(50, 40, kRed)) << std::hex << dj::test::ScreenPixelOfClient(child, 50, 40);
+    EXPECT_EQ(dj::test::ScreenPixelOfClient(child, 200, 40), kGreen);
+    EXPECT_EQ(dj::test::ScreenPixelOfClient(child, 10, 100), kPageBlue);
+    EXPECT_EQ(dj::test::ScreenPixelOfClient(child, 370, 100), kPageBlue);
     // The 6-pixel margin around the child is the host window's own (black) background.
-    EXPECT_EQ(ScreenPixel(host_->Handle(), 2, 2), RGB(0, 0, 0));
+    EXPECT_EQ(dj::test::ScreenPixelOfClient(host_->Handle(), 2, 2), RGB(0, 0, 0));
 
     EXPECT_EQ(EvalInPage(L"document.getElementById('red').style.background = '#0000ff', 'changed'"),
               L"changed");
-    EXPECT_TRUE(PixelBecomes(50, 40, RGB(0, 0, 0xFF))) << std::hex << ScreenPixel(child, 50, 40);
-    EXPECT_EQ(ScreenPixel(child, 200, 40), kGreen);
+    EXPECT_TRUE(PixelBecomes(50, 40, RGB(0, 0, 0xFF)))
+        << std::hex << dj::test::ScreenPixelOfClient(child, 50, 40);
+    EXPECT_EQ(dj::test::ScreenPixelOfClient(child, 200, 40), kGreen);
 }
 
 TEST_F(WebViewBrowserRendering, BoundsAndZoomSetTheViewportAndSharpFrames) {
@@ -51,9 +55,9 @@ TEST_F(WebViewBrowserRendering, BoundsAndZoomSetTheViewportAndSharpFrames) {
     // At zoom 2 the red box (CSS 20..120 x 20..80) covers 40..240 x 40..160 of the window; the green one
     // starts at 300, outside it. The frame has device pixels: a one-pixel stripe stays exact.
     EXPECT_TRUE(PixelBecomes(230, 150, kRed))
-        << std::hex << ScreenPixel(controller_->ChildWindow(), 230, 150);
-    EXPECT_EQ(ScreenPixel(controller_->ChildWindow(), 239, 100), kRed);
-    EXPECT_EQ(ScreenPixel(controller_->ChildWindow(), 241, 100), kPageBlue);
+        << std::hex << dj::test::ScreenPixelOfClient(controller_->ChildWindow(), 230, 150);
+    EXPECT_EQ(dj::test::ScreenPixelOfClient(controller_->ChildWindow(), 239, 100), kRed);
+    EXPECT_EQ(dj::test::ScreenPixelOfClient(controller_->ChildWindow(), 241, 100), kPageBlue);
     double zoom = 0;
     controller_->GetZoomFactor(&zoom);
     EXPECT_DOUBLE_EQ(zoom, 2.0);
@@ -67,7 +71,7 @@ TEST_F(WebViewBrowserRendering, DefaultBackgroundShowsWhereThePageHasNone) {
                                          L"background:#ff0000'></div></body></html>"),
               S_OK);
     ASSERT_TRUE(PixelBecomes(60, 60, kRed));
-    EXPECT_EQ(ScreenPixel(controller_->ChildWindow(), 200, 200), RGB(0x14, 0x15, 0x18));
+    EXPECT_EQ(dj::test::ScreenPixelOfClient(controller_->ChildWindow(), 200, 200), RGB(0x14, 0x15, 0x18));
     ASSERT_EQ(controller_->SetDefaultBackgroundColor(Color{255, 0xF3, 0xF5, 0xF9}), S_OK);
     EXPECT_TRUE(PixelBecomes(200, 200, RGB(0xF3, 0xF5, 0xF9)));
 }

@@ -10,35 +10,14 @@
 
 #include "browser_fixture.h"
 #include "support/test_paths.h"
+#include "support/tone_wave.h"
 
 namespace dj::webview::test {
 namespace {
 
 // A few seconds of a tone, 8 kHz mono 16-bit: 16000 bytes a second after a 44-byte header.
 std::string ToneWave(int seconds) {
-    const std::uint32_t rate = 8000, samples = rate * static_cast<std::uint32_t>(seconds);
-    std::string wave = "RIFF";
-    auto put32 = [&](std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) wave += static_cast<char>((v >> (8 * i)) & 0xFF);
-    };
-    auto put16 = [&](std::uint16_t v) {
-        wave += static_cast<char>(v & 0xFF);
-        wave += static_cast<char>(v >> 8);
-    };
-    put32(36 + samples * 2);
-    wave += "WAVEfmt ";
-    put32(16);
-    put16(1);
-    put16(1);
-    put32(rate);
-    put32(rate * 2);
-    put16(2);
-    put16(16);
-    wave += "data";
-    put32(samples * 2);
-    for (std::uint32_t i = 0; i < samples; ++i)
-        put16(static_cast<std::uint16_t>(static_cast<std::int16_t>(6000 * std::sin(i * 0.12))));
-    return wave;
+    return dj::test::ToneWave(8000, 1, seconds, 6000, 0.12);
 }
 
 class WebViewBrowserResources : public BrowserFixture {

@@ -100,13 +100,4 @@ int CountBrowserProcesses(const std::wstring& userDataFolder) {
     return static_cast<int>(ListBrowserProcesses(userDataFolder).size());
 }
 
-COLORREF ScreenPixel(HWND window, int x, int y) {
-    POINT point{x, y};
-    ::ClientToScreen(window, &point);
-    const HDC screen = ::GetDC(nullptr);
-    const COLORREF color = ::GetPixel(screen, point.x, point.y);
-    ::ReleaseDC(nullptr, screen);
-    return color;
-}
-
 }  // namespace dj::webview::test

@@ -47,7 +47,4 @@ void SelectBackend(const wchar_t* name);
 // Under Wine: the running browser processes started for this user data folder (see browser_processes.h).
 int CountBrowserProcesses(const std::wstring& userDataFolder);
 
-// The colour of a pixel of the window as it is on the screen (a capture of the display).
-COLORREF ScreenPixel(HWND window, int x, int y);
-
 }  // namespace dj::webview::test
