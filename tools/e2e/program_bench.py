@@ -66,7 +66,7 @@ def first_frame_row(machine, bin_dir, rounds):
     medians = host_bench_medians(done.stdout.decode("utf-8", "replace"))
     program = medians.get("Deskjotter:process start -> painted frame")
     bare = medians.get("bare Chromium:start -> screenshot written")
-    if program is None or bare is None:
+    if program is None or bare is None or program < 0 or bare < 0:
         print(done.stdout.decode("utf-8", "replace"), file=sys.stderr)
         return None
     return ("first painted manager frame after start / bare Chromium showing the page (ms, warm median; ratio %.2f)"

@@ -1,8 +1,9 @@
 // Window-mode start-up benchmark (under Wine with Linux Chromium, needs a display): a copy of Deskjotter.exe
-// under a name of its own is started several times; for each start it prints the time from process start to
-// the revealed main window and to the first painted page frame on the screen (the web view's area no longer
-// one flat colour). Beside it, a bare headless Chromium renders the same page to a screenshot: the time from
-// its start to the written frame. The first round of each runs on a new browser profile (cold).
+// under a name of its own is started several times, each time as a first run (no notes); for each start it
+// prints the time from process start to the revealed main window and to the first painted page frame on the
+// screen (the web view's area no longer one flat colour). Beside it, a bare headless Chromium renders the
+// same page to a screenshot: the time from its start to the written frame. The first round of each runs on a
+// new browser profile (cold).
 //
 //   host_bench [rounds]   (default 5)   -- run from the build folder: it finds bin/Deskjotter.exe beside it
 #include <windows.h>
@@ -183,6 +184,15 @@ void Print(const char* what, std::vector<double> values) {
                 warm.front(), warm[warm.size() / 2], warm.back());
 }
 
+void RemoveFolder(const std::wstring& folder) {
+    std::wstring from = folder + L'\0';  // the shell wants a double-NUL-ended list
+    SHFILEOPSTRUCTW operation{};
+    operation.wFunc = FO_DELETE;
+    operation.pFrom = from.c_str();
+    operation.fFlags = FOF_NO_UI;
+    ::SHFileOperationW(&operation);
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -206,6 +216,9 @@ int wmain(int argc, wchar_t** argv) {
 
     std::vector<double> reveal, frame;
     for (int i = 0; i < rounds; ++i) {
+        // Every start a first run, whose manager shows once its page has painted: with the notes of an
+        // earlier start beside the copy the manager would stay hidden (the notes show instead).
+        RemoveFolder(work + L"\\notes");
         const HostRound round = RunHost(exe, toolName);
         reveal.push_back(round.revealMs);
         frame.push_back(round.frameMs);
@@ -236,14 +249,8 @@ int wmain(int argc, wchar_t** argv) {
     Print("bare Chromium: start -> screenshot written", bare);
     // Leave nothing behind: the copy with the bare browser's profile, the copy's own profile and settings.
     for (const std::wstring& folder :
-         {work, std::wstring(local) + L"\\Benchweb\\" + toolName, std::wstring(local) + L"\\" + toolName}) {
-        std::wstring from = folder + L'\0';  // the shell wants a double-NUL-ended list
-        SHFILEOPSTRUCTW operation{};
-        operation.wFunc = FO_DELETE;
-        operation.pFrom = from.c_str();
-        operation.fFlags = FOF_NO_UI;
-        ::SHFileOperationW(&operation);
-    }
+         {work, std::wstring(local) + L"\\Benchweb\\" + toolName, std::wstring(local) + L"\\" + toolName})
+        RemoveFolder(folder);
     ::RegDeleteTreeW(HKEY_CURRENT_USER, (L"Software\\Brindle\\" + toolName).c_str());
     ::RegDeleteKeyW(HKEY_CURRENT_USER, (L"Software\\Brindle\\" + toolName).c_str());
     return 0;
