@@ -92,6 +92,30 @@ LRESULT EngineMessageHandlerProc(LONG_PTR, HWND window, UINT message, WPARAM wPa
     }
 }
 
+namespace {
+
+// A task that waits inside a call to another thread (showing the manager window, adding the tray icon) lets
+// sent messages in: closing then would pull the notes from under the task and let it install things after
+// the window's clean-up. The close waits for the task's end.
+void OnEngineClose(NativeEngine& engine, HWND window) {
+    if (engine.tasksRunning > 0) {
+        engine.closeDeferred = true;
+        return;
+    }
+    ::DestroyWindow(window);
+}
+
+void OnEngineRunTask(NativeEngine& engine, HWND window, EngineTask* task) {
+    ++engine.tasksRunning;
+    RunEngineTask(task);
+    if (--engine.tasksRunning == 0 && engine.closeDeferred) {
+        engine.closeDeferred = false;
+        ::DestroyWindow(window);
+    }
+}
+
+}  // namespace
+
 LRESULT CALLBACK EngineWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     NativeEngine* engine = EngineOf(window, message, lParam);
     if (!engine) return ::DefWindowProcW(window, message, wParam, lParam);
@@ -103,23 +127,10 @@ LRESULT CALLBACK EngineWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
             ::PostQuitMessage(0);
             return 0;
         case WM_CLOSE:
-            // A task that waits inside a call to another thread (showing the manager window, adding the
-            // tray icon) lets sent messages in: closing then would pull the notes from under the task and
-            // let it install things after the window's clean-up. The close waits for the task's end.
-            if (engine->tasksRunning > 0) {
-                engine->closeDeferred = true;
-                return 0;
-            }
-            ::DestroyWindow(window);
+            OnEngineClose(*engine, window);
             return 0;
         case WM_ENGINE_RUN_TASK:
-            if (!lParam) return 0;
-            ++engine->tasksRunning;
-            RunEngineTask(reinterpret_cast<EngineTask*>(lParam));
-            if (--engine->tasksRunning == 0 && engine->closeDeferred) {
-                engine->closeDeferred = false;
-                ::DestroyWindow(window);
-            }
+            if (lParam) OnEngineRunTask(*engine, window, reinterpret_cast<EngineTask*>(lParam));
             return 0;
         default:
             if (engine->messageHandler)

@@ -214,16 +214,12 @@ std::wstring NoteCaptionTitle(const NoteWindow& note) {
     return text;
 }
 
-void ApplyNoteRecord(NoteWindow& note, const NoteRecord& updated, bool save) {
-    if (!note.window || updated.id != note.record.id) return;
-    const bool sameText = updated.body == CurrentNoteText(note);
-    const NoteRecord before = note.record;
-    note.record = updated;
-    if (!save) note.stored = updated;
-    // Rewriting an unchanged text would throw away the caret and the selection of someone typing.
-    if (!sameText) SetEditText(note);
-    // What the window shows already is left alone: under Wine each of these calls costs a round trip to the
-    // display server and a repaint, and most updates change the text only.
+namespace {
+
+// Brings colours, z-order, opacity and caption of the window to its record; before is the record it shows.
+// What the window shows already is left alone: under Wine each of these calls costs a round trip to the
+// display server and a repaint, and most updates change the text only.
+void RefreshNoteLook(NoteWindow& note, const NoteRecord& before) {
     if (note.record.color != before.color) RefreshNoteBrushes(note);
     const bool topmost = (::GetWindowLongPtrW(note.window, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
     if (topmost != note.record.top) ApplyNoteZOrder(note);
@@ -247,6 +243,19 @@ void ApplyNoteRecord(NoteWindow& note, const NoteRecord& updated, bool save) {
         const RECT caption{0, 0, client.right, kNoteCaptionHeight};
         ::InvalidateRect(note.window, &caption, TRUE);
     }
+}
+
+}  // namespace
+
+void ApplyNoteRecord(NoteWindow& note, const NoteRecord& updated, bool save) {
+    if (!note.window || updated.id != note.record.id) return;
+    const bool sameText = updated.body == CurrentNoteText(note);
+    const NoteRecord before = note.record;
+    note.record = updated;
+    if (!save) note.stored = updated;
+    // Rewriting an unchanged text would throw away the caret and the selection of someone typing.
+    if (!sameText) SetEditText(note);
+    RefreshNoteLook(note, before);
     if (save) SaveNoteWindow(note);
 }
 

@@ -20,46 +20,19 @@
 #include "support/command_text.h"
 #include "support/server_child.h"
 #include "support/temp_folder.h"
+#include "support/test_note.h"
 #include "support/test_paths.h"
+#include "support/window_finder.h"
 
 namespace dj::test {
 namespace {
 
 NoteRecord Planted(const std::string& id, const std::string& body) {
-    NoteRecord n;
-    n.id = id;
-    n.body = body;
-    n.x = 120;
-    n.y = 110;
-    n.w = 320;
-    n.h = 240;
+    NoteRecord n = TestNote(id, body, {120, 110, 320, 240});
     n.top = false;
     n.created = "2024-01-05T09:30:11";
     n.modified = "2024-01-05T09:30:11";
     return n;
-}
-
-// The windows of one process with a window class, in enumeration order.
-std::vector<HWND> WindowsOf(DWORD processId, const wchar_t* className) {
-    struct Search {
-        DWORD pid;
-        const wchar_t* name;
-        std::vector<HWND> found;
-    } search{processId, className, {}};
-    ::EnumWindows(
-        [](HWND window, LPARAM param) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(param);
-            DWORD owner = 0;
-            ::GetWindowThreadProcessId(window, &owner);
-            wchar_t name[64] = {};
-            ::GetClassNameW(window, name, 64);
-            if (owner == s->pid && std::wstring(name) == s->name && ::IsWindowVisible(window)) {
-                s->found.push_back(window);
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
 }
 
 std::wstring TextOf(HWND window) {
@@ -73,7 +46,7 @@ std::wstring TextOf(HWND window) {
 
 // The note window whose caption shows title, and its edit.
 HWND NoteWindowTitled(DWORD processId, const std::wstring& title) {
-    for (HWND window : WindowsOf(processId, L"DeskjotterNote")) {
+    for (HWND window : VisibleTopWindowsOf(processId, L"DeskjotterNote")) {
         if (TextOf(window) == title) return window;
     }
     return nullptr;
@@ -88,7 +61,7 @@ int CloseAlarmBoxes(DWORD processId, int wanted, DWORD waitMs) {
     int closed = 0;
     const ULONGLONG end = ::GetTickCount64() + waitMs;
     while (::GetTickCount64() < end) {
-        for (HWND box : WindowsOf(processId, L"#32770")) {
+        for (HWND box : VisibleTopWindowsOf(processId, L"#32770")) {
             if (TextOf(box) != L"便笺提醒") continue;
             ::PostMessageW(box, WM_COMMAND, IDOK, 0);
             for (int i = 0; i < 200 && ::IsWindow(box); ++i) ::Sleep(10);
@@ -176,7 +149,7 @@ TEST_F(IntegrityHost, TextTheWindowCannotShowSurvivesStartAndStop) {
     };
     for (const auto& [name, body] : bodies) Plant(name, SerializeNote(Planted(WideToUtf8(name), body)));
     StartHost();
-    ASSERT_EQ(WindowsOf(host_.ProcessId(), L"DeskjotterNote").size(), 3u);
+    ASSERT_EQ(VisibleTopWindowsOf(host_.ProcessId(), L"DeskjotterNote").size(), 3u);
     StopHost();
     for (const auto& [name, body] : bodies) {
         SCOPED_TRACE(WideToUtf8(name));
@@ -394,7 +367,8 @@ TEST_F(IntegrityHost, FailuresAnsweredAreFailuresStored) {
     const ChildRun deleted = Api(L"--api delete --id " + Utf8ToWide(id));
     EXPECT_EQ(deleted.exitCode, 2u);
     EXPECT_NE(deleted.out.find("\"code\":\"delete_failed\""), std::string::npos) << deleted.out;
-    EXPECT_EQ(WindowsOf(host_.ProcessId(), L"DeskjotterNote").size(), 1u) << "the window stays open";
+    EXPECT_EQ(VisibleTopWindowsOf(host_.ProcessId(), L"DeskjotterNote").size(), 1u)
+        << "the window stays open";
     StopHost();
     ASSERT_TRUE(::DeleteFileW((NotesFolder() + L"\\trash").c_str()));
     // The next start applies nothing of the failed update.

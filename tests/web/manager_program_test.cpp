@@ -18,6 +18,7 @@
 #include "support/screen_pixels.h"
 #include "support/synthetic_input.h"
 #include "support/temp_folder.h"
+#include "support/test_note.h"
 #include "support/test_paths.h"
 #include "support/window_finder.h"
 
@@ -53,16 +54,9 @@ std::string ColorName(COLORREF c) {
 }
 
 NoteRecord SeedNote(const char* id, const char* body, const char* folder, COLORREF color, int x) {
-    NoteRecord note;
-    note.id = id;
-    note.body = body;
-    note.folder = folder;
-    note.color = color;
     // Below the manager window, so that no note window covers the page in the captures.
-    note.x = x;
-    note.y = 880;
-    note.w = 200;
-    note.h = 120;
+    NoteRecord note = TestNote(id, body, {x, 880, 200, 120}, folder);
+    note.color = color;
     note.top = false;
     note.created = "2024-12-01T09:30:00";
     note.modified = "2024-12-01T09:30:00";
