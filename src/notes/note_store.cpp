@@ -14,9 +14,9 @@ namespace dj {
 namespace {
 
 constexpr std::wstring_view kNoteExtension = L".note";
-// A save writes and flushes "ID.note.part" first and only then renames it to "ID.note.tmp": a ".tmp" file is
-// always complete, so recovery may put it in place, while a ".part" file may have been cut short by a crash
-// or a power cut and is removed.
+// A save writes and flushes "ID.note.part" first; only a complete file is renamed, onto the note or, while
+// another program holds the note, to "ID.note.tmp". So a ".tmp" file is always complete and recovery may put
+// it in place, while a ".part" file may have been cut short by a crash or a power cut and is removed.
 constexpr std::wstring_view kTempExtension = L".tmp";
 constexpr std::wstring_view kPartialExtension = L".part";
 
@@ -205,12 +205,28 @@ bool NoteStore::WriteNote(const NoteRecord& record) const {
     // A file the store could not read back would vanish from every listing.
     if (bytes.size() > kMaxNoteFileBytes) return false;
     if (!WriteFlushedFile(partial, bytes)) return false;
-    // Complete and on the disk: only now may it carry the name recovery trusts.
+    // Complete and on the disk: straight into place when nobody holds the note file, one rename instead of
+    // two on every save.
+    switch (TryReplaceFile(partial, target)) {
+        case RenameOutcome::Done:
+            // A save that once had to wait left its text in a temporary file; this newer one outdates it.
+            ::DeleteFileW(temp.c_str());
+            return true;
+        case RenameOutcome::Failed:
+            ::DeleteFileW(partial.c_str());
+            return false;
+        case RenameOutcome::Busy:
+            break;
+    }
+    // Held: the text waits under the name recovery trusts until the holder lets go.
     if (!::MoveFileExW(partial.c_str(), temp.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         ::DeleteFileW(partial.c_str());
         return false;
     }
     for (int attempt = 1;; ++attempt) {
+        // Still held: the flushed temporary file stays, and the recovery at the next start puts it in place.
+        if (attempt >= kRenameAttempts) return false;
+        (retryPause_ ? retryPause_ : DefaultPause)(retryContext_, attempt, kRenamePausesMs[attempt - 1]);
         switch (TryReplaceFile(temp, target)) {
             case RenameOutcome::Done:
                 return true;
@@ -220,9 +236,6 @@ bool NoteStore::WriteNote(const NoteRecord& record) const {
             case RenameOutcome::Busy:
                 break;
         }
-        // Still held: the flushed temporary file stays, and the recovery at the next start puts it in place.
-        if (attempt >= kRenameAttempts) return false;
-        (retryPause_ ? retryPause_ : DefaultPause)(retryContext_, attempt, kRenamePausesMs[attempt - 1]);
     }
 }
 

@@ -145,15 +145,37 @@ TEST_F(NoteStoreTest, SaveThatCannotRenameKeepsItsTemporaryFileForRecovery) {
     EXPECT_EQ(ReadFileBytes(InNotes(L"h.note")), SerializeNote(MakeNote("h", "after")));
 }
 
-TEST_F(NoteStoreTest, SaveWhoseTemporaryFileIsHeldFailsAndLeavesTheNote) {
+TEST_F(NoteStoreTest, ANewerSaveOutdatesTheTemporaryFileOfOneThatHadToWait) {
+    ASSERT_TRUE(store_.SaveNote(MakeNote("h", "before")));
+    {
+        HeldTarget held;
+        held.handle = OpenShared(InNotes(L"h.note"), FILE_SHARE_READ);
+        ASSERT_TRUE(held.handle);
+        store_.SetRetryPause(&HeldTarget::Pause, &held);
+        EXPECT_FALSE(store_.SaveNote(MakeNote("h", "held back")));
+        ASSERT_TRUE(FileExists(InNotes(L"h.note.tmp")));
+    }
+    ASSERT_TRUE(store_.SaveNote(MakeNote("h", "after")));
+    EXPECT_EQ(ReadFileBytes(InNotes(L"h.note")), SerializeNote(MakeNote("h", "after")));
+    // Left behind, the older text would come back at the next start if the clocks disagreed.
+    EXPECT_FALSE(FileExists(InNotes(L"h.note.tmp")));
+    EXPECT_FALSE(FileExists(InNotes(L"h.note.part")));
+    EXPECT_EQ(store_.RecoverTempFiles(), 0);
+    EXPECT_EQ(ReadFileBytes(InNotes(L"h.note")), SerializeNote(MakeNote("h", "after")));
+}
+
+TEST_F(NoteStoreTest, ATemporaryFileHeldByAnotherProgramDoesNotStopTheSave) {
     ASSERT_TRUE(store_.SaveNote(MakeNote("h", "before")));
     ASSERT_TRUE(WriteFileBytes(InNotes(L"h.note.tmp"), "someone else's"));
     UniqueFile other = OpenShared(InNotes(L"h.note.tmp"), FILE_SHARE_READ);
     ASSERT_TRUE(other);
-    EXPECT_FALSE(store_.SaveNote(MakeNote("h", "after")));
+    EXPECT_TRUE(store_.SaveNote(MakeNote("h", "after")));
+    EXPECT_EQ(ReadFileBytes(InNotes(L"h.note")), SerializeNote(MakeNote("h", "after")));
+    // Held, it cannot be removed; it names no note, so recovery leaves it too.
     other.Reset();
-    EXPECT_EQ(ReadFileBytes(InNotes(L"h.note")), SerializeNote(MakeNote("h", "before")));
     EXPECT_EQ(ReadFileBytes(InNotes(L"h.note.tmp")), "someone else's");
+    EXPECT_EQ(store_.RecoverTempFiles(), 0);
+    EXPECT_EQ(ReadFileBytes(InNotes(L"h.note")), SerializeNote(MakeNote("h", "after")));
 }
 
 }  // namespace
