@@ -235,8 +235,9 @@ void ApiServer::Answer(const std::string& requestText, ApiEnvelope& envelope, Co
     }
     bool answered = false;
     {
-        // Connections run side by side, the handler one request at a time, as its owner expects.
-        std::lock_guard<std::mutex> lock(handlerLock_);
+        // Connections run side by side, the handler one request at a time unless its owner allows more.
+        std::unique_lock<std::mutex> lock(handlerLock_, std::defer_lock);
+        if (!options_.concurrentHandler) lock.lock();
         if (running_.load() != 0) answered = options_.handler(envelope, result, options_.context);
     }
     if (!answered && result.ok) {

@@ -18,8 +18,9 @@
 namespace dj {
 
 // Called on a connection's thread for every request that parsed and is not "ping", never twice at the same
-// time. It fills the result and returns true when that result is to be sent as it is (a failure included).
-// False means it produced no answer: a failure it set is sent; a result left ok becomes "unavailable".
+// time unless the options say it may be. It fills the result and returns true when that result is to be sent
+// as it is (a failure included). False means it produced no answer: a failure it set is sent; a result left
+// ok becomes "unavailable".
 using ApiHandler = bool (*)(const ApiEnvelope& request, CommandResult& result, void* context);
 
 // How long a connected client has to deliver its whole request, and to take its whole response, before it
@@ -42,6 +43,9 @@ struct ApiServerOptions {
     DWORD requestTimeoutMs = kApiRequestTimeoutMs;
     DWORD responseTimeoutMs = kApiResponseTimeoutMs;
     DWORD idleThreadMs = kApiIdleThreadMs;
+    // A handler that keeps its own order (the engine's queues every request on its thread) may be called
+    // for several connections at once, so that reading and answering one request overlaps another's work.
+    bool concurrentHandler = false;
 };
 
 enum class ApiServerStopped {

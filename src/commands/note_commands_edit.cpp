@@ -3,8 +3,10 @@
 #include "commands/note_command_parts.h"
 #include "commands/note_json.h"
 #include "commands/note_lookup.h"
+#include "engine/engine_api_request.h"
 #include "engine/engine_state.h"
 #include "engine/new_note.h"
+#include "engine/note_sync.h"
 #include "notes/local_time_stamp.h"
 #include "notes/note_format.h"
 #include "notewindow/note_window.h"
@@ -35,6 +37,18 @@ bool SaveForCaller(const NoteRecord& note, CommandResult& result) {
     FailCommand(result, "save_failed", "failed to save note");
     return false;
 }
+// A window takes 10-20 ms to open; with other requests waiting it opens once they have gone, so that a
+// stream of creates is answered at the pace of the saves. Alone, the note is answered with its window open.
+bool OpenCreatedNoteWindow(const NoteRecord& note) {
+    if (EngineApiRequestsWaiting() > 0) {
+        OpenNoteWindowSoon(note.id);
+        return true;
+    }
+    NoteWindow* window = OpenNoteWindow(&CommandStore(), note);
+    // The window saves once more with its own text and rectangle.
+    if (window) SaveNoteWindow(*window);
+    return window != nullptr;
+}
 }  // namespace
 
 void RunCreateCommand(const ApiEnvelope& request, CommandResult& result) {
@@ -45,9 +59,7 @@ void RunCreateCommand(const ApiEnvelope& request, CommandResult& result) {
     if (note.body.empty()) note.body = kNewNoteBody;
     if (!SaveForCaller(note, result)) return;
     AddNoteFolder(note);
-    NoteWindow* window = OpenNoteWindow(&CommandStore(), note);
-    // The window saves once more with its own text and rectangle.
-    if (window) SaveNoteWindow(*window);
+    const bool opened = OpenCreatedNoteWindow(note);
     PushChangedEvent();
 
     JsonWriter writer;
@@ -55,7 +67,7 @@ void RunCreateCommand(const ApiEnvelope& request, CommandResult& result) {
     writer.KeyString("id", note.id);
     writer.Key("note");
     WriteNoteJson(writer, note);
-    writer.KeyBool("opened", window != nullptr);
+    writer.KeyBool("opened", opened);
     writer.EndObject();
     result.data = writer.text;
 }

@@ -6,16 +6,25 @@
 
 #include "engine/engine_state.h"
 #include "engine/engine_task.h"
+#include "engine/note_sync.h"
 
 namespace dj {
 namespace {
 
 std::atomic<EngineApiCommand> g_apiCommand{nullptr};
+// Requests handed to the engine thread whose command has not begun, and when the last one was handed over.
+std::atomic<int> g_waitingRequests{0};
+std::atomic<ULONGLONG> g_lastRequestTick{0};
 
 // What the sender and a late run share: the request and the result the command writes.
 struct ApiCall {
     ApiEnvelope request;
     CommandResult result;
+    std::atomic<bool> counted{false};  // no longer among the waiting requests
+
+    void StopWaiting() {
+        if (!counted.exchange(true)) g_waitingRequests.fetch_sub(1);
+    }
 };
 
 bool Fail(CommandResult& result, const char* code, const char* message) {
@@ -48,15 +57,32 @@ bool SendApiRequestToEngine(const ApiEnvelope& request, CommandResult& result, E
     } catch (...) {  // no exception crosses the server's handler
         return NotReady(result);
     }
+    g_waitingRequests.fetch_add(1);
+    g_lastRequestTick.store(::GetTickCount64());
+    LARGE_INTEGER handedOver;
+    ::QueryPerformanceCounter(&handedOver);
     const EngineHandOverResult handed = HandOverToEngine(
         window,
-        [call, command] {
+        [call, command, handedOver] {
+            call->StopWaiting();
+            SetRunningRequestHandedOverAt(handedOver.QuadPart);
             if (command) command(call->request, call->result);
+            SetRunningRequestHandedOverAt(0);
+            OfferWaitingWindowsATurn();
         },
         timeoutMs);
+    call->StopWaiting();  // not run in time, or never to run
     if (handed != EngineHandOverResult::Ran) return TimedOut(result);
     result = std::move(call->result);
     return true;
+}
+
+int EngineApiRequestsWaiting() {
+    return g_waitingRequests.load();
+}
+
+ULONGLONG EngineApiLastRequestTick() {
+    return g_lastRequestTick.load();
 }
 
 void SetEngineApiCommand(EngineApiCommand command) {

@@ -2,9 +2,14 @@
 
 #include <string>
 
+#include "api/api_pipe_name.h"
 #include "engine/engine_api_request.h"
 
 namespace dj {
+
+namespace {
+constexpr const wchar_t* kEngineApiName = L"Deskjotter";
+}  // namespace
 
 ApiServer& EngineApiServer() {
     static ApiServer server;
@@ -12,8 +17,14 @@ ApiServer& EngineApiServer() {
 }
 
 void StartEngineApiServer() {
+    ApiServerOptions options;
+    options.pipeName = PipeNameFor(kEngineApiName);
+    options.apiName = ApiNameFor(kEngineApiName);
+    options.handler = &HandleApiRequest;
+    // Every request waits its turn in the engine thread's queue.
+    options.concurrentHandler = true;
     std::wstring error;
-    EngineApiServer().Start(L"Deskjotter", &HandleApiRequest, nullptr, &error);
+    EngineApiServer().Start(options, &error);
 }
 
 void StopEngineApiServer() {

@@ -1,6 +1,7 @@
 #include "engine/new_note.h"
 
 #include "engine/engine_state.h"
+#include "engine/note_sync.h"
 #include "notes/local_time_stamp.h"
 #include "notes/note_store.h"
 #include "notewindow/note_window.h"
@@ -17,7 +18,8 @@ NoteRecord MakeNewNoteRecord() {
     record.top = true;
     record.w = kNewNoteWidth;
     record.h = kNewNoteHeight;
-    const int k = CountNoteWindows() % kCascadeLength;
+    const int k = static_cast<int>((static_cast<size_t>(CountNoteWindows()) + NoteWindowsWaitingToOpen()) %
+                                   static_cast<size_t>(kCascadeLength));
     record.x = kCascadeLeft + kCascadeStep * k;
     record.y = kCascadeTop + kCascadeStep * k;
     record.created = LocalTimeStamp();

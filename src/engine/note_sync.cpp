@@ -1,11 +1,13 @@
 #include "engine/note_sync.h"
 
+#include <algorithm>
 #include <deque>
 #include <memory>
 #include <set>
 #include <utility>
 #include <vector>
 
+#include "engine/engine_api_request.h"
 #include "engine/engine_host_link.h"
 #include "engine/engine_messages.h"
 #include "engine/engine_state.h"
@@ -24,9 +26,26 @@ constexpr std::wstring_view kTrashPrefix = L"trash\\";
 constexpr DWORD kCollectWaitMs = 2000;
 // A conflict copy opens this far below and to the right of its original.
 constexpr int kConflictCopyOffset = 28;
-// Windows of notes that arrived from outside opened per turn of the engine's message loop: a burst of
-// hundreds of files must not hold a command queued behind it past its time-out (a window takes 10-20 ms).
-constexpr size_t kArrivedWindowsPerTurn = 4;
+// Windows still to open (notes that arrived from outside, notes created while requests were waiting) opened
+// per turn of the engine's message loop: a burst of hundreds must not hold a command queued behind it past
+// its time-out (a window takes 10-20 ms).
+constexpr size_t kWaitingWindowsPerTurn = 4;
+// Windows stand back while API requests come: while one waits, or one came less than this long ago.
+constexpr ULONGLONG kRequestsQuietMs = 40;
+// Under a steady stream of requests one window opens this often all the same, so that windows keep coming.
+constexpr ULONGLONG kForcedWindowEveryMs = 100;
+constexpr UINT_PTR kQuietTimerId = 0x4E57;
+
+void CALLBACK OnRequestsQuietTimer(HWND window, UINT, UINT_PTR id, DWORD);
+
+// Engine thread: when the API request now running was handed over (performance counter; 0: no request).
+LONGLONG g_runningRequestHandedOverAt = 0;
+
+LONGLONG PerformanceCounterNow() {
+    LARGE_INTEGER now;
+    ::QueryPerformanceCounter(&now);
+    return now.QuadPart;
+}
 
 DWORD g_watchBufferBytes = 65536;
 
@@ -66,32 +85,63 @@ class NoteSync final : public NoteStoreObserver {
         store_.SetObserver(this);
     }
     void Stop() {
+        ::KillTimer(engineWindow_, kQuietTimerId);
         store_.SetObserver(nullptr);
         watch_.Stop();
     }
 
     const NoteIndex& Index() const { return index_; }
 
-    // A few of the windows of arrived notes; asks for another turn while any remain.
-    void OpenArrived() {
+    // A few of the windows still to open; asks for another turn while any remain.
+    void OpenWaitingWindows() {
         openPosted_ = false;
-        for (size_t opened = 0; opened < kArrivedWindowsPerTurn && !arrived_.empty();) {
-            const std::string id = std::move(arrived_.front());
-            arrived_.pop_front();
+        for (size_t opened = 0; opened < kWaitingWindowsPerTurn && !waiting_.empty();) {
+            const bool requestsComing = RequestsComing();
+            if (requestsComing && (opened > 0 || !ForcedWindowDue())) {
+                WaitForQuiet();
+                return;
+            }
+            const WaitingWindow next = std::move(waiting_.front());
+            waiting_.pop_front();
             // Gone again, or given a window meanwhile (an open command, a restore): nothing to do.
-            const NoteRecord* note = index_.Find(NoteFolder::Notes, id);
-            if (!note || FindNoteWindow(id)) continue;
+            const NoteRecord* note = index_.Find(NoteFolder::Notes, next.id);
+            if (!note || FindNoteWindow(next.id)) continue;
+            if (requestsComing) lastForcedWindow_ = ::GetTickCount64();
             const NoteRecord record = *note;  // the index may change while the window is created
-            OpenNoteWindow(&store_, record);
+            NoteWindow* window = OpenNoteWindow(&store_, record);
+            // As a note created with its window at once: the window's own text and rectangle are saved.
+            if (window && next.saveWhenOpened) SaveNoteWindow(*window);
             ++opened;
         }
         AskForAnotherTurn();
     }
+
+    // After every API request, and once requests have paused: the windows still to open get a turn when
+    // requests have stopped coming, or when one of them is due all the same.
+    void OfferATurn() {
+        if (waiting_.empty()) return;
+        if (RequestsComing() && !ForcedWindowDue()) {
+            WaitForQuiet();
+        } else {
+            AskForAnotherTurn();
+        }
+    }
+
+    void OpenWindowSoon(const std::string& id, bool saveWhenOpened) {
+        waiting_.push_back({id, ::GetTickCount64(), saveWhenOpened});
+        AskForAnotherTurn();
+    }
+    size_t WindowsWaiting() const { return waiting_.size(); }
+
     int Relistings() const { return relistings_; }
 
-    void Sync() {
+    // Every change completed before the moment since (a performance-counter reading; 0: now) is in the index
+    // afterwards. A sync that began after that moment has brought them in already.
+    void Sync(LONGLONG since) {
         if (syncing_) return;  // a window's save inside a reconciliation: the index is being brought up
+        if (since != 0 && lastSyncBegan_ > since) return;
         syncing_ = true;
+        const LONGLONG began = PerformanceCounterNow();
         std::vector<FolderChange> events;
         std::vector<NoteFileChange> changes;
         if (watch_.Watching() && watch_.Collect(events, kCollectWaitMs)) {
@@ -105,6 +155,7 @@ class NoteSync final : public NoteStoreObserver {
             ++relistings_;
         }
         Reconcile(changes);
+        lastSyncBegan_ = began;
         syncing_ = false;
     }
 
@@ -178,15 +229,27 @@ class NoteSync final : public NoteStoreObserver {
             } else if (!FindNoteWindow(change.after.id)) {
                 // Created, restored or renamed into the folder by another program: the note shows on the
                 // desktop as a started or restored one does; the windows open a few per turn.
-                arrived_.push_back(change.after.id);
+                waiting_.push_back({change.after.id, ::GetTickCount64(), false});
             }
         }
         AskForAnotherTurn();
         PushEngineEvent(kEngineChangedEvent);
     }
 
+    static bool RequestsComing() {
+        return EngineApiRequestsWaiting() > 0 ||
+               ::GetTickCount64() - EngineApiLastRequestTick() < kRequestsQuietMs;
+    }
+    bool ForcedWindowDue() const {
+        return ::GetTickCount64() - std::max(waiting_.front().since, lastForcedWindow_) >=
+               kForcedWindowEveryMs;
+    }
+    // The turn comes with the next request or, if none comes, when the timer finds them paused; setting the
+    // timer again only moves it.
+    void WaitForQuiet() { ::SetTimer(engineWindow_, kQuietTimerId, kRequestsQuietMs, &OnRequestsQuietTimer); }
+
     void AskForAnotherTurn() {
-        if (arrived_.empty() || openPosted_) return;
+        if (waiting_.empty() || openPosted_) return;
         openPosted_ = ::PostMessageW(engineWindow_, WM_ENGINE_NOTES_CHANGED, 0, 0) != FALSE;
     }
 
@@ -265,8 +328,15 @@ class NoteSync final : public NoteStoreObserver {
     NoteIndex index_;
     HWND engineWindow_;
     FolderWatch watch_;
-    std::deque<std::string> arrived_;  // ids of notes from outside whose windows are still to open
-    bool openPosted_ = false;          // a turn to open them is in the engine's queue
+    struct WaitingWindow {
+        std::string id;
+        ULONGLONG since = 0;
+        bool saveWhenOpened = false;
+    };
+    std::deque<WaitingWindow> waiting_;  // notes whose windows are still to open, oldest first
+    bool openPosted_ = false;            // a turn to open them is in the engine's queue
+    ULONGLONG lastForcedWindow_ = 0;     // the last window opened while requests kept coming
+    LONGLONG lastSyncBegan_ = 0;         // when the last complete sync began (performance counter)
     bool syncing_ = false;
     bool savingCopy_ = false;
     int relistings_ = 0;
@@ -276,6 +346,11 @@ std::unique_ptr<NoteSync>& TheNoteSync() {
     static std::unique_ptr<NoteSync>* const sync =
         new std::unique_ptr<NoteSync>;  // never freed, like the state
     return *sync;
+}
+
+void CALLBACK OnRequestsQuietTimer(HWND window, UINT, UINT_PTR id, DWORD) {
+    ::KillTimer(window, id);
+    if (TheNoteSync()) TheNoteSync()->OfferATurn();
 }
 
 }  // namespace
@@ -293,13 +368,31 @@ void StopNoteSync() {
 }
 
 void SyncNotesNow() {
-    if (TheNoteSync()) TheNoteSync()->Sync();
+    if (TheNoteSync()) TheNoteSync()->Sync(g_runningRequestHandedOverAt);
+}
+
+void SetRunningRequestHandedOverAt(LONGLONG performanceCounter) {
+    g_runningRequestHandedOverAt = performanceCounter;
 }
 
 void OnNotesChangedNotice() {
     if (!TheNoteSync()) return;
-    TheNoteSync()->Sync();
-    TheNoteSync()->OpenArrived();
+    // A request waiting in the queue syncs before it runs; the notice would only add a round through the
+    // watch.
+    if (EngineApiRequestsWaiting() == 0) TheNoteSync()->Sync(0);
+    TheNoteSync()->OpenWaitingWindows();
+}
+
+void OpenNoteWindowSoon(const std::string& id) {
+    if (TheNoteSync()) TheNoteSync()->OpenWindowSoon(id, true);
+}
+
+void OfferWaitingWindowsATurn() {
+    if (TheNoteSync()) TheNoteSync()->OfferATurn();
+}
+
+size_t NoteWindowsWaitingToOpen() {
+    return TheNoteSync() ? TheNoteSync()->WindowsWaiting() : 0;
 }
 
 const NoteIndex* CommandNoteIndex() {

@@ -15,8 +15,8 @@
 
 namespace dj {
 
-// Posted by the watch to the engine window when changes are waiting, and by the sync itself while windows of
-// notes that arrived from outside are still to open (wParam 0, lParam 0).
+// Posted by the watch to the engine window when changes are waiting, and by the sync itself while windows
+// are still to open (wParam 0, lParam 0).
 inline constexpr UINT WM_ENGINE_NOTES_CHANGED = WM_APP + 2;
 
 // Builds the index from the folders of store (which must outlive it until StopNoteSync) and starts the watch;
@@ -28,10 +28,24 @@ void StopNoteSync();
 // are taken and applied, or, when the watch cannot vouch for them, both folders are listed again. Called
 // before every command that answers from the index; also when the watch's notice arrives.
 void SyncNotesNow();
+// The API request about to run on the engine thread was handed over at this performance-counter reading (0
+// once it has run): a sync that began after that moment already holds every change it may expect, so its
+// command goes without a new round through the watch. Requests queued behind one another share one.
+void SetRunningRequestHandedOverAt(LONGLONG performanceCounter);
 
-// WM_ENGINE_NOTES_CHANGED: syncs, then opens a few of the windows of notes that other programs created or
-// restored (one each, as a started note has) and posts itself again while any remain.
+// WM_ENGINE_NOTES_CHANGED: syncs, then opens a few of the windows still to open (notes that other programs
+// created or restored, one each as a started note has; notes created while requests were waiting) and posts
+// itself again while any remain. Waiting requests go first, unless a window has waited too long.
 void OnNotesChangedNotice();
+
+// A note just created and saved whose window opens at a later turn, once waiting requests have gone, and
+// then saves its own text and rectangle; nothing happens if the note is gone or has a window by then.
+void OpenNoteWindowSoon(const std::string& id);
+// Called after each request: gives the windows still to open their turn once no request waits, or when
+// one has waited too long.
+void OfferWaitingWindowsATurn();
+// Windows still to open: they count where the next new note is placed.
+size_t NoteWindowsWaitingToOpen();
 
 // The index the commands answer from after SyncNotesNow; null when they must list the folders themselves
 // (no store, or a file system whose listing order the index cannot reproduce).

@@ -62,6 +62,9 @@ bool TestHandler(const ApiEnvelope& request, CommandResult& result, void* contex
     } else if (cmd == "thread") {
         std::lock_guard<std::mutex> hold(state.lock);
         state.threads.insert(::GetCurrentThreadId());
+    } else if (cmd == "meet") {
+        // Waits, 10 s at most, until a second call is inside the handler too.
+        for (int i = 0; i < 500 && state.mostInside.load() < 2; ++i) ::Sleep(20);
     } else if (cmd == "block") {
         ::SetEvent(state.entered.Get());
         ::WaitForSingleObject(state.release.Get(), 20000);
@@ -412,6 +415,26 @@ TEST_F(PipeServerTest, ParallelClientsAreAllAnsweredOneAtATime) {
     EXPECT_EQ(answered.load(), kThreads * kEach);
     EXPECT_EQ(state_.calls.load(), kThreads * kEach);
     EXPECT_EQ(state_.mostInside.load(), 1);
+}
+
+// A handler that keeps its own order is called for several connections at once.
+TEST_F(PipeServerTest, AHandlerThatAllowsItIsCalledForSeveralClientsAtOnce) {
+    options_.concurrentHandler = true;
+    StartServer();
+    std::atomic<int> answered{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 2; ++t) {
+        threads.emplace_back([&] {
+            std::string response;
+            if (ExchangeJson(options_.pipeName, R"({"cmd":"meet"})", response) &&
+                response.find("\"ok\":true") != std::string::npos) {
+                ++answered;
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(answered.load(), 2);
+    EXPECT_EQ(state_.mostInside.load(), 2);
 }
 
 // A serving thread that has answered waits for the next connection: one client after another is served by

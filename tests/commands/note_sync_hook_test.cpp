@@ -5,9 +5,14 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
+#include <set>
+#include <thread>
+#include <utility>
 
 #include "api/json_writer.h"
 #include "commands/note_json.h"
+#include "engine/engine_api_request.h"
 #include "engine/note_sync.h"
 #include "hook_fixture.h"
 #include "notes/note_format.h"
@@ -89,6 +94,31 @@ class NoteSyncTest : public HookTest {
         OnEngine([&] {
             if (NoteWindow* note = FindNoteWindow(id)) ::SetWindowTextW(note->edit, Utf8ToWide(text).c_str());
         });
+    }
+    // Holds the engine thread, from a thread of its own, until count API requests wait in its queue (10 s at
+    // most); returns once the hold has begun. Join the thread once the requests are sent.
+    std::thread HoldEngineUntilQueued(int count) {
+        auto holding = std::make_shared<std::atomic<bool>>(false);
+        std::thread holder([this, holding, count] {
+            OnEngine([&] {
+                *holding = true;
+                for (int i = 0; i < 2000 && EngineApiRequestsWaiting() < count; ++i) ::Sleep(5);
+            });
+        });
+        while (!*holding) ::Sleep(5);
+        return holder;
+    }
+    // API requests from several clients at once, as the pipe server hands them over, all queued on the engine
+    // thread before the first runs; the results in the order given.
+    std::vector<CommandResult> RunQueued(const std::vector<ApiEnvelope>& requests) {
+        std::vector<CommandResult> results(requests.size());
+        std::thread holder = HoldEngineUntilQueued(static_cast<int>(requests.size()));
+        std::vector<std::thread> clients;
+        for (size_t i = 0; i < requests.size(); ++i)
+            clients.emplace_back([&, i] { HandleApiRequest(requests[i], results[i], nullptr); });
+        for (auto& client : clients) client.join();
+        holder.join();
+        return results;
     }
     bool AnswersMatchTheFolders() {
         const Json state = UiOk(L"--ui state");
@@ -387,6 +417,74 @@ TEST_F(NoteSyncTest, AnOverflowedWatchRecoversWithAFullListing) {
         << FreshListing(Base(), false).Items().size() << ", " << NoteSyncRelistingsForTests() << " listings";
     EXPECT_TRUE(AnswersMatchTheFolders());
     EXPECT_GE(NoteSyncRelistingsForTests(), 1);
+}
+
+ApiEnvelope Request(const std::string& cmd, std::initializer_list<std::pair<const char*, std::string>> args) {
+    ApiEnvelope request;
+    request.cmd = cmd;
+    for (const auto& [key, value] : args) request.args.SetString(key, value);
+    return request;
+}
+
+// A create answered while other requests wait leaves its window for later, so that a stream of creates goes
+// at the pace of the saves; every note still gets exactly one window, showing its text, in a cascade place of
+// its own, and saved as an opened note is.
+TEST_F(NoteSyncTest, CreatesQueuedTogetherAreAnsweredAndEachGetsOneWindow) {
+    UiOk(L"--ui init");
+    const int before = OpenWindowCount();
+    constexpr int kCreates = 6;
+    std::vector<ApiEnvelope> requests;
+    for (int i = 0; i < kCreates; ++i)
+        requests.push_back(Request("create", {{"body", "queued " + std::to_string(i)}}));
+    const std::vector<CommandResult> results = RunQueued(requests);
+    std::vector<std::pair<std::string, std::string>> created;  // id, body
+    for (size_t i = 0; i < results.size(); ++i) {
+        ASSERT_TRUE(results[i].ok) << results[i].code << " " << results[i].message;
+        const Json data = J(results[i].data);
+        EXPECT_TRUE(data.Get("opened").AsBool());
+        created.emplace_back(data.Get("id").AsString(), "queued " + std::to_string(i));
+    }
+    const auto allOpen = [&] {
+        const std::vector<std::string> ids = OpenWindowIds();
+        return std::all_of(created.begin(), created.end(), [&](const auto& note) {
+            return std::count(ids.begin(), ids.end(), note.first) == 1;
+        });
+    };
+    EXPECT_TRUE(Eventually(allOpen));
+    ::Sleep(1000);
+    EXPECT_TRUE(allOpen());
+    EXPECT_EQ(OpenWindowCount(), before + kCreates);
+    std::set<std::pair<LONG, LONG>> places;
+    for (const auto& [id, body] : created) {
+        EXPECT_EQ(WindowText(id), body);
+        OnEngine([&, id = id] {
+            RECT rect{};
+            if (NoteWindow* note = FindNoteWindow(id)) ::GetWindowRect(note->window, &rect);
+            places.insert({rect.left, rect.top});
+        });
+    }
+    EXPECT_EQ(places.size(), static_cast<size_t>(kCreates));
+    EXPECT_TRUE(AnswersMatchTheFolders());
+}
+
+// Requests queued behind one another may share one round through the watch, but never miss a change made
+// before one of them was handed over: the get sent after the file was written finds it.
+TEST_F(NoteSyncTest, QueuedRequestsSeeEveryChangeMadeBeforeTheyWereSent) {
+    UiOk(L"--ui init");
+    for (int round = 0; round < 10; ++round) {
+        const std::string id = "queued" + std::to_string(round);
+        CommandResult first, second;
+        std::thread holder = HoldEngineUntilQueued(2);
+        std::thread early([&] { HandleApiRequest(Request("get", {{"id", id}}), first, nullptr); });
+        for (int i = 0; i < 5000 && EngineApiRequestsWaiting() < 1; ++i) ::Sleep(1);
+        WriteNoteFile(Note(id, "written between"));
+        std::thread late([&] { HandleApiRequest(Request("get", {{"id", id}}), second, nullptr); });
+        early.join();
+        late.join();
+        holder.join();
+        ASSERT_TRUE(second.ok) << "round " << round << ": " << second.code;
+        EXPECT_EQ(J(second.data).Get("note").Get("body").AsString(), "written between");
+    }
 }
 
 }  // namespace
