@@ -1,5 +1,9 @@
 #include "engine/new_note.h"
 
+#include <functional>
+#include <string>
+#include <string_view>
+
 #include "engine/engine_state.h"
 #include "engine/note_sync.h"
 #include "notes/local_time_stamp.h"
@@ -9,10 +13,22 @@
 
 namespace dj {
 
+namespace {
+// The index knows every note file of both folders once the command has synced; without one the store looks.
+std::function<bool(std::string_view)> NoteFileKnownToTheIndex() {
+    const NoteIndex* index = CommandNoteIndex();
+    if (!index) return nullptr;
+    return [index](std::string_view id) {
+        const std::wstring name = std::wstring(id.begin(), id.end()) + L".note";
+        return index->HoldsName(NoteFolder::Notes, name) || index->HoldsName(NoteFolder::Trash, name);
+    };
+}
+}  // namespace
+
 NoteRecord MakeNewNoteRecord() {
     NoteRecord record;
     const NoteStore* store = TheEngineState().store.get();
-    record.id = store ? store->NewUnusedNoteId() : NoteStore::NewNoteId();
+    record.id = store ? store->NewUnusedNoteId(NoteFileKnownToTheIndex()) : NoteStore::NewNoteId();
     record.color = kDefaultNoteColor;
     record.alpha = kNewNoteAlpha;
     record.top = true;

@@ -1,6 +1,7 @@
 #include "notes/note_index.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 #include "notes/note_file_io.h"
@@ -323,6 +324,18 @@ void NoteIndex::Move(NoteFolder from, NoteFolder to, const std::wstring& fileNam
     }
     Refresh(from, fileName, nullptr);
     Refresh(to, fileName, nullptr);
+}
+
+bool NoteIndex::HoldsName(NoteFolder folder, const std::wstring& fileName) const {
+    // Names that differ in letter case only sit side by side in the order; fileName falls among them.
+    const auto& entries = Of(folder).entries;
+    const auto sameName = [&fileName](const std::wstring& name) {
+        return ::CompareStringOrdinal(name.c_str(), static_cast<int>(name.size()), fileName.c_str(),
+                                      static_cast<int>(fileName.size()), TRUE) == CSTR_EQUAL;
+    };
+    const auto at = entries.lower_bound(fileName);
+    if (at != entries.end() && sameName(at->first)) return true;
+    return at != entries.begin() && sameName(std::prev(at)->first);
 }
 
 bool NoteIndex::KnownStamp(NoteFolder folder, const std::wstring& fileName, NoteFileStamp& stamp) const {

@@ -68,6 +68,8 @@ class NoteIndex {
     // Entry of fileName moves between the folders without being read again when the file's stamp shows it
     // is the same file (a rename keeps size and times); otherwise both places are refreshed.
     void Move(NoteFolder from, NoteFolder to, const std::wstring& fileName);
+    // True when the folder holds a file of that name, in any letter case.
+    bool HoldsName(NoteFolder folder, const std::wstring& fileName) const;
     // The stamp the index knows for the file; false when it knows no such file.
     bool KnownStamp(NoteFolder folder, const std::wstring& fileName, NoteFileStamp& stamp) const;
 

@@ -107,7 +107,20 @@ bool FinishPendingSave(const std::wstring& temp, const std::wstring& target) {
            0;
 }
 
-int RecoverFolder(const std::wstring& folder) {
+// Puts the pending save file name of folder in place of targetName when it holds a note and is not older.
+bool FinishSavedTemp(const std::wstring& folder, std::wstring_view name, std::wstring_view targetName,
+                     std::string& bytes) {
+    const std::wstring temp = folder + L"\\" + std::wstring(name);
+    if (!ReadNoteFile(temp, bytes)) return false;
+    NoteRecord record;
+    ParseNote(bytes, record);
+    // Only the content decides: a file with no id inside is not a note's save and stays alone.
+    if (record.id.empty()) return false;
+    return FinishPendingSave(temp, folder + L"\\" + std::wstring(targetName));
+}
+
+// leftOver, when given, receives the id of every pending save file that stays where it is.
+int RecoverFolder(const std::wstring& folder, std::set<std::string>* leftOver) {
     int recovered = 0;
     std::string bytes;
     // Writes that never completed: nobody acknowledged them, nothing may replace a note with them.
@@ -116,15 +129,13 @@ int RecoverFolder(const std::wstring& folder) {
     });
     ForEachFile(folder, L"*.tmp", [&](std::wstring_view name) {
         if (name.size() <= kTempExtension.size()) return;
-        const std::wstring temp = folder + L"\\" + std::wstring(name);
-        if (!ReadNoteFile(temp, bytes)) return;
-        NoteRecord record;
-        ParseNote(bytes, record);
-        // Only the content decides: a file with no id inside is not a note's save and stays alone.
-        if (record.id.empty()) return;
-        const std::wstring target =
-            folder + L"\\" + std::wstring(name.substr(0, name.size() - kTempExtension.size()));
-        if (FinishPendingSave(temp, target)) ++recovered;
+        const std::wstring_view targetName = name.substr(0, name.size() - kTempExtension.size());
+        if (FinishSavedTemp(folder, name, targetName, bytes)) {
+            ++recovered;
+        } else if (leftOver) {
+            const std::string id = NoteIdFromFileName(targetName);
+            if (!id.empty()) leftOver->insert(id);
+        }
     });
     return recovered;
 }
@@ -176,7 +187,7 @@ bool NoteStore::PrepareFolders() const {
 }
 
 int NoteStore::RecoverTempFiles() const {
-    return RecoverFolder(trashFolder_) + RecoverFolder(notesFolder_);
+    return RecoverFolder(trashFolder_, nullptr) + RecoverFolder(notesFolder_, &pendingSaves_);
 }
 
 bool NoteStore::ListNotes(std::vector<NoteRecord>& notes) const {
@@ -209,8 +220,9 @@ bool NoteStore::WriteNote(const NoteRecord& record) const {
     // two on every save.
     switch (TryReplaceFile(partial, target)) {
         case RenameOutcome::Done:
-            // A save that once had to wait left its text in a temporary file; this newer one outdates it.
+            // A save that had to wait, or a crash, may have left an older text in a temporary file.
             ::DeleteFileW(temp.c_str());
+            pendingSaves_.erase(record.id);
             return true;
         case RenameOutcome::Failed:
             ::DeleteFileW(partial.c_str());
@@ -219,6 +231,7 @@ bool NoteStore::WriteNote(const NoteRecord& record) const {
             break;
     }
     // Held: the text waits under the name recovery trusts until the holder lets go.
+    pendingSaves_.insert(record.id);
     if (!::MoveFileExW(partial.c_str(), temp.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         ::DeleteFileW(partial.c_str());
         return false;
@@ -229,6 +242,7 @@ bool NoteStore::WriteNote(const NoteRecord& record) const {
         (retryPause_ ? retryPause_ : DefaultPause)(retryContext_, attempt, kRenamePausesMs[attempt - 1]);
         switch (TryReplaceFile(temp, target)) {
             case RenameOutcome::Done:
+                pendingSaves_.erase(record.id);
                 return true;
             case RenameOutcome::Failed:
                 ::DeleteFileW(temp.c_str());
@@ -254,12 +268,14 @@ bool NoteStore::MoveNoteToTrash(std::string_view id) const {
     if (IsFile(temp)) FinishPendingSave(temp, target);
     if (!MoveNote(notesFolder_, trashFolder_, id)) return false;
     ::DeleteFileW(temp.c_str());
+    pendingSaves_.erase(std::string(id));
     return true;
 }
 
 void NoteStore::DiscardPendingSave(std::string_view id) const {
     if (!IsSafeNoteId(id)) return;
     ::DeleteFileW((NotePath(notesFolder_, id) + std::wstring(kTempExtension)).c_str());
+    pendingSaves_.erase(std::string(id));
 }
 
 bool NoteStore::RestoreFromTrash(std::string_view id) const {
@@ -293,15 +309,16 @@ std::string NoteStore::NewNoteId() {
     return FormatNoteId(now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond, sequence);
 }
 
-std::string NoteStore::NewUnusedNoteId() const {
+std::string NoteStore::NewUnusedNoteId(const std::function<bool(std::string_view id)>& noteFileExists) const {
     std::string id = NewNoteId();
     // The counter gives a thousand different ids within one second before it repeats one.
     for (int attempt = 0; attempt < 1000; ++attempt) {
         const std::wstring active = NotePath(notesFolder_, id);
-        if (!PathExists(active) && !PathExists(active + std::wstring(kTempExtension)) &&
-            !PathExists(NotePath(trashFolder_, id))) {
-            break;
-        }
+        const bool taken = noteFileExists
+                               ? noteFileExists(id) || pendingSaves_.count(id) != 0
+                               : PathExists(active) || PathExists(active + std::wstring(kTempExtension)) ||
+                                     PathExists(NotePath(trashFolder_, id));
+        if (!taken) break;
         id = NewNoteId();
     }
     return id;

@@ -3,6 +3,8 @@
 // listing reads the folders again, so they are the only truth. Used on the engine thread only; the id counter
 // is the one value shared between threads.
 #include <cstdint>
+#include <functional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -77,8 +79,12 @@ class NoteStore {
     // A new id from the local time and a process-wide counter; safe from any thread.
     static std::string NewNoteId();
     // A new id that names no file of this store yet, active or trashed (nor a pending save): a clock set
-    // back, or notes from a machine ahead, must not make a new note replace an old one.
-    std::string NewUnusedNoteId() const;
+    // back, or notes from a machine ahead, must not make a new note replace an old one. noteFileExists, when
+    // given, answers for the note files of both folders from what its owner knows of them (the engine's
+    // index), and pending saves are those the store left or found at recovery: under Wine, looking for a
+    // name the disk lacks scans the whole folder.
+    std::string NewUnusedNoteId(
+        const std::function<bool(std::string_view id)>& noteFileExists = nullptr) const;
 
     // Null for none. Not owned; it must outlive its use by the store.
     void SetObserver(NoteStoreObserver* observer) { observer_ = observer; }
@@ -94,6 +100,9 @@ class NoteStore {
 
     std::wstring notesFolder_;
     std::wstring trashFolder_;
+    // Ids whose pending save file (".tmp") lies in the notes folder: left by recovery or by a save that had
+    // to wait. New ids are checked against these instead of the disk when their owner knows the note files.
+    mutable std::set<std::string> pendingSaves_;
     NoteStoreObserver* observer_ = nullptr;
     RetryPause retryPause_ = nullptr;
     void* retryContext_ = nullptr;

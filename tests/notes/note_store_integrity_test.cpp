@@ -126,5 +126,37 @@ TEST_F(NoteStoreTest, NewIdsNeverNameAnExistingFile) {
     }
 }
 
+// The engine answers for the note files from its index; pending saves are those recovery left in place.
+TEST_F(NoteStoreTest, NewIdsFromWhatTheOwnerKnowsNeverNameAKnownFileOrAPendingSave) {
+    const std::string probe = NoteStore::NewNoteId();
+    const int sequence = std::stoi(probe.substr(15));
+    std::set<std::string> known, pending;
+    int n = 0;
+    for (int seconds = 0; seconds < 4; ++seconds) {
+        for (int k = 1; k <= 5; ++k, ++n) {
+            const std::string id = IdAfter(probe, seconds, sequence + k);
+            if (n % 2 == 0) {
+                known.insert(id);
+            } else {
+                const std::wstring wide(id.begin(), id.end());
+                ASSERT_TRUE(WriteFileBytes(InNotes(wide + L".note.tmp"), "planted"));
+                pending.insert(id);
+            }
+        }
+    }
+    EXPECT_EQ(store_.RecoverTempFiles(), 0);  // no note inside: they stay, and the store knows of them
+    int asked = 0;
+    const auto noteFileExists = [&](std::string_view id) {
+        ++asked;
+        return known.count(std::string(id)) != 0;
+    };
+    for (int i = 0; i < 5; ++i) {
+        const std::string id = store_.NewUnusedNoteId(noteFileExists);
+        EXPECT_EQ(known.count(id), 0u) << id;
+        EXPECT_EQ(pending.count(id), 0u) << id;
+    }
+    EXPECT_GE(asked, 5);
+}
+
 }  // namespace
 }  // namespace dj::test
