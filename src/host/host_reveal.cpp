@@ -15,6 +15,27 @@ namespace dj {
 const wchar_t kNoBrowserMessage[] =
     L"未找到可用的浏览器（Edge、Chrome 或 Chromium）。\n可用环境变量 DESKJOTTER_BROWSER 指定浏览器。";
 
+namespace {
+bool OursAndNotTheManager(HWND window, const ToolHost& host) {
+    if (!window || window == host.mainWindow || window == host.splashWindow) return false;
+    DWORD process = 0;
+    ::GetWindowThreadProcessId(window, &process);
+    return process == ::GetCurrentProcessId();
+}
+
+// The user at work in another window of this program while it starts (the tray's or a note's menu open, a
+// note being typed in): the manager then appears without taking the keyboard away.
+bool UserBusyInAnotherWindowOfOurs(const ToolHost& host) {
+    GUITHREADINFO foreground{};
+    foreground.cbSize = sizeof(foreground);
+    if (::GetGUIThreadInfo(0, &foreground) && (foreground.flags & (GUI_INMENUMODE | GUI_POPUPMENUMODE)) &&
+        OursAndNotTheManager(foreground.hwndMenuOwner, host)) {
+        return true;
+    }
+    return OursAndNotTheManager(::GetForegroundWindow(), host);
+}
+}  // namespace
+
 void RevealMainWindow(ToolHost& host) {
     HWND window = host.mainWindow;
     if (host.revealed || !window || !::IsWindow(window)) return;
@@ -39,9 +60,14 @@ void RevealMainWindow(ToolHost& host) {
     }
     const bool maximize = host.startMaximized;
     host.startMaximized = false;
-    ::ShowWindow(window, SW_SHOW);
-    if (maximize) ::ShowWindow(window, SW_SHOWMAXIMIZED);
-    ::SetForegroundWindow(window);
+    if (UserBusyInAnotherWindowOfOurs(host)) {
+        // Windows has no show command that maximises without activating; that start keeps the old way.
+        ::ShowWindow(window, maximize ? SW_SHOWMAXIMIZED : SW_SHOWNA);
+    } else {
+        ::ShowWindow(window, SW_SHOW);
+        if (maximize) ::ShowWindow(window, SW_SHOWMAXIMIZED);
+        ::SetForegroundWindow(window);
+    }
     ApplyBorderToFrame(host);
     if (host.webview) host.webview->PostWebMessageAsString(L"__hostShown");
     SetDwmAttribute(window, kDwmTransitionsForceDisabled, FALSE);

@@ -271,6 +271,50 @@ TEST_F(HostWindow, RevealsByTimeoutWithoutAFirstFrame) {
     EXPECT_EQ(host_->splashWindow, nullptr);
 }
 
+// A plain window of this process, shown and in the foreground, as a note being typed in is.
+struct OtherWindowOfOurs {
+    HWND window = ::CreateWindowExW(0, L"STATIC", L"other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, 200,
+                                    120, nullptr, nullptr, ::GetModuleHandleW(nullptr), nullptr);
+    ~OtherWindowOfOurs() {
+        if (window) ::DestroyWindow(window);
+    }
+};
+
+// The manager comes to the front when it appears, unless the user is at work in another window of the
+// program by then (a menu open, a note being typed in): that window keeps the keyboard.
+class HostReveal : public HostWindow {
+  protected:
+    void RevealWithAnotherWindowOfOurs(bool inFront) {
+        config_.revealTimeoutMs = 700;
+        ASSERT_TRUE(Start());
+        ASSERT_TRUE(WaitForPage());
+        OtherWindowOfOurs other;
+        ASSERT_TRUE(other.window);
+        if (inFront) {
+            ::SetForegroundWindow(other.window);
+            ASSERT_TRUE(PumpUntil([&] { return ::GetForegroundWindow() == other.window; }, 5000));
+        } else {
+            ::ShowWindow(other.window, SW_HIDE);
+        }
+        ASSERT_TRUE(PumpUntil([&] { return host_->revealed; }, 8000));
+        PumpFor(100);
+        EXPECT_TRUE(::IsWindowVisible(host_->mainWindow));
+        if (inFront) {
+            EXPECT_EQ(::GetForegroundWindow(), other.window);
+        } else {
+            EXPECT_EQ(::GetForegroundWindow(), host_->mainWindow);
+        }
+    }
+};
+
+TEST_F(HostReveal, TakesTheForegroundWhenNothingOfOursHasIt) {
+    RevealWithAnotherWindowOfOurs(false);
+}
+
+TEST_F(HostReveal, LeavesTheForegroundToAnotherWindowOfOurs) {
+    RevealWithAnotherWindowOfOurs(true);
+}
+
 TEST_F(HostWindow, ACompletedNavigationShortensTheRevealWait) {
     config_.revealTimeoutMs = 30000;
     config_.revealAfterNavigationMs = 300;
