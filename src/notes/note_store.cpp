@@ -231,26 +231,21 @@ bool NoteStore::WriteNote(const NoteRecord& record) const {
             break;
     }
     // Held: the text waits under the name recovery trusts until the holder lets go.
-    pendingSaves_.insert(record.id);
     if (!::MoveFileExW(partial.c_str(), temp.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         ::DeleteFileW(partial.c_str());
         return false;
     }
-    for (int attempt = 1;; ++attempt) {
+    pendingSaves_.insert(record.id);
+    RenameOutcome outcome = RenameOutcome::Busy;
+    for (int attempt = 1; outcome == RenameOutcome::Busy; ++attempt) {
         // Still held: the flushed temporary file stays, and the recovery at the next start puts it in place.
         if (attempt >= kRenameAttempts) return false;
         (retryPause_ ? retryPause_ : DefaultPause)(retryContext_, attempt, kRenamePausesMs[attempt - 1]);
-        switch (TryReplaceFile(temp, target)) {
-            case RenameOutcome::Done:
-                pendingSaves_.erase(record.id);
-                return true;
-            case RenameOutcome::Failed:
-                ::DeleteFileW(temp.c_str());
-                return false;
-            case RenameOutcome::Busy:
-                break;
-        }
+        outcome = TryReplaceFile(temp, target);
     }
+    if (outcome == RenameOutcome::Failed) ::DeleteFileW(temp.c_str());
+    pendingSaves_.erase(record.id);
+    return outcome == RenameOutcome::Done;
 }
 
 bool NoteStore::MoveToTrash(std::string_view id) const {

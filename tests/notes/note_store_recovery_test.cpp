@@ -153,6 +153,7 @@ TEST_F(NoteStoreTest, ANewerSaveOutdatesTheTemporaryFileOfOneThatHadToWait) {
         ASSERT_TRUE(held.handle);
         store_.SetRetryPause(&HeldTarget::Pause, &held);
         EXPECT_FALSE(store_.SaveNote(MakeNote("h", "held back")));
+        store_.SetRetryPause(nullptr, nullptr);
         ASSERT_TRUE(FileExists(InNotes(L"h.note.tmp")));
     }
     ASSERT_TRUE(store_.SaveNote(MakeNote("h", "after")));
