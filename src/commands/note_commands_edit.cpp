@@ -3,7 +3,7 @@
 #include "commands/note_command_parts.h"
 #include "commands/note_json.h"
 #include "commands/note_lookup.h"
-#include "engine/engine_api_request.h"
+#include "engine/api_request_traffic.h"
 #include "engine/engine_state.h"
 #include "engine/new_note.h"
 #include "engine/note_sync.h"

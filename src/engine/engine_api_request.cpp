@@ -4,6 +4,7 @@
 #include <memory>
 #include <new>
 
+#include "engine/api_request_traffic.h"
 #include "engine/engine_state.h"
 #include "engine/engine_task.h"
 #include "engine/note_sync.h"
@@ -12,18 +13,15 @@ namespace dj {
 namespace {
 
 std::atomic<EngineApiCommand> g_apiCommand{nullptr};
-// Requests handed to the engine thread whose command has not begun, and when the last one was handed over.
-std::atomic<int> g_waitingRequests{0};
-std::atomic<ULONGLONG> g_lastRequestTick{0};
 
 // What the sender and a late run share: the request and the result the command writes.
 struct ApiCall {
     ApiEnvelope request;
     CommandResult result;
-    std::atomic<bool> counted{false};  // no longer among the waiting requests
+    std::atomic<bool> taken{false};  // no longer among the waiting requests
 
     void StopWaiting() {
-        if (!counted.exchange(true)) g_waitingRequests.fetch_sub(1);
+        if (!taken.exchange(true)) CountApiRequestTaken();
     }
 };
 
@@ -57,8 +55,7 @@ bool SendApiRequestToEngine(const ApiEnvelope& request, CommandResult& result, E
     } catch (...) {  // no exception crosses the server's handler
         return NotReady(result);
     }
-    g_waitingRequests.fetch_add(1);
-    g_lastRequestTick.store(::GetTickCount64());
+    CountApiRequestHandedOver();
     LARGE_INTEGER handedOver;
     ::QueryPerformanceCounter(&handedOver);
     const EngineHandOverResult handed = HandOverToEngine(
@@ -75,14 +72,6 @@ bool SendApiRequestToEngine(const ApiEnvelope& request, CommandResult& result, E
     if (handed != EngineHandOverResult::Ran) return TimedOut(result);
     result = std::move(call->result);
     return true;
-}
-
-int EngineApiRequestsWaiting() {
-    return g_waitingRequests.load();
-}
-
-ULONGLONG EngineApiLastRequestTick() {
-    return g_lastRequestTick.load();
 }
 
 void SetEngineApiCommand(EngineApiCommand command) {

@@ -28,12 +28,6 @@ void SetEngineApiCommand(EngineApiCommand command);
 bool SendApiRequestToEngine(const ApiEnvelope& request, CommandResult& result, EngineApiCommand command,
                             DWORD timeoutMs);
 
-// Requests handed to the engine thread that have not begun to run: work that can wait (opening windows)
-// lets them go first. Any thread.
-int EngineApiRequestsWaiting();
-// GetTickCount64 when the last request was handed to the engine thread (0: none yet). Any thread.
-ULONGLONG EngineApiLastRequestTick();
-
 // The handler the engine gives the API server: the command handed over, behind the 5000 ms time-out
 // ("not_ready" while none was handed over). Runs on the server's thread; context is unused.
 bool HandleApiRequest(const ApiEnvelope& request, CommandResult& result, void* context);

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/engine_api_request.h"
+#include "engine/api_request_traffic.h"
 #include "engine/engine_host_link.h"
 #include "engine/engine_messages.h"
 #include "engine/engine_state.h"

@@ -12,6 +12,7 @@
 
 #include "api/json_writer.h"
 #include "commands/note_json.h"
+#include "engine/api_request_traffic.h"
 #include "engine/engine_api_request.h"
 #include "engine/note_sync.h"
 #include "hook_fixture.h"
