@@ -37,6 +37,7 @@ bool SaveForCaller(const NoteRecord& note, CommandResult& result) {
     FailCommand(result, "save_failed", "failed to save note");
     return false;
 }
+
 // A window takes 10-20 ms to open; with other requests waiting it opens once they have gone, so that a
 // stream of creates is answered at the pace of the saves. Alone, the note is answered with its window open.
 bool OpenCreatedNoteWindow(const NoteRecord& note) {
