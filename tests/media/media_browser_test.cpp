@@ -12,11 +12,15 @@
 #include <vector>
 
 #include "host/media/media_server.h"
+#include "support/little_endian.h"
 #include "support/tone_wave.h"
 #include "webview/browser_fixture.h"
 
 namespace dj::media {
 namespace {
+
+using dj::test::AppendLe16;
+using dj::test::AppendLe32;
 
 using webview::test::BrowserFixture;
 
@@ -31,27 +35,20 @@ std::string SolidBitmap(int width, int height, std::uint8_t r, std::uint8_t g, s
     const int rowBytes = (width * 3 + 3) & ~3;
     const std::uint32_t pixels = static_cast<std::uint32_t>(rowBytes * height);
     std::string bmp = "BM";
-    auto put32 = [&](std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) bmp += static_cast<char>((v >> (8 * i)) & 0xFF);
-    };
-    auto put16 = [&](std::uint16_t v) {
-        bmp += static_cast<char>(v & 0xFF);
-        bmp += static_cast<char>(v >> 8);
-    };
-    put32(54 + pixels);
-    put32(0);
-    put32(54);
-    put32(40);
-    put32(static_cast<std::uint32_t>(width));
-    put32(static_cast<std::uint32_t>(height));
-    put16(1);
-    put16(24);
-    put32(0);
-    put32(pixels);
-    put32(2835);
-    put32(2835);
-    put32(0);
-    put32(0);
+    AppendLe32(bmp, 54 + pixels);
+    AppendLe32(bmp, 0);
+    AppendLe32(bmp, 54);
+    AppendLe32(bmp, 40);
+    AppendLe32(bmp, static_cast<std::uint32_t>(width));
+    AppendLe32(bmp, static_cast<std::uint32_t>(height));
+    AppendLe16(bmp, 1);
+    AppendLe16(bmp, 24);
+    AppendLe32(bmp, 0);
+    AppendLe32(bmp, pixels);
+    AppendLe32(bmp, 2835);
+    AppendLe32(bmp, 2835);
+    AppendLe32(bmp, 0);
+    AppendLe32(bmp, 0);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             bmp += static_cast<char>(b);

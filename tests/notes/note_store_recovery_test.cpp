@@ -97,12 +97,17 @@ UniqueFile OpenShared(const std::wstring& path, DWORD share) {
                                     FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
+// Another program opens the note file with that sharing; the store's pauses between attempts are counted.
+void Hold(NoteStore& store, HeldTarget& held, const std::wstring& path, DWORD share) {
+    held.handle = OpenShared(path, share);
+    store.SetRetryPause(&HeldTarget::Pause, &held);
+}
+
 TEST_F(NoteStoreTest, SaveOverAFileHeldWithDeleteSharingSucceeds) {
     ASSERT_TRUE(store_.SaveNote(MakeNote("h", "before")));
     HeldTarget held;
-    held.handle = OpenShared(InNotes(L"h.note"), FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+    Hold(store_, held, InNotes(L"h.note"), FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
     ASSERT_TRUE(held.handle);
-    store_.SetRetryPause(&HeldTarget::Pause, &held);
     ASSERT_TRUE(store_.SaveNote(MakeNote("h", "after")));
     // At the first attempt: the plain rename is refused here (under Wine, and on Windows without POSIX
     // rename semantics), the swap of ReplaceFileW is not.
@@ -115,10 +120,9 @@ TEST_F(NoteStoreTest, SaveOverAFileHeldWithDeleteSharingSucceeds) {
 TEST_F(NoteStoreTest, SaveRetriesUntilTheOtherProgramLetsGo) {
     ASSERT_TRUE(store_.SaveNote(MakeNote("h", "before")));
     HeldTarget held;
-    held.handle = OpenShared(InNotes(L"h.note"), FILE_SHARE_READ);
+    Hold(store_, held, InNotes(L"h.note"), FILE_SHARE_READ);
     ASSERT_TRUE(held.handle);
     held.releaseAtPause = 3;
-    store_.SetRetryPause(&HeldTarget::Pause, &held);
     ASSERT_TRUE(store_.SaveNote(MakeNote("h", "after")));
     EXPECT_EQ(held.pauses, 3);
     EXPECT_EQ(ReadFileBytes(InNotes(L"h.note")), SerializeNote(MakeNote("h", "after")));
@@ -128,9 +132,8 @@ TEST_F(NoteStoreTest, SaveRetriesUntilTheOtherProgramLetsGo) {
 TEST_F(NoteStoreTest, SaveThatCannotRenameKeepsItsTemporaryFileForRecovery) {
     ASSERT_TRUE(store_.SaveNote(MakeNote("h", "before")));
     HeldTarget held;
-    held.handle = OpenShared(InNotes(L"h.note"), FILE_SHARE_READ);
+    Hold(store_, held, InNotes(L"h.note"), FILE_SHARE_READ);
     ASSERT_TRUE(held.handle);
-    store_.SetRetryPause(&HeldTarget::Pause, &held);
     EXPECT_FALSE(store_.SaveNote(MakeNote("h", "after")));
     // Ten attempts with nine pauses of about a quarter second in all.
     EXPECT_EQ(held.pauses, 9);
@@ -149,9 +152,8 @@ TEST_F(NoteStoreTest, ANewerSaveOutdatesTheTemporaryFileOfOneThatHadToWait) {
     ASSERT_TRUE(store_.SaveNote(MakeNote("h", "before")));
     {
         HeldTarget held;
-        held.handle = OpenShared(InNotes(L"h.note"), FILE_SHARE_READ);
+        Hold(store_, held, InNotes(L"h.note"), FILE_SHARE_READ);
         ASSERT_TRUE(held.handle);
-        store_.SetRetryPause(&HeldTarget::Pause, &held);
         EXPECT_FALSE(store_.SaveNote(MakeNote("h", "held back")));
         store_.SetRetryPause(nullptr, nullptr);
         ASSERT_TRUE(FileExists(InNotes(L"h.note.tmp")));
