@@ -187,7 +187,9 @@ bool NoteStore::PrepareFolders() const {
 }
 
 int NoteStore::RecoverTempFiles() const {
-    return RecoverFolder(trashFolder_, nullptr) + RecoverFolder(notesFolder_, &pendingSaves_);
+    const int recovered = RecoverFolder(trashFolder_, nullptr) + RecoverFolder(notesFolder_, &pendingSaves_);
+    pendingSavesKnown_ = true;
+    return recovered;
 }
 
 bool NoteStore::ListNotes(std::vector<NoteRecord>& notes) const {
@@ -221,8 +223,7 @@ bool NoteStore::WriteNote(const NoteRecord& record) const {
     switch (TryReplaceFile(partial, target)) {
         case RenameOutcome::Done:
             // A save that had to wait, or a crash, may have left an older text in a temporary file.
-            ::DeleteFileW(temp.c_str());
-            pendingSaves_.erase(record.id);
+            RemovePendingSave(record.id);
             return true;
         case RenameOutcome::Failed:
             ::DeleteFileW(partial.c_str());
@@ -269,6 +270,13 @@ bool NoteStore::MoveNoteToTrash(std::string_view id) const {
 
 void NoteStore::DiscardPendingSave(std::string_view id) const {
     if (!IsSafeNoteId(id)) return;
+    RemovePendingSave(id);
+}
+
+void NoteStore::RemovePendingSave(std::string_view id) const {
+    // Under Wine, removing a file that is not there costs a scan of the whole folder: every save would pay
+    // it.
+    if (pendingSavesKnown_ && pendingSaves_.count(std::string(id)) == 0) return;
     ::DeleteFileW((NotePath(notesFolder_, id) + std::wstring(kTempExtension)).c_str());
     pendingSaves_.erase(std::string(id));
 }

@@ -97,12 +97,17 @@ class NoteStore {
   private:
     bool WriteNote(const NoteRecord& record) const;
     bool MoveNoteToTrash(std::string_view id) const;
+    // Removes the pending save file of id, unless the store knows there is none.
+    void RemovePendingSave(std::string_view id) const;
 
     std::wstring notesFolder_;
     std::wstring trashFolder_;
     // Ids whose pending save file (".tmp") lies in the notes folder: left by recovery or by a save that had
     // to wait. New ids are checked against these instead of the disk when their owner knows the note files.
     mutable std::set<std::string> pendingSaves_;
+    // Recovery has looked at every pending save file of the notes folder: from then on pendingSaves_ names
+    // all of them (the engine is the folder's one writer), and a save of any other note has none to remove.
+    mutable bool pendingSavesKnown_ = false;
     NoteStoreObserver* observer_ = nullptr;
     RetryPause retryPause_ = nullptr;
     void* retryContext_ = nullptr;

@@ -1,6 +1,8 @@
 // Saves that a crash or another program's open handle interrupted, and their recovery.
 #include <windows.h>
 
+#include <cstring>
+
 #include <gtest/gtest.h>
 
 #include "notes/note_format.h"
@@ -165,6 +167,37 @@ TEST_F(NoteStoreTest, ANewerSaveOutdatesTheTemporaryFileOfOneThatHadToWait) {
     EXPECT_FALSE(FileExists(InNotes(L"h.note.part")));
     EXPECT_EQ(store_.RecoverTempFiles(), 0);
     EXPECT_EQ(ReadFileBytes(InNotes(L"h.note")), SerializeNote(MakeNote("h", "after")));
+}
+
+// Once recovery has looked at the folder, the store removes only the pending saves it knows of: each kind
+// must still be gone after the next save of its note.
+TEST_F(NoteStoreTest, AfterRecoveryTheNextSaveStillRemovesEveryOlderPendingText) {
+    // Older than its note: recovery leaves it where it is.
+    WriteWithTime(InNotes(L"kept.note"), SerializeNote(MakeNote("kept", "newer")), 5);
+    WriteWithTime(InNotes(L"kept.note.tmp"), SerializeNote(MakeNote("kept", "older")), 4);
+    EXPECT_EQ(store_.RecoverTempFiles(), 0);
+    ASSERT_TRUE(FileExists(InNotes(L"kept.note.tmp")));
+    // Left by a save that had to wait, after recovery.
+    ASSERT_TRUE(store_.SaveNote(MakeNote("h", "before")));
+    {
+        HeldTarget held;
+        Hold(store_, held, InNotes(L"h.note"), FILE_SHARE_READ);
+        ASSERT_TRUE(held.handle);
+        EXPECT_FALSE(store_.SaveNote(MakeNote("h", "held back")));
+        store_.SetRetryPause(nullptr, nullptr);
+        ASSERT_TRUE(FileExists(InNotes(L"h.note.tmp")));
+    }
+
+    for (const char* id : {"kept", "h"}) {
+        SCOPED_TRACE(id);
+        const std::wstring name(id, id + std::strlen(id));
+        ASSERT_TRUE(store_.SaveNote(MakeNote(id, "latest")));
+        EXPECT_EQ(ReadFileBytes(InNotes(name + L".note")), SerializeNote(MakeNote(id, "latest")));
+        EXPECT_FALSE(FileExists(InNotes(name + L".note.tmp")));
+        EXPECT_FALSE(FileExists(InNotes(name + L".note.part")));
+    }
+    EXPECT_EQ(store_.RecoverTempFiles(), 0);
+    EXPECT_EQ(ReadFileBytes(InNotes(L"kept.note")), SerializeNote(MakeNote("kept", "latest")));
 }
 
 TEST_F(NoteStoreTest, ATemporaryFileHeldByAnotherProgramDoesNotStopTheSave) {
