@@ -1,7 +1,9 @@
 #include "api/api_server.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <new>
 
 #include "api/api_frame.h"
@@ -14,6 +16,8 @@ namespace dj {
 namespace {
 
 constexpr DWORD kPipeBufferBytes = 65536;
+// The first read of a request: enough for a whole ordinary one.
+constexpr DWORD kFirstReadBytes = 4096;
 
 UniqueFile CreateInstance(const std::wstring& name, bool first, SECURITY_ATTRIBUTES* security) {
     // Overlapped, so that every wait can be bounded and stopped. The first instance insists on being the
@@ -167,29 +171,46 @@ void ApiServer::AcceptLoop(UniqueFile first) {
     if (current) ::DisconnectNamedPipe(current.Get());
 }
 
-void ApiServer::EndConnection(UniqueFile pipe) {
+void ApiServer::EndConnection(UniqueFile pipe, HANDLE ioEvent) {
     // Closing our end leaves an answer the client has not read yet in the pipe; the client reads it and
     // then sees the end of the connection, so a client that reads to the end needs no time-out. Anything
     // short of a whole answer is dropped at once instead.
-    if (!ServeConnection(pipe.Get())) ::DisconnectNamedPipe(pipe.Get());
+    if (!ServeConnection(pipe.Get(), ioEvent)) ::DisconnectNamedPipe(pipe.Get());
 }
 
-bool ApiServer::ServeConnection(HANDLE pipe) {
+bool ApiServer::ReadRequest(OverlappedPipe& io, std::string& request) {
+    const ULONGLONG deadline = DeadlineAfter(options_.requestTimeoutMs);
+    // A request usually arrives whole: one read takes its header and body together. Bytes past the frame
+    // belong to no request, as the connection carries one.
+    constexpr DWORD kHeaderBytes = static_cast<DWORD>(kFrameHeaderBytes);
+    unsigned char first[kFirstReadBytes];
+    DWORD got = 0;
+    if (io.ReadSome(first, sizeof(first), &got, deadline) != PipeWait::Done) return false;
+    if (got < kHeaderBytes && io.ReadExact(first + got, kHeaderBytes - got, deadline) != PipeWait::Done) {
+        return false;
+    }
+    if (got < kHeaderBytes) got = kHeaderBytes;
+    unsigned char header[kFrameHeaderBytes];
+    std::memcpy(header, first, sizeof(header));
+    const uint32_t length = DecodeFrameHeader(header);
+    if (length > kMaxFrameBody) return false;
+    const DWORD arrived = std::min<DWORD>(got - kHeaderBytes, length);
+    request.assign(reinterpret_cast<const char*>(first) + kHeaderBytes, arrived);
+    request.resize(length);
+    return length == arrived ||
+           io.ReadExact(request.data() + arrived, length - arrived, deadline) == PipeWait::Done;
+}
+
+bool ApiServer::ServeConnection(HANDLE pipe, HANDLE ioEvent) {
     // Nothing may escape the thread; a request too large for memory just loses its connection.
     try {
         // The tick count can lag real time by a whole update period under load (seen under Wine: a 60 ms
         // handler reported as 49 ms); the monotonic clock measures what the caller really waited.
         const auto started = std::chrono::steady_clock::now();
-        OverlappedPipe io(pipe, stopEvent_.Get());
+        OverlappedPipe io(pipe, stopEvent_.Get(), ioEvent);
         if (!io.Ready()) return false;
-        const ULONGLONG requestDeadline = DeadlineAfter(options_.requestTimeoutMs);
-        unsigned char header[kFrameHeaderBytes];
-        if (io.ReadExact(header, sizeof(header), requestDeadline) != PipeWait::Done) return false;
-        const uint32_t length = DecodeFrameHeader(header);
-        if (length > kMaxFrameBody) return false;
-        std::string request(length, '\0');
-        if (length > 0 && io.ReadExact(request.data(), length, requestDeadline) != PipeWait::Done)
-            return false;
+        std::string request;
+        if (!ReadRequest(io, request)) return false;
 
         ApiEnvelope envelope;
         CommandResult result;

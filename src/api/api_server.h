@@ -17,6 +17,8 @@
 
 namespace dj {
 
+class OverlappedPipe;
+
 // Called on a connection's thread for every request that parsed and is not "ping", never twice at the same
 // time unless the options say it may be. It fills the result and returns true when that result is to be sent
 // as it is (a failure included). False means it produced no answer: a failure it set is sent; a result left
@@ -82,12 +84,15 @@ class ApiServer {
     bool HandOver(UniqueFile& pipe);
     bool QueueForANewThread(UniqueFile& pipe);
     void Queue(UniqueFile& pipe);
-    void ServeQueued();
+    // ioEvent: the serving thread's own event for its pipe operations.
+    void ServeQueued(HANDLE ioEvent);
     void ServingLoop();
     void ForgetEndedThreads();
     // True when the whole response was written: the client can still read it after the server's end closes.
-    bool ServeConnection(HANDLE pipe);
-    void EndConnection(UniqueFile pipe);
+    bool ServeConnection(HANDLE pipe, HANDLE ioEvent);
+    void EndConnection(UniqueFile pipe, HANDLE ioEvent = nullptr);
+    // The request frame's body; false when the client sent no whole frame within its bounds.
+    bool ReadRequest(OverlappedPipe& io, std::string& request);
     void Answer(const std::string& requestText, ApiEnvelope& envelope, CommandResult& result);
     bool StopThreads();
 

@@ -71,6 +71,9 @@ DWORD WINAPI ApiServer::ServingThreadMain(void* self) {
 
 void ApiServer::ServingLoop() {
     const HANDLE waits[2] = {stopEvent_.Get(), work_.Get()};
+    // One event for every connection this thread serves (null if none could be made: then each makes its
+    // own).
+    const UniqueHandle ioEvent(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
     for (;;) {
         const DWORD woke = ::WaitForMultipleObjects(2, waits, FALSE, options_.idleThreadMs);
         if (woke != WAIT_OBJECT_0 + 1) {
@@ -82,11 +85,11 @@ void ApiServer::ServingLoop() {
                 return;
             }
         }
-        ServeQueued();
+        ServeQueued(ioEvent.Get());
     }
 }
 
-void ApiServer::ServeQueued() {
+void ApiServer::ServeQueued(HANDLE ioEvent) {
     UniqueFile pipe;
     {
         std::lock_guard<std::mutex> hold(poolLock_);
@@ -94,7 +97,7 @@ void ApiServer::ServeQueued() {
         queueHead_ = (queueHead_ + 1) % kApiMaxConnections;
         --queueLength_;
     }
-    EndConnection(std::move(pipe));
+    EndConnection(std::move(pipe), ioEvent);
     {
         std::lock_guard<std::mutex> hold(poolLock_);
         --busy_;

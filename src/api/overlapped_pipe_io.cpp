@@ -20,19 +20,26 @@ bool IsPeerGone(DWORD error) {
 }
 }  // namespace
 
-OverlappedPipe::OverlappedPipe(HANDLE pipe, HANDLE stopEvent)
-    : pipe_(pipe), stop_(stopEvent), event_(::CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+OverlappedPipe::OverlappedPipe(HANDLE pipe, HANDLE stopEvent, HANDLE ioEvent)
+    : pipe_(pipe),
+      stop_(stopEvent),
+      event_(ioEvent != nullptr ? ioEvent : ::CreateEventW(nullptr, TRUE, FALSE, nullptr)),
+      ownsEvent_(ioEvent == nullptr) {}
 
 OverlappedPipe::~OverlappedPipe() {
-    if (event_ != nullptr) ::CloseHandle(event_);
+    if (ownsEvent_ && event_ != nullptr) ::CloseHandle(event_);
 }
 
 PipeWait OverlappedPipe::Finish(BOOL started, DWORD* transferred, ULONGLONG deadline) {
     *transferred = 0;
-    if (!started) {
-        const DWORD error = ::GetLastError();
-        if (error != ERROR_IO_PENDING) return IsPeerGone(error) ? PipeWait::Gone : PipeWait::Failed;
+    if (started) {
+        // Completed at once, as a read of a request already written or a short answer usually does: the
+        // result is in the OVERLAPPED, and a wait would only cost another call to the Wine server.
+        if (::GetOverlappedResult(pipe_, &overlapped_, transferred, FALSE)) return PipeWait::Done;
+        return IsPeerGone(::GetLastError()) ? PipeWait::Gone : PipeWait::Failed;
     }
+    const DWORD error = ::GetLastError();
+    if (error != ERROR_IO_PENDING) return IsPeerGone(error) ? PipeWait::Gone : PipeWait::Failed;
     return Collect(transferred, deadline);
 }
 
@@ -74,16 +81,23 @@ PipeWait OverlappedPipe::ReadExact(void* buffer, DWORD size, ULONGLONG deadline)
     if (!Ready()) return PipeWait::Failed;
     BYTE* at = static_cast<BYTE*>(buffer);
     while (size > 0) {
-        overlapped_ = OVERLAPPED{};
-        overlapped_.hEvent = event_;
         DWORD got = 0;
-        const PipeWait wait = Finish(::ReadFile(pipe_, at, size, nullptr, &overlapped_), &got, deadline);
+        const PipeWait wait = ReadSome(at, size, &got, deadline);
         if (wait != PipeWait::Done) return wait;
-        if (got == 0) return PipeWait::Gone;
         at += got;
         size -= got;
     }
     return PipeWait::Done;
+}
+
+PipeWait OverlappedPipe::ReadSome(void* buffer, DWORD size, DWORD* got, ULONGLONG deadline) {
+    *got = 0;
+    if (!Ready() || size == 0) return PipeWait::Failed;
+    overlapped_ = OVERLAPPED{};
+    overlapped_.hEvent = event_;
+    const PipeWait wait = Finish(::ReadFile(pipe_, buffer, size, nullptr, &overlapped_), got, deadline);
+    if (wait == PipeWait::Done && *got == 0) return PipeWait::Gone;
+    return wait;
 }
 
 PipeWait OverlappedPipe::WriteAll(const void* buffer, DWORD size, ULONGLONG deadline) {

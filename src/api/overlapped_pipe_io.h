@@ -20,10 +20,12 @@ enum class PipeWait {
 constexpr ULONGLONG kNoDeadline = ~0ULL;
 ULONGLONG DeadlineAfter(DWORD milliseconds);
 
-// Each call needs a pipe opened with FILE_FLAG_OVERLAPPED. stopEvent may be null.
+// Each call needs a pipe opened with FILE_FLAG_OVERLAPPED. stopEvent may be null. ioEvent, a manual-reset
+// event no other operation uses meanwhile, spares creating one (a call to the Wine server) for every
+// connection; null: the pipe creates its own.
 class OverlappedPipe {
   public:
-    OverlappedPipe(HANDLE pipe, HANDLE stopEvent);
+    OverlappedPipe(HANDLE pipe, HANDLE stopEvent, HANDLE ioEvent = nullptr);
     ~OverlappedPipe();
     OverlappedPipe(const OverlappedPipe&) = delete;
     OverlappedPipe& operator=(const OverlappedPipe&) = delete;
@@ -33,6 +35,8 @@ class OverlappedPipe {
     PipeWait WaitForClient();
     // Reads exactly size bytes, or fails; a peer that closes before the end gives Gone.
     PipeWait ReadExact(void* buffer, DWORD size, ULONGLONG deadline);
+    // Reads what has arrived, at least one byte and at most size (*got of them); a closed peer gives Gone.
+    PipeWait ReadSome(void* buffer, DWORD size, DWORD* got, ULONGLONG deadline);
     PipeWait WriteAll(const void* buffer, DWORD size, ULONGLONG deadline);
     // Waits until the client has closed its end (it has then read everything it wanted); extra bytes the
     // client sends meanwhile are read and dropped.
@@ -45,6 +49,7 @@ class OverlappedPipe {
     HANDLE pipe_;
     HANDLE stop_;
     HANDLE event_ = nullptr;
+    bool ownsEvent_ = false;
     OVERLAPPED overlapped_{};
 };
 
