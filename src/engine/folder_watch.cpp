@@ -1,7 +1,5 @@
 #include "engine/folder_watch.h"
 
-#include <chrono>
-
 namespace dj {
 
 namespace {
@@ -20,7 +18,8 @@ bool FolderWatch::Start(const std::wstring& folder, HWND notifyWindow, UINT noti
     stop_.Reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
     sync_.Reset(::CreateEventW(nullptr, FALSE, FALSE, nullptr));
     readDone_.Reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
-    if (!stop_ || !sync_ || !readDone_) return false;
+    served_.Reset(::CreateEventW(nullptr, FALSE, FALSE, nullptr));
+    if (!stop_ || !sync_ || !readDone_ || !served_) return false;
     notifyWindow_ = notifyWindow;
     notifyMessage_ = notifyMessage;
     buffer_.assign((bufferBytes + sizeof(DWORD) - 1) / sizeof(DWORD), 0);
@@ -117,7 +116,7 @@ void FolderWatch::Run() {
                 std::lock_guard<std::mutex> hold(lock_);
                 syncServed_ = asked;
             }
-            served_.notify_all();
+            ::SetEvent(served_.Get());
         } else {
             break;
         }
@@ -131,21 +130,37 @@ void FolderWatch::Run() {
         ended_ = true;
         incomplete_ = true;
     }
-    served_.notify_all();
+    ::SetEvent(served_.Get());
 }
 
 bool FolderWatch::Collect(std::vector<FolderChange>& changes, DWORD waitMs) {
     changes.clear();
-    std::unique_lock<std::mutex> hold(lock_);
-    noticePosted_ = false;
-    bool answered = false;
-    if (!ended_) {
-        const unsigned long long ticket = ++syncAsked_;
-        ::SetEvent(sync_.Get());
-        answered = served_.wait_for(hold, std::chrono::milliseconds(waitMs), [&] {
-            return syncServed_ >= ticket || ended_;
-        }) && !ended_;
+    unsigned long long ticket = 0;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        noticePosted_ = false;
+        if (!ended_) ticket = ++syncAsked_;
     }
+    bool answered = false;
+    if (ticket != 0) {
+        ::SetEvent(sync_.Get());
+        const ULONGLONG deadline = ::GetTickCount64() + waitMs;
+        for (;;) {
+            {
+                std::lock_guard<std::mutex> hold(lock_);
+                if (ended_) break;
+                if (syncServed_ >= ticket) {
+                    answered = true;
+                    break;
+                }
+            }
+            // A signal left by a sync that an earlier call gave up on only makes this look once more.
+            const ULONGLONG now = ::GetTickCount64();
+            if (now >= deadline) break;
+            ::WaitForSingleObject(served_.Get(), static_cast<DWORD>(deadline - now));
+        }
+    }
+    std::lock_guard<std::mutex> hold(lock_);
     changes.swap(changes_);
     const bool complete = answered && !incomplete_;
     incomplete_ = false;

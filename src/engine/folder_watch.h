@@ -5,7 +5,6 @@
 // Collect, which first makes sure that every change made before the call has arrived.
 #include <windows.h>
 
-#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -49,13 +48,15 @@ class FolderWatch {
     UniqueFile directory_;
     UniqueHandle thread_;
     UniqueHandle stop_, sync_, readDone_;
+    // Set when the thread has served a sync or ended. An event rather than a condition variable: under Wine
+    // each of the latter's steps is a call to the Wine server, and every command waits for a sync.
+    UniqueHandle served_;
     HWND notifyWindow_ = nullptr;
     UINT notifyMessage_ = 0;
     std::vector<DWORD> buffer_;  // DWORD-aligned, as the records require
     OVERLAPPED overlapped_{};
 
     std::mutex lock_;
-    std::condition_variable served_;
     std::vector<FolderChange> changes_;
     unsigned long long syncAsked_ = 0, syncServed_ = 0;
     bool incomplete_ = false;  // overflowed or lost since the last Collect
