@@ -105,6 +105,17 @@ void Hold(NoteStore& store, HeldTarget& held, const std::wstring& path, DWORD sh
     store.SetRetryPause(&HeldTarget::Pause, &held);
 }
 
+// A save of note while another program holds its file through every attempt: it fails, and its text waits
+// in the pending save file.
+void SaveWhileHeld(NoteStore& store, const std::wstring& notePath, const NoteRecord& note) {
+    HeldTarget held;
+    Hold(store, held, notePath, FILE_SHARE_READ);
+    ASSERT_TRUE(held.handle);
+    EXPECT_FALSE(store.SaveNote(note));
+    store.SetRetryPause(nullptr, nullptr);
+    ASSERT_TRUE(FileExists(notePath + L".tmp"));
+}
+
 TEST_F(NoteStoreTest, SaveOverAFileHeldWithDeleteSharingSucceeds) {
     ASSERT_TRUE(store_.SaveNote(MakeNote("h", "before")));
     HeldTarget held;
@@ -152,14 +163,7 @@ TEST_F(NoteStoreTest, SaveThatCannotRenameKeepsItsTemporaryFileForRecovery) {
 
 TEST_F(NoteStoreTest, ANewerSaveOutdatesTheTemporaryFileOfOneThatHadToWait) {
     ASSERT_TRUE(store_.SaveNote(MakeNote("h", "before")));
-    {
-        HeldTarget held;
-        Hold(store_, held, InNotes(L"h.note"), FILE_SHARE_READ);
-        ASSERT_TRUE(held.handle);
-        EXPECT_FALSE(store_.SaveNote(MakeNote("h", "held back")));
-        store_.SetRetryPause(nullptr, nullptr);
-        ASSERT_TRUE(FileExists(InNotes(L"h.note.tmp")));
-    }
+    SaveWhileHeld(store_, InNotes(L"h.note"), MakeNote("h", "held back"));
     ASSERT_TRUE(store_.SaveNote(MakeNote("h", "after")));
     EXPECT_EQ(ReadFileBytes(InNotes(L"h.note")), SerializeNote(MakeNote("h", "after")));
     // Left behind, the older text would come back at the next start if the clocks disagreed.
@@ -179,14 +183,7 @@ TEST_F(NoteStoreTest, AfterRecoveryTheNextSaveStillRemovesEveryOlderPendingText)
     ASSERT_TRUE(FileExists(InNotes(L"kept.note.tmp")));
     // Left by a save that had to wait, after recovery.
     ASSERT_TRUE(store_.SaveNote(MakeNote("h", "before")));
-    {
-        HeldTarget held;
-        Hold(store_, held, InNotes(L"h.note"), FILE_SHARE_READ);
-        ASSERT_TRUE(held.handle);
-        EXPECT_FALSE(store_.SaveNote(MakeNote("h", "held back")));
-        store_.SetRetryPause(nullptr, nullptr);
-        ASSERT_TRUE(FileExists(InNotes(L"h.note.tmp")));
-    }
+    SaveWhileHeld(store_, InNotes(L"h.note"), MakeNote("h", "held back"));
 
     for (const char* id : {"kept", "h"}) {
         SCOPED_TRACE(id);
