@@ -3,6 +3,8 @@
 #include <chrono>
 #include <new>
 
+#include "platform/detached_thread.h"
+
 namespace dj {
 
 namespace {
@@ -84,9 +86,12 @@ void StartQueryRun(const std::shared_ptr<RunnerCore>& core, const std::shared_pt
         std::lock_guard<std::mutex> guard(core->tableLock);
         core->running[task->id] = task;
     }
+    bool started = false;
     try {
-        std::thread(QueryThread, core, task).detach();
-    } catch (...) {
+        started = StartDetachedThread([core, task] { QueryThread(core, task); });
+    } catch (const std::bad_alloc&) {
+    }
+    if (!started) {
         {
             std::lock_guard<std::mutex> guard(core->tableLock);
             auto found = core->running.find(task->id);

@@ -1,9 +1,9 @@
 #include <algorithm>
 #include <memory>
 #include <new>
-#include <thread>
 
 #include "host/runner_task.h"
+#include "platform/detached_thread.h"
 
 namespace dj {
 
@@ -51,9 +51,8 @@ void WatchTimeout(std::shared_ptr<RunTask> task) {
 
 bool StartTimeoutWatcher(const std::shared_ptr<RunTask>& task) {
     try {
-        std::thread(WatchTimeout, task).detach();
-        return true;
-    } catch (...) {
+        return StartDetachedThread([task] { WatchTimeout(task); });
+    } catch (const std::bad_alloc&) {
         return false;
     }
 }

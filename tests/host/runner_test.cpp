@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <string>
@@ -13,6 +14,8 @@
 #include <vector>
 
 #include "host/runner.h"
+#include "platform/detached_thread.h"
+#include "platform/unique_handle.h"
 #include "runner_test_window.h"
 #include "support/temp_folder.h"
 #include "support/test_paths.h"
@@ -414,6 +417,38 @@ TEST_F(RunnerTest, StressEveryRunGetsExactlyOneResult) {
     }
     EXPECT_EQ(seen.size(), kTotal);
     for (const auto& [id, count] : seen) EXPECT_EQ(count, 1) << std::string(id.begin(), id.end());
+}
+
+// The query lane and the time-out watchers start a thread per run: a run whose thread never got going
+// would never be answered.
+TEST(DetachedThread, EveryPieceOfWorkStartedFromSeveralThreadsAtOnceRuns) {
+    constexpr int kThreads = 4;
+    constexpr int kPerThread = 1000;
+    constexpr int kTotal = kThreads * kPerThread;
+    // Shared with work that may outlive a failed test.
+    struct Count {
+        std::atomic<int> ran{0};
+        UniqueHandle all{::CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    };
+    const auto count = std::make_shared<Count>();
+    ASSERT_TRUE(count->all);
+    std::atomic<int> refused{0};
+    std::vector<std::thread> starters;
+    for (int t = 0; t < kThreads; ++t) {
+        starters.emplace_back([&] {
+            for (int i = 0; i < kPerThread; ++i) {
+                const bool started = StartDetachedThread([count] {
+                    ::Sleep(1);
+                    if (count->ran.fetch_add(1) + 1 == kTotal) ::SetEvent(count->all.Get());
+                });
+                if (!started) ++refused;
+            }
+        });
+    }
+    for (auto& starter : starters) starter.join();
+    ASSERT_EQ(refused.load(), 0);
+    EXPECT_EQ(::WaitForSingleObject(count->all.Get(), 60000), WAIT_OBJECT_0);
+    EXPECT_EQ(count->ran.load(), kTotal);
 }
 
 }  // namespace
