@@ -19,6 +19,10 @@ constexpr std::wstring_view kNoteExtension = L".note";
 // it in place, while a ".part" file may have been cut short by a crash or a power cut and is removed.
 constexpr std::wstring_view kTempExtension = L".tmp";
 constexpr std::wstring_view kPartialExtension = L".part";
+// The ".part" files live in a hidden folder of their own inside the notes folder: under Wine, creating a
+// name a folder lacks scans the whole folder, which made every save of a store of thousands of notes cost
+// milliseconds more. Renaming from it stays atomic, as both folders are on one volume.
+constexpr std::wstring_view kSavingFolderName = L".saving";
 
 // Pauses between rename attempts while another program holds the note file: ten attempts, about a quarter
 // second in all, long enough for an indexer or virus scanner to let go, short enough not to stall the UI.
@@ -85,6 +89,16 @@ void ListFolder(const std::wstring& folder, std::vector<NoteRecord>& notes) {
     notes = std::move(unique);
 }
 
+// True when the folder is there to write in; a folder made here is hidden, as it holds nothing of the user's.
+bool MakeHiddenFolder(const std::wstring& path) {
+    if (::CreateDirectoryW(path.c_str(), nullptr)) {
+        ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_HIDDEN);
+        return true;
+    }
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 bool CreateFolder(const std::wstring& path) {
     if (::CreateDirectoryW(path.c_str(), nullptr)) return true;
     const DWORD error = ::GetLastError();
@@ -119,14 +133,19 @@ bool FinishSavedTemp(const std::wstring& folder, std::wstring_view name, std::ws
     return FinishPendingSave(temp, folder + L"\\" + std::wstring(targetName));
 }
 
+// Writes that never completed: nobody acknowledged them, nothing may replace a note with them.
+void RemoveUnfinishedWrites(const std::wstring& folder) {
+    ForEachFile(folder, L"*.note.part", [&](std::wstring_view name) {
+        ::DeleteFileW((folder + L"\\" + std::wstring(name)).c_str());
+    });
+}
+
 // leftOver, when given, receives the id of every pending save file that stays where it is.
 int RecoverFolder(const std::wstring& folder, std::set<std::string>* leftOver) {
     int recovered = 0;
     std::string bytes;
-    // Writes that never completed: nobody acknowledged them, nothing may replace a note with them.
-    ForEachFile(folder, L"*.note.part", [&](std::wstring_view name) {
-        ::DeleteFileW((folder + L"\\" + std::wstring(name)).c_str());
-    });
+    // Stores of earlier versions wrote them beside the notes.
+    RemoveUnfinishedWrites(folder);
     ForEachFile(folder, L"*.tmp", [&](std::wstring_view name) {
         if (name.size() <= kTempExtension.size()) return;
         const std::wstring_view targetName = name.substr(0, name.size() - kTempExtension.size());
@@ -178,6 +197,7 @@ NoteStore::NoteStore(std::wstring_view baseFolder) {
     while (!base.empty() && (base.back() == L'\\' || base.back() == L'/')) base.pop_back();
     notesFolder_ = base + L"\\notes";
     trashFolder_ = notesFolder_ + L"\\trash";
+    savingFolder_ = notesFolder_ + L"\\" + std::wstring(kSavingFolderName);
 }
 
 bool NoteStore::PrepareFolders() const {
@@ -187,6 +207,7 @@ bool NoteStore::PrepareFolders() const {
 }
 
 int NoteStore::RecoverTempFiles() const {
+    RemoveUnfinishedWrites(savingFolder_);
     const int recovered = RecoverFolder(trashFolder_, nullptr) + RecoverFolder(notesFolder_, &pendingSaves_);
     pendingSavesKnown_ = true;
     return recovered;
@@ -213,11 +234,11 @@ bool NoteStore::SaveNote(const NoteRecord& record) const {
 bool NoteStore::WriteNote(const NoteRecord& record) const {
     const std::wstring target = NotePath(notesFolder_, record.id);
     const std::wstring temp = target + std::wstring(kTempExtension);
-    const std::wstring partial = target + std::wstring(kPartialExtension);
     const std::string bytes = SerializeNote(record);
     // A file the store could not read back would vanish from every listing.
     if (bytes.size() > kMaxNoteFileBytes) return false;
-    if (!WriteFlushedFile(partial, bytes)) return false;
+    const std::wstring partial = WritePartialFile(record.id, bytes);
+    if (partial.empty()) return false;
     // Complete and on the disk: straight into place when nobody holds the note file, one rename instead of
     // two on every save.
     switch (TryReplaceFile(partial, target)) {
@@ -247,6 +268,19 @@ bool NoteStore::WriteNote(const NoteRecord& record) const {
     if (outcome == RenameOutcome::Failed) ::DeleteFileW(temp.c_str());
     pendingSaves_.erase(record.id);
     return outcome == RenameOutcome::Done;
+}
+
+std::wstring NoteStore::WritePartialFile(std::string_view id, const std::string& bytes) const {
+    const std::wstring name = WidenId(id) + std::wstring(kNoteExtension) + std::wstring(kPartialExtension);
+    if (!savingFolderReady_) savingFolderReady_ = MakeHiddenFolder(savingFolder_);
+    if (savingFolderReady_) {
+        std::wstring path = savingFolder_ + L"\\" + name;
+        if (WriteFlushedFile(path, bytes)) return path;
+        // Removed or made unwritable meanwhile: this save writes beside the note, the next one tries anew.
+        savingFolderReady_ = false;
+    }
+    std::wstring path = notesFolder_ + L"\\" + name;
+    return WriteFlushedFile(path, bytes) ? path : std::wstring();
 }
 
 bool NoteStore::MoveToTrash(std::string_view id) const {

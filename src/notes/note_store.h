@@ -1,7 +1,7 @@
 #pragma once
-// The notes on disk: one file per note in base\notes, trashed notes in base\notes\trash. No cache: every
-// listing reads the folders again, so they are the only truth. Used on the engine thread only; the id counter
-// is the one value shared between threads.
+// The notes on disk: one file per note in base\notes, trashed notes in base\notes\trash, saves being written
+// in base\notes\.saving. No cache: every listing reads the folders again, so they are the only truth. Used on
+// the engine thread only; the id counter is the one value shared between threads.
 #include <cstdint>
 #include <functional>
 #include <set>
@@ -96,12 +96,17 @@ class NoteStore {
 
   private:
     bool WriteNote(const NoteRecord& record) const;
+    // Writes and flushes the text of a save that is not in place yet; its path, or empty on failure.
+    std::wstring WritePartialFile(std::string_view id, const std::string& bytes) const;
     bool MoveNoteToTrash(std::string_view id) const;
     // Removes the pending save file of id, unless the store knows there is none.
     void RemovePendingSave(std::string_view id) const;
 
     std::wstring notesFolder_;
     std::wstring trashFolder_;
+    // Where saves write before their text is complete (see WritePartialFile); made at the first save.
+    std::wstring savingFolder_;
+    mutable bool savingFolderReady_ = false;
     // Ids whose pending save file (".tmp") lies in the notes folder: left by recovery or by a save that had
     // to wait. New ids are checked against these instead of the disk when their owner knows the note files.
     mutable std::set<std::string> pendingSaves_;

@@ -347,7 +347,7 @@ class Machine:
     def stray_files(self):
         """Anything in the notes folders that is not a note file (temporary or partial saves)."""
         stray = []
-        for folder in (self.notes, os.path.join(self.notes, "trash")):
+        for folder in (self.notes, os.path.join(self.notes, "trash"), os.path.join(self.notes, ".saving")):
             if not os.path.isdir(folder):
                 continue
             for name in os.listdir(folder):

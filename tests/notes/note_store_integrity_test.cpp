@@ -23,13 +23,62 @@ TEST_F(NoteStoreTest, RecoveryRemovesUnfinishedWritesAndNeverPromotesThem) {
     ASSERT_TRUE(WriteFileBytes(InNotes(L"n.note.part"), newer.substr(0, newer.size() / 2)));
     ASSERT_TRUE(WriteFileBytes(InNotes(L"m.note.part"), ""));
     ASSERT_TRUE(WriteFileBytes(InTrash(L"t.note.part"), newer));
+    ASSERT_TRUE(WriteFileBytes(InSaving(L"s.note.part"), newer));
+    ASSERT_TRUE(WriteFileBytes(InSaving(L"n.note.part"), newer));
     EXPECT_EQ(store_.RecoverTempFiles(), 0);
     EXPECT_EQ(ReadFileBytes(InNotes(L"n.note")), SerializeNote(MakeNote("n", "acknowledged")));
-    EXPECT_FALSE(FileExists(InNotes(L"n.note.part")));
-    EXPECT_FALSE(FileExists(InNotes(L"m.note.part")));
+    EXPECT_FALSE(PartialFileExists(L"n.note"));
+    EXPECT_FALSE(PartialFileExists(L"m.note"));
     EXPECT_FALSE(FileExists(InNotes(L"m.note")));
     EXPECT_FALSE(FileExists(InTrash(L"t.note.part")));
     EXPECT_FALSE(FileExists(InTrash(L"t.note")));
+    EXPECT_FALSE(PartialFileExists(L"s.note"));
+    EXPECT_FALSE(FileExists(InNotes(L"s.note")));
+}
+
+// The unfinished writes have a hidden folder of their own; whatever becomes of it, saves go on and leave
+// nothing behind.
+TEST_F(NoteStoreTest, SavesGoOnWhateverBecomesOfTheFolderOfUnfinishedWrites) {
+    struct Case {
+        const char* name;
+        void (*change)(const std::wstring& savingFolder);
+        bool folderAfterwards;  // the saves write through the folder again
+    };
+    const Case cases[] = {
+        {"left alone", [](const std::wstring&) {}, true},
+        {"removed while the store runs",
+         [](const std::wstring& folder) { ASSERT_TRUE(::RemoveDirectoryW(folder.c_str())); }, true},
+        {"a file in its place",
+         [](const std::wstring& folder) {
+             ASSERT_TRUE(::RemoveDirectoryW(folder.c_str()));
+             ASSERT_TRUE(WriteFileBytes(folder, "not a folder"));
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Each case starts as a new store does: with no such folder yet.
+        const std::wstring folder = InNotes(L".saving");
+        ::DeleteFileW(folder.c_str());
+        ::RemoveDirectoryW(folder.c_str());
+        NoteStore store(base_.Path());
+        ASSERT_TRUE(store.SaveNote(MakeNote("w", "first")));
+        const DWORD attributes = ::GetFileAttributesW(folder.c_str());
+        ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES);
+        EXPECT_TRUE(attributes & FILE_ATTRIBUTE_DIRECTORY);
+        EXPECT_TRUE(attributes & FILE_ATTRIBUTE_HIDDEN);
+
+        c.change(folder);
+        ASSERT_TRUE(store.SaveNote(MakeNote("w", "second")));
+        ASSERT_TRUE(store.SaveNote(MakeNote("w", "third")));
+        EXPECT_EQ(ReadFileBytes(InNotes(L"w.note")), SerializeNote(MakeNote("w", "third")));
+        EXPECT_FALSE(PartialFileExists(L"w.note"));
+        const DWORD after = ::GetFileAttributesW(folder.c_str());
+        EXPECT_EQ(after != INVALID_FILE_ATTRIBUTES && (after & FILE_ATTRIBUTE_DIRECTORY), c.folderAfterwards);
+        std::vector<NoteRecord> notes;
+        store.ListNotes(notes);
+        EXPECT_EQ(IdsOf(notes), std::vector<std::string>{"w"});
+    }
 }
 
 TEST_F(NoteStoreTest, AFailedSaveCanBeTakenBackWhole) {
@@ -40,7 +89,7 @@ TEST_F(NoteStoreTest, AFailedSaveCanBeTakenBackWhole) {
         ASSERT_TRUE(held);
         store_.SetRetryPause([](void*, int, unsigned) {}, nullptr);
         EXPECT_FALSE(store_.SaveNote(MakeNote("h", "after")));
-        EXPECT_FALSE(FileExists(InNotes(L"h.note.part")));
+        EXPECT_FALSE(PartialFileExists(L"h.note"));
         store_.DiscardPendingSave("h");
     }
     EXPECT_FALSE(FileExists(InNotes(L"h.note.tmp")));
@@ -53,7 +102,7 @@ TEST_F(NoteStoreTest, NoteTooLargeToReadBackIsRefused) {
     EXPECT_FALSE(store_.SaveNote(big));
     EXPECT_FALSE(FileExists(InNotes(L"big.note")));
     EXPECT_FALSE(FileExists(InNotes(L"big.note.tmp")));
-    EXPECT_FALSE(FileExists(InNotes(L"big.note.part")));
+    EXPECT_FALSE(PartialFileExists(L"big.note"));
     // Just below the limit once written: saved and listed.
     NoteRecord fits = MakeNote("fits", "");
     fits.body.assign(kMaxNoteFileBytes - SerializeNote(fits).size(), 'y');

@@ -168,7 +168,7 @@ TEST_F(NoteStoreTest, ANewerSaveOutdatesTheTemporaryFileOfOneThatHadToWait) {
     EXPECT_EQ(ReadFileBytes(InNotes(L"h.note")), SerializeNote(MakeNote("h", "after")));
     // Left behind, the older text would come back at the next start if the clocks disagreed.
     EXPECT_FALSE(FileExists(InNotes(L"h.note.tmp")));
-    EXPECT_FALSE(FileExists(InNotes(L"h.note.part")));
+    EXPECT_FALSE(PartialFileExists(L"h.note"));
     EXPECT_EQ(store_.RecoverTempFiles(), 0);
     EXPECT_EQ(ReadFileBytes(InNotes(L"h.note")), SerializeNote(MakeNote("h", "after")));
 }
@@ -191,7 +191,7 @@ TEST_F(NoteStoreTest, AfterRecoveryTheNextSaveStillRemovesEveryOlderPendingText)
         ASSERT_TRUE(store_.SaveNote(MakeNote(id, "latest")));
         EXPECT_EQ(ReadFileBytes(InNotes(name + L".note")), SerializeNote(MakeNote(id, "latest")));
         EXPECT_FALSE(FileExists(InNotes(name + L".note.tmp")));
-        EXPECT_FALSE(FileExists(InNotes(name + L".note.part")));
+        EXPECT_FALSE(PartialFileExists(name + L".note"));
     }
     EXPECT_EQ(store_.RecoverTempFiles(), 0);
     EXPECT_EQ(ReadFileBytes(InNotes(L"kept.note")), SerializeNote(MakeNote("kept", "latest")));

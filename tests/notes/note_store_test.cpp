@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <thread>
 
@@ -147,7 +148,10 @@ TEST_F(NoteStoreTest, SaveReplacesTheFileAtomicallyAndLeavesNoTemporaryFile) {
     ASSERT_TRUE(store_.SaveNote(note));
     EXPECT_EQ(ReadFileBytes(InNotes(L"n.note")), SerializeNote(note));
     EXPECT_FALSE(FileExists(InNotes(L"n.note.tmp")));
-    EXPECT_EQ(EnumerationOrder(store_.NotesFolder(), L"*").size(), 4u);  // ".", "..", trash, n.note
+    std::vector<std::wstring> names = EnumerationOrder(store_.NotesFolder(), L"*");
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::wstring>{L".", L"..", L".saving", L"n.note", L"trash"}));
+    EXPECT_EQ(EnumerationOrder(InNotes(L".saving"), L"*").size(), 2u);  // ".", ".."
 
     std::vector<NoteRecord> notes;
     ASSERT_TRUE(store_.ListNotes(notes));

@@ -40,6 +40,11 @@ class NoteStoreTest : public ::testing::Test {
 
     std::wstring InNotes(const std::wstring& name) const { return store_.NotesFolder() + L"\\" + name; }
     std::wstring InTrash(const std::wstring& name) const { return store_.TrashFolder() + L"\\" + name; }
+    std::wstring InSaving(const std::wstring& name) const { return InNotes(L".saving\\" + name); }
+    // The unfinished write of a save, wherever the store put it.
+    bool PartialFileExists(const std::wstring& noteName) const {
+        return FileExists(InSaving(noteName + L".part")) || FileExists(InNotes(noteName + L".part"));
+    }
 
     TempFolder base_{L"notes"};
     NoteStore store_{base_.Path()};
