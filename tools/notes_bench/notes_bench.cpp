@@ -1,6 +1,6 @@
 // Prints, in one run: listing 1,000 and 10,000 notes against bare reading of the same files (the ratio is
-// the figure), and the median time of one save with its flush. Usage: notes_bench [folder]
-// (default: a new folder under the temporary folder, removed afterwards).
+// the figure), and the median time of one save with its flush in stores of 1, 1,001 and 10,001 notes. Usage:
+// notes_bench [folder] (default: a new folder under the temporary folder, removed afterwards).
 #include <windows.h>
 
 #include <cstdio>
@@ -122,12 +122,14 @@ bool MeasureListing(const std::wstring& base, int count, int rounds) {
     return true;
 }
 
-bool MeasureSave(const std::wstring& base, int rounds) {
-    const std::wstring folder = base + L"\\save";
+// One note saved again and again in a store whose notes folder holds `others` notes besides it: a save must
+// cost the same whatever the size of the store.
+bool MeasureSave(const std::wstring& folder, int others, int rounds) {
     ::CreateDirectoryW(folder.c_str(), nullptr);
     const NoteStore store(folder);
-    if (!store.PrepareFolders()) return false;
-    NoteRecord note = SampleNote(0);
+    // As the engine starts: after recovery the store knows every pending save.
+    if (!store.PrepareFolders() || store.RecoverTempFiles() != 0) return false;
+    NoteRecord note = SampleNote(others);
     std::vector<double> times;
     for (int round = 0; round < rounds; ++round) {
         note.body[0] = static_cast<char>('A' + round % 26);
@@ -135,8 +137,10 @@ bool MeasureSave(const std::wstring& base, int rounds) {
         if (!store.SaveNote(note)) return false;
         times.push_back(NowMs() - start);
     }
-    std::printf("save one note (%zu bytes, flushed, replacing): median %.3f ms, p90 %.3f ms (%d saves)\n",
-                dj::SerializeNote(note).size(), Median(times), dj::bench::Percentile90(times), rounds);
+    std::printf(
+        "save one note (%zu bytes, flushed, replacing) beside %5d others: median %.3f ms, p90 %.3f ms (%d "
+        "saves)\n",
+        dj::SerializeNote(note).size(), others, Median(times), dj::bench::Percentile90(times), rounds);
     return true;
 }
 
@@ -154,7 +158,10 @@ int wmain(int argc, wchar_t** argv) {
         own = true;
     }
     ::CreateDirectoryW(base.c_str(), nullptr);
-    const bool ok = MeasureListing(base, 1000, 9) && MeasureListing(base, 10000, 5) && MeasureSave(base, 201);
+    // The saves run in the listing's folders, which hold 1,000 and 10,000 notes by then.
+    const bool ok = MeasureListing(base, 1000, 9) && MeasureListing(base, 10000, 5) &&
+                    MeasureSave(base + L"\\save", 0, 201) && MeasureSave(base + L"\\list1000", 1000, 201) &&
+                    MeasureSave(base + L"\\list10000", 10000, 201);
     if (own) RemoveFolderTree(base);
     return ok ? 0 : 1;
 }
