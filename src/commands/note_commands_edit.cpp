@@ -96,7 +96,7 @@ void RunUpdateCommand(const ApiEnvelope& request, CommandResult& result) {
     if (window) {
         ApplyNoteRecord(*window, note, false);
         ApplyNotePlace(*window);
-        ::KillTimer(window->window, kNoteSaveTimerId);
+        CancelAutosave(*window);
     }
     PushChangedEvent();
 

@@ -289,7 +289,7 @@ class NoteSync final : public NoteStoreObserver {
         r.created = outside.created;
         RefreshNoteBrushes(window);
         ApplyNoteZOrder(window);
-        ::SetLayeredWindowAttributes(window.window, 0, static_cast<BYTE>(r.alpha & 0xFF), LWA_ALPHA);
+        ApplyNoteAlpha(window);
     }
 
     // The window shows the new text and header; its roll-up stays as the window shows it, as for an update.
@@ -298,7 +298,7 @@ class NoteSync final : public NoteStoreObserver {
         taken.rollup = window.record.rollup;
         ApplyNoteRecord(window, taken, false);
         // Setting the text counts as typing for the autosave: nothing new to save.
-        ::KillTimer(window.window, kNoteSaveTimerId);
+        CancelAutosave(window);
         if (taken.rollup) {
             ::SetWindowPos(window.window, nullptr, taken.x, taken.y, 0, 0,
                            SWP_NOACTIVATE | SWP_NOZORDER | SWP_NOSIZE);

@@ -1,5 +1,8 @@
 #include "notes/note_file_io.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "notes/note_store.h"
 #include "platform/unique_handle.h"
 
@@ -26,16 +29,18 @@ bool ReadNoteFile(const std::wstring& path, std::string& bytes) {
     return true;
 }
 
-bool WriteFlushedFile(const std::wstring& path, const std::string& bytes) {
+bool WriteFlushedFile(const std::wstring& path, const std::string& bytes, UniqueFile* keepOpen) {
     bool written = false;
     {
-        UniqueFile file(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+        const DWORD access = keepOpen ? GENERIC_WRITE | DELETE : GENERIC_WRITE;
+        UniqueFile file(
+            ::CreateFileW(path.c_str(), access, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!file) return false;  // nothing was created, nothing to remove
         DWORD count = 0;
         written = bytes.size() <= MAXDWORD &&
                   ::WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &count, nullptr) &&
                   count == bytes.size() && ::FlushFileBuffers(file.Get());
+        if (written && keepOpen) *keepOpen = std::move(file);
     }
     if (!written) ::DeleteFileW(path.c_str());
     return written;
@@ -48,14 +53,35 @@ bool IsBusyError(DWORD error) {
            error == ERROR_LOCK_VIOLATION || error == ERROR_UNABLE_TO_REMOVE_REPLACED;
 }
 
-}  // namespace
+// A name without its folder would rename the file within its own folder.
+bool IsAbsolutePath(const std::wstring& path) {
+    return (path.size() > 2 && path[1] == L':' && (path[2] == L'\\' || path[2] == L'/')) ||
+           path.rfind(L"\\\\", 0) == 0;
+}
 
-RenameOutcome TryReplaceFile(const std::wstring& source, const std::wstring& target) {
-    if (::MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        return RenameOutcome::Done;
+// The rename of an open file onto target, replacing it.
+bool RenameOpenFile(HANDLE file, const std::wstring& target) {
+    if (!IsAbsolutePath(target)) {
+        ::SetLastError(ERROR_INVALID_PARAMETER);
+        return false;
     }
-    const DWORD moveError = ::GetLastError();
-    if (!IsBusyError(moveError)) return RenameOutcome::Failed;
+    const size_t nameBytes = target.size() * sizeof(wchar_t);
+    if (nameBytes > MAXDWORD - sizeof(FILE_RENAME_INFO)) return false;
+    // FILE_RENAME_INFO ends in a one-unit name array: room for the whole name and its terminator, aligned
+    // for the handle inside.
+    const size_t bytes = sizeof(FILE_RENAME_INFO) + nameBytes;
+    std::vector<unsigned long long> storage((bytes + sizeof(unsigned long long) - 1) / sizeof(unsigned long long),
+                                            0);
+    auto* info = reinterpret_cast<FILE_RENAME_INFO*>(storage.data());
+    info->ReplaceIfExists = TRUE;
+    info->RootDirectory = nullptr;
+    info->FileNameLength = static_cast<DWORD>(nameBytes);
+    std::copy(target.begin(), target.end(), info->FileName);
+    return ::SetFileInformationByHandle(file, FileRenameInfo, info, static_cast<DWORD>(bytes)) != 0;
+}
+
+// ReplaceFileW swaps the files where a reader holds the target open with delete sharing.
+RenameOutcome ReplaceHeldTarget(const std::wstring& source, const std::wstring& target) {
     // A reader that opened the target with delete sharing (indexers, sync tools) makes the rename fail with
     // access denied on older Windows and under Wine, while ReplaceFileW swaps the files all the same. It
     // needs absolute paths, which the store's are.
@@ -64,6 +90,29 @@ RenameOutcome TryReplaceFile(const std::wstring& source, const std::wstring& tar
         return RenameOutcome::Done;
     }
     return RenameOutcome::Busy;
+}
+
+}  // namespace
+
+RenameOutcome TryReplaceFile(const std::wstring& source, const std::wstring& target) {
+    if (::MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        return RenameOutcome::Done;
+    }
+    if (!IsBusyError(::GetLastError())) return RenameOutcome::Failed;
+    return ReplaceHeldTarget(source, target);
+}
+
+RenameOutcome TryReplaceFile(UniqueFile& openSource, const std::wstring& source, const std::wstring& target) {
+    // Within one volume, as here, a rename is what MoveFileExW does too, after opening the file again and
+    // looking at both names: under Wine those steps cost as much as the rename itself.
+    const bool renamed = openSource && RenameOpenFile(openSource.Get(), target);
+    const DWORD error = renamed ? ERROR_SUCCESS : ::GetLastError();
+    openSource.Reset();
+    if (renamed) return RenameOutcome::Done;
+    if (IsBusyError(error)) return ReplaceHeldTarget(source, target);
+    // Whatever else kept the handle's rename from working (an older system, a file system without it), the
+    // rename by name may still do.
+    return TryReplaceFile(source, target);
 }
 
 }  // namespace dj

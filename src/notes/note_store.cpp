@@ -237,11 +237,12 @@ bool NoteStore::WriteNote(const NoteRecord& record) const {
     const std::string bytes = SerializeNote(record);
     // A file the store could not read back would vanish from every listing.
     if (bytes.size() > kMaxNoteFileBytes) return false;
-    const std::wstring partial = WritePartialFile(record.id, bytes);
+    UniqueFile written;
+    const std::wstring partial = WritePartialFile(record.id, bytes, written);
     if (partial.empty()) return false;
     // Complete and on the disk: straight into place when nobody holds the note file, one rename instead of
     // two on every save.
-    switch (TryReplaceFile(partial, target)) {
+    switch (TryReplaceFile(written, partial, target)) {
         case RenameOutcome::Done:
             // A save that had to wait, or a crash, may have left an older text in a temporary file.
             RemovePendingSave(record.id);
@@ -270,17 +271,18 @@ bool NoteStore::WriteNote(const NoteRecord& record) const {
     return outcome == RenameOutcome::Done;
 }
 
-std::wstring NoteStore::WritePartialFile(std::string_view id, const std::string& bytes) const {
+std::wstring NoteStore::WritePartialFile(std::string_view id, const std::string& bytes,
+                                        UniqueFile& written) const {
     const std::wstring name = WidenId(id) + std::wstring(kNoteExtension) + std::wstring(kPartialExtension);
     if (!savingFolderReady_) savingFolderReady_ = MakeHiddenFolder(savingFolder_);
     if (savingFolderReady_) {
         std::wstring path = savingFolder_ + L"\\" + name;
-        if (WriteFlushedFile(path, bytes)) return path;
+        if (WriteFlushedFile(path, bytes, &written)) return path;
         // Removed or made unwritable meanwhile: this save writes beside the note, the next one tries anew.
         savingFolderReady_ = false;
     }
     std::wstring path = notesFolder_ + L"\\" + name;
-    return WriteFlushedFile(path, bytes) ? path : std::wstring();
+    return WriteFlushedFile(path, bytes, &written) ? path : std::wstring();
 }
 
 bool NoteStore::MoveToTrash(std::string_view id) const {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "notes/note_record.h"
+#include "platform/unique_handle.h"
 
 namespace dj {
 
@@ -96,8 +97,9 @@ class NoteStore {
 
   private:
     bool WriteNote(const NoteRecord& record) const;
-    // Writes and flushes the text of a save that is not in place yet; its path, or empty on failure.
-    std::wstring WritePartialFile(std::string_view id, const std::string& bytes) const;
+    // Writes and flushes the text of a save that is not in place yet; its path, or empty on failure. written
+    // receives the file, still open for its rename.
+    std::wstring WritePartialFile(std::string_view id, const std::string& bytes, UniqueFile& written) const;
     bool MoveNoteToTrash(std::string_view id) const;
     // Removes the pending save file of id, unless the store knows there is none.
     void RemovePendingSave(std::string_view id) const;

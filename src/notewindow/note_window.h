@@ -49,6 +49,11 @@ struct NoteWindow {
     std::wstring shownText;
     NoteSaveTrouble saveTrouble = NoteSaveTrouble::None;
     bool creating = false;  // inside CreateWindowExW
+    // The pause before an autosave (kNoteSaveTimerId) is running. Known here, as stopping a timer that is not
+    // there still costs a call to the Wine server.
+    bool autosavePending = false;
+    // The opacity the window was last given (-1: none yet); asking the window costs a server call too.
+    int shownAlpha = -1;
     bool dragging = false;
     bool resizing = false;
     int unrolledHeight = 240;  // the height an unroll returns to
@@ -88,6 +93,8 @@ void ApplyNotePlace(NoteWindow& note);
 // edit's text.
 std::string CurrentNoteText(const NoteWindow& note);
 void ApplyNoteZOrder(const NoteWindow& note);
+// Gives the window its record's opacity unless it shows that already.
+void ApplyNoteAlpha(NoteWindow& note);
 void RefreshNoteBrushes(NoteWindow& note);
 std::wstring NoteCaptionTitle(const NoteWindow& note);
 
@@ -98,6 +105,8 @@ void PaintNoteWindow(const NoteWindow& note, HDC dc, const RECT& client);
 // already; tells the engine. A failed save keeps the text in the window, marks the caption and tries again.
 // False when the note's file does not hold the window's note now.
 bool SaveNoteWindow(NoteWindow& note);
+// Stops the pause before an autosave, if one runs: the text it would save has been saved or replaced.
+void CancelAutosave(NoteWindow& note);
 // Saves, moves the note to the trash and closes the window; a failed move keeps the window open and gives
 // false.
 bool TrashNoteWindow(NoteWindow& note);

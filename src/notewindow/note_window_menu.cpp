@@ -111,7 +111,7 @@ void RunNoteMenuCommand(NoteWindow& note, UINT id) {
     }
     if (const Preset* opacity = FindPreset(kOpacities, std::size(kOpacities), id)) {
         note.record.alpha = static_cast<int>(opacity->value);
-        ::SetLayeredWindowAttributes(note.window, 0, static_cast<BYTE>(note.record.alpha), LWA_ALPHA);
+        ApplyNoteAlpha(note);
         SaveNoteWindow(note);
         return;
     }

@@ -129,7 +129,7 @@ LRESULT OnNoteCreate(NoteWindow& note) {
         reinterpret_cast<HMENU>(static_cast<INT_PTR>(kNoteEditId)), NoteWindowInstance(), nullptr);
     if (note.edit) ::SendMessageW(note.edit, WM_SETFONT, reinterpret_cast<WPARAM>(note.textFont.Get()), TRUE);
     SetEditText(note);
-    ::SetLayeredWindowAttributes(note.window, 0, static_cast<BYTE>(note.record.alpha), LWA_ALPHA);
+    ApplyNoteAlpha(note);
     // Created on top of every window already; only a note that does not stay on top leaves that band.
     if (!note.record.top) ApplyNoteZOrder(note);
     ::SetWindowTextW(note.window, NoteCaptionTitle(note).c_str());
@@ -194,6 +194,12 @@ void ApplyNoteZOrder(const NoteWindow& note) {
                    SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE);
 }
 
+void ApplyNoteAlpha(NoteWindow& note) {
+    const int alpha = note.record.alpha & 0xFF;
+    if (alpha == note.shownAlpha) return;
+    if (::SetLayeredWindowAttributes(note.window, 0, static_cast<BYTE>(alpha), LWA_ALPHA)) note.shownAlpha = alpha;
+}
+
 void RefreshNoteBrushes(NoteWindow& note) {
     CreateNoteBrushes(note);  // the old brushes are deleted as they are replaced
     ::InvalidateRect(note.window, nullptr, TRUE);
@@ -223,13 +229,7 @@ void RefreshNoteLook(NoteWindow& note, const NoteRecord& before) {
     if (note.record.color != before.color) RefreshNoteBrushes(note);
     const bool topmost = (::GetWindowLongPtrW(note.window, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
     if (topmost != note.record.top) ApplyNoteZOrder(note);
-    const BYTE alpha = static_cast<BYTE>(note.record.alpha & 0xFF);
-    BYTE shownAlpha = 0;
-    DWORD flags = 0;
-    if (!::GetLayeredWindowAttributes(note.window, nullptr, &shownAlpha, &flags) || !(flags & LWA_ALPHA) ||
-        shownAlpha != alpha) {
-        ::SetLayeredWindowAttributes(note.window, 0, alpha, LWA_ALPHA);
-    }
+    ApplyNoteAlpha(note);
     const std::wstring title = NoteCaptionTitle(note);
     const bool sameTitle = title == NoteWindowText(note.window);
     if (!sameTitle) ::SetWindowTextW(note.window, title.c_str());

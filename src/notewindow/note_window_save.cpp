@@ -27,6 +27,9 @@ bool NoteFileExists(const NoteStore& store, const std::string& id) {
 
 void SetSaveTrouble(NoteWindow& note, NoteSaveTrouble trouble) {
     if (note.saveTrouble == trouble) return;
+    // The retry timer runs while, and only while, the last save failed; each stop of a timer that is not
+    // there would cost a call to the Wine server on every save.
+    if (note.saveTrouble == NoteSaveTrouble::Failed) ::KillTimer(note.window, kNoteRetryTimerId);
     note.saveTrouble = trouble;
     ::SetWindowTextW(note.window, NoteCaptionTitle(note).c_str());
     ::InvalidateRect(note.window, nullptr, TRUE);
@@ -69,7 +72,6 @@ bool SaveNoteWindow(NoteWindow& note) {
     if (r.created.empty()) r.created = now;
     if (note.stored && SameNote(r, *note.stored) && NoteFileExists(*note.store, r.id)) {
         note.record = std::move(r);
-        ::KillTimer(note.window, kNoteRetryTimerId);
         SetSaveTrouble(note, NoteSaveTrouble::None);
         PostNoteChangeNotice();
         return true;  // the file holds this note already
@@ -78,8 +80,7 @@ bool SaveNoteWindow(NoteWindow& note) {
     note.record = std::move(r);
     if (SerializeNote(note.record).size() > kMaxNoteFileBytes) {
         // The store could not read such a file back: the text stays in the window only, and the caption
-        // says so until the note is short enough again.
-        ::KillTimer(note.window, kNoteRetryTimerId);  // only an edit can help
+        // says so until the note is short enough again; only an edit can help, not a retry.
         SetSaveTrouble(note, NoteSaveTrouble::TooLarge);
         PostNoteChangeNotice();
         return false;
@@ -92,7 +93,6 @@ bool SaveNoteWindow(NoteWindow& note) {
         return false;
     }
     note.stored = note.record;
-    ::KillTimer(note.window, kNoteRetryTimerId);
     SetSaveTrouble(note, NoteSaveTrouble::None);
     PostNoteChangeNotice();
     return true;
@@ -140,7 +140,7 @@ void OnNoteCommand(NoteWindow& note, WPARAM wParam) {
     switch (HIWORD(wParam)) {
         case EN_CHANGE:
             // Typing restarts the pause; the save comes 800 ms after the last change.
-            ::SetTimer(note.window, kNoteSaveTimerId, kNoteSaveDelayMs, nullptr);
+            if (::SetTimer(note.window, kNoteSaveTimerId, kNoteSaveDelayMs, nullptr)) note.autosavePending = true;
             ::SetWindowTextW(note.window, NoteCaptionTitle(note).c_str());
             break;
         case EN_KILLFOCUS:
@@ -154,10 +154,17 @@ void OnNoteCommand(NoteWindow& note, WPARAM wParam) {
 void OnNoteTimer(NoteWindow& note, UINT_PTR id) {
     if (id == kNoteSaveTimerId || id == kNoteRetryTimerId) {
         ::KillTimer(note.window, id);
+        if (id == kNoteSaveTimerId) note.autosavePending = false;
         SaveNoteWindow(note);
     } else if (id == kNoteAlarmTimerId) {
         CheckNoteAlarm(note);
     }
+}
+
+void CancelAutosave(NoteWindow& note) {
+    if (!note.autosavePending) return;
+    ::KillTimer(note.window, kNoteSaveTimerId);
+    note.autosavePending = false;
 }
 
 void OnNoteClose(NoteWindow& note) {

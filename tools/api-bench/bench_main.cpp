@@ -3,7 +3,8 @@
 // when several clients create, list and update notes at once.
 //
 //   api-bench.exe [--rounds N] [--clients C] [--each M]
-//   api-bench.exe --sizes [--rounds N] [--each M]   get, update and list at 100, 1,000 and 10,000 notes
+//   api-bench.exe --sizes [--rounds N] [--each M] [--size S]   get, update and list at 100, 1,000 and 10,000
+//                                                             notes, or at S notes alone
 //   (internal) api-bench.exe --echo <pipe> <response bytes>   a bare echo server
 //   (internal) api-bench.exe --serve <pipe>                   the API server with an instant handler
 #include <windows.h>

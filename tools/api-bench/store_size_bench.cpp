@@ -230,8 +230,14 @@ int StoreSizeMode(const std::vector<std::wstring>& args) {
         "engine answers by store size; medians of %d rounds after 20 warm-up rounds, one connection each,"
         " API and echo in alternation\n",
         rounds);
-    for (const int count : {100, 1000, 10000}) MeasureSize(count, rounds, each);
-    MeasureIndexMemory(10000);
+    // One size alone, for comparing two builds without the minutes the other sizes take.
+    const int only = IntOption(args, L"--size", 0);
+    if (only > 0) {
+        MeasureSize(only, rounds, each);
+    } else {
+        for (const int count : {100, 1000, 10000}) MeasureSize(count, rounds, each);
+        MeasureIndexMemory(10000);
+    }
     ::RegDeleteTreeW(HKEY_CURRENT_USER, kBenchSettingsKey);
     ::RegDeleteKeyW(HKEY_CURRENT_USER, kBenchSettingsKey);
     return 0;
