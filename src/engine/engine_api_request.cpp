@@ -58,13 +58,14 @@ bool SendApiRequestToEngine(const ApiEnvelope& request, CommandResult& result, E
     CountApiRequestHandedOver();
     LARGE_INTEGER handedOver;
     ::QueryPerformanceCounter(&handedOver);
+    const unsigned long long syncTicket = AskNoteSyncRound();
     const EngineHandOverResult handed = HandOverToEngine(
         window,
-        [call, command, handedOver] {
+        [call, command, handedOver, syncTicket] {
             call->StopWaiting();
-            SetRunningRequestHandedOverAt(handedOver.QuadPart);
+            SetRunningRequest(handedOver.QuadPart, syncTicket);
             if (command) command(call->request, call->result);
-            SetRunningRequestHandedOverAt(0);
+            SetRunningRequest(0, 0);
             OfferWaitingWindowsATurn();
         },
         timeoutMs);

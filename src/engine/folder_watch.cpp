@@ -15,24 +15,29 @@ bool FolderWatch::Start(const std::wstring& folder, HWND notifyWindow, UINT noti
         folder.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr));
     if (!directory_) return false;
-    stop_.Reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
-    sync_.Reset(::CreateEventW(nullptr, FALSE, FALSE, nullptr));
-    readDone_.Reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
-    served_.Reset(::CreateEventW(nullptr, FALSE, FALSE, nullptr));
+    if (!stop_) stop_.Reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    if (!sync_) sync_.Reset(::CreateEventW(nullptr, FALSE, FALSE, nullptr));
+    if (!readDone_) readDone_.Reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    if (!served_) served_.Reset(::CreateEventW(nullptr, FALSE, FALSE, nullptr));
     if (!stop_ || !sync_ || !readDone_ || !served_) return false;
+    ::ResetEvent(stop_.Get());
     notifyWindow_ = notifyWindow;
     notifyMessage_ = notifyMessage;
     buffer_.assign((bufferBytes + sizeof(DWORD) - 1) / sizeof(DWORD), 0);
     {
         std::lock_guard<std::mutex> hold(lock_);
         changes_.clear();
-        syncAsked_ = syncServed_ = 0;
         incomplete_ = ended_ = noticePosted_ = false;
     }
+    const auto fail = [this] {
+        std::lock_guard<std::mutex> hold(lock_);
+        ended_ = true;
+        return false;
+    };
     // The first read is issued before Start returns: from here on no change is missed.
     if (!Issue()) {
         directory_.Reset();
-        return false;
+        return fail();
     }
     thread_.Reset(::CreateThread(nullptr, 0, &FolderWatch::ThreadMain, this, 0, nullptr));
     if (!thread_) {
@@ -40,7 +45,7 @@ bool FolderWatch::Start(const std::wstring& folder, HWND notifyWindow, UINT noti
         DWORD ignored = 0;
         ::GetOverlappedResult(directory_.Get(), &overlapped_, &ignored, TRUE);
         directory_.Reset();
-        return false;
+        return fail();
     }
     return true;
 }
@@ -133,17 +138,33 @@ void FolderWatch::Run() {
     ::SetEvent(served_.Get());
 }
 
-bool FolderWatch::Collect(std::vector<FolderChange>& changes, DWORD waitMs) {
-    changes.clear();
+unsigned long long FolderWatch::AskSync() {
     unsigned long long ticket = 0;
     {
         std::lock_guard<std::mutex> hold(lock_);
+        if (ended_) return 0;
+        ticket = ++syncAsked_;
+    }
+    ::SetEvent(sync_.Get());
+    return ticket;
+}
+
+bool FolderWatch::Collect(std::vector<FolderChange>& changes, DWORD waitMs, unsigned long long ticket) {
+    changes.clear();
+    bool ask = false;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
         noticePosted_ = false;
-        if (!ended_) ticket = ++syncAsked_;
+        if (ended_) {
+            ticket = 0;
+        } else if (ticket == 0 || ticket > syncAsked_) {
+            ticket = ++syncAsked_;
+            ask = true;
+        }
     }
     bool answered = false;
     if (ticket != 0) {
-        ::SetEvent(sync_.Get());
+        if (ask) ::SetEvent(sync_.Get());
         const ULONGLONG deadline = ::GetTickCount64() + waitMs;
         for (;;) {
             {
@@ -161,8 +182,19 @@ bool FolderWatch::Collect(std::vector<FolderChange>& changes, DWORD waitMs) {
         }
     }
     std::lock_guard<std::mutex> hold(lock_);
+    return TakeLocked(changes) && answered;
+}
+
+bool FolderWatch::TakeCollected(std::vector<FolderChange>& changes) {
+    changes.clear();
+    std::lock_guard<std::mutex> hold(lock_);
+    noticePosted_ = false;
+    return TakeLocked(changes) && !ended_;
+}
+
+bool FolderWatch::TakeLocked(std::vector<FolderChange>& changes) {
     changes.swap(changes_);
-    const bool complete = answered && !incomplete_;
+    const bool complete = !incomplete_;
     incomplete_ = false;
     return complete;
 }

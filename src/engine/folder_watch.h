@@ -2,7 +2,8 @@
 // Watches a folder and its subfolders for changes of file names, sizes and write times
 // (ReadDirectoryChangesW; Wine maps it to the Linux file notifications) on a thread of its own, and collects
 // the names that changed. The owner is told by a posted message that names are waiting, and takes them with
-// Collect, which first makes sure that every change made before the call has arrived.
+// Collect, which first makes sure that every change made before the call (or before an AskSync whose ticket
+// it is given) has arrived.
 #include <windows.h>
 
 #include <mutex>
@@ -31,11 +32,20 @@ class FolderWatch {
     bool Start(const std::wstring& folder, HWND notifyWindow, UINT notifyMessage, DWORD bufferBytes = 65536);
     void Stop();
 
+    // Any thread: asks the watching thread to take every change that has reached the system by now, and
+    // returns at once with the ticket that Collect waits for; 0 when the watch is not running. Asked as a
+    // request arrives, the round is done while the request travels to the owner.
+    unsigned long long AskSync();
+
     // Moves the changes collected so far into changes, after the watching thread has taken every change
-    // that had reached the system when the call began (at most waitMs). False when the watch cannot vouch
-    // that the changes are complete: it overflowed (too many changes between two reads), it was lost, or
-    // it did not answer in time. Then the caller must look at the whole folder again; the flag is cleared.
-    bool Collect(std::vector<FolderChange>& changes, DWORD waitMs);
+    // that had reached the system when the call began, or when the AskSync of ticket was made (at most
+    // waitMs). False when the watch cannot vouch that the changes are complete: it overflowed (too many
+    // changes between two reads), it was lost, or it did not answer in time. Then the caller must look at
+    // the whole folder again; the flag is cleared.
+    bool Collect(std::vector<FolderChange>& changes, DWORD waitMs, unsigned long long ticket = 0);
+    // The changes collected so far, without a round through the watching thread: what a notice announced.
+    // False as for Collect, but for the round's answer.
+    bool TakeCollected(std::vector<FolderChange>& changes);
 
     bool Watching() const { return thread_.Valid(); }
 
@@ -44,9 +54,13 @@ class FolderWatch {
     void Run();
     bool Issue();
     void TakeCompleted();
+    // Moves changes_ out and clears the overflow flag; true when nothing was lost. lock_ held.
+    bool TakeLocked(std::vector<FolderChange>& changes);
 
     UniqueFile directory_;
     UniqueHandle thread_;
+    // Made by the first Start and kept until the object goes: AskSync may signal sync_ from any thread at
+    // any time, also while the watch restarts (a signal left then is served by the new thread).
     UniqueHandle stop_, sync_, readDone_;
     // Set when the thread has served a sync or ended. An event rather than a condition variable: under Wine
     // each of the latter's steps is a call to the Wine server, and every command waits for a sync.
@@ -58,9 +72,10 @@ class FolderWatch {
 
     std::mutex lock_;
     std::vector<FolderChange> changes_;
+    // Never reset, so that a ticket given out before a restart is served by the next thread.
     unsigned long long syncAsked_ = 0, syncServed_ = 0;
     bool incomplete_ = false;  // overflowed or lost since the last Collect
-    bool ended_ = false;       // the thread has left its loop
+    bool ended_ = true;        // no thread runs its loop
     bool noticePosted_ = false;
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <utility>
 #include <vector>
@@ -38,8 +39,20 @@ constexpr UINT_PTR kQuietTimerId = 0x4E57;
 
 void CALLBACK OnRequestsQuietTimer(HWND window, UINT, UINT_PTR id, DWORD);
 
-// Engine thread: when the API request now running was handed over (performance counter; 0: no request).
+// Engine thread: when the API request now running was handed over (performance counter; 0: no request), and
+// the watch's ticket for the round asked as it arrived.
 LONGLONG g_runningRequestHandedOverAt = 0;
+unsigned long long g_runningRequestSyncTicket = 0;
+
+// The running sync's watch, for the server's threads to ask for rounds; shared, so that a thread holding it
+// never finds it gone.
+std::mutex g_publishedWatchLock;
+std::shared_ptr<FolderWatch> g_publishedWatch;
+
+void PublishWatch(std::shared_ptr<FolderWatch> watch) {
+    std::lock_guard<std::mutex> hold(g_publishedWatchLock);
+    g_publishedWatch = std::move(watch);
+}
 
 LONGLONG PerformanceCounterNow() {
     LARGE_INTEGER now;
@@ -77,17 +90,22 @@ bool HasUnsavedEdit(const NoteWindow& window) {
 class NoteSync final : public NoteStoreObserver {
   public:
     NoteSync(NoteStore& store, HWND engineWindow)
-        : store_(store), index_(store.NotesFolder(), store.TrashFolder()), engineWindow_(engineWindow) {}
+        : store_(store),
+          index_(store.NotesFolder(), store.TrashFolder()),
+          engineWindow_(engineWindow),
+          watch_(std::make_shared<FolderWatch>()) {}
 
     void Start() {
         StartWatch();
         index_.Rebuild(nullptr);
         store_.SetObserver(this);
+        PublishWatch(watch_);
     }
     void Stop() {
+        PublishWatch(nullptr);
         ::KillTimer(engineWindow_, kQuietTimerId);
         store_.SetObserver(nullptr);
-        watch_.Stop();
+        watch_->Stop();
     }
 
     const NoteIndex& Index() const { return index_; }
@@ -136,28 +154,17 @@ class NoteSync final : public NoteStoreObserver {
     int Relistings() const { return relistings_; }
 
     // Every change completed before the moment since (a performance-counter reading; 0: now) is in the index
-    // afterwards. A sync that began after that moment has brought them in already.
-    void Sync(LONGLONG since) {
-        if (syncing_) return;  // a window's save inside a reconciliation: the index is being brought up
+    // afterwards. A sync that began after that moment has brought them in already. ticket: the watch's round
+    // asked at that moment or later (0: ask one now).
+    void Sync(LONGLONG since, unsigned long long ticket) {
         if (since != 0 && lastSyncBegan_ > since) return;
-        syncing_ = true;
         const LONGLONG began = PerformanceCounterNow();
-        std::vector<FolderChange> events;
-        std::vector<NoteFileChange> changes;
-        if (watch_.Watching() && watch_.Collect(events, kCollectWaitMs)) {
-            Apply(events, changes);
-            index_.RefreshUnsettled(changes);
-        } else {
-            // Nothing vouches for the index: the watch overflowed, was lost or did not answer. A new watch
-            // first, so that nothing after the listing is missed.
-            if (!watch_.Watching()) StartWatch();
-            index_.Rebuild(&changes);
-            ++relistings_;
-        }
-        Reconcile(changes);
-        lastSyncBegan_ = began;
-        syncing_ = false;
+        if (BringUp(true, ticket)) lastSyncBegan_ = began;
     }
+
+    // The watch's notice answers no command: what the watch has collected is enough, without a round
+    // through its thread (four calls to the Wine server after every save of ours).
+    void TakeNotice() { BringUp(false, 0); }
 
     void BeforeNoteSave(const NoteRecord& record) override {
         // A version on disk that the index has not seen yet (an outside change whose notice is still on its
@@ -182,9 +189,33 @@ class NoteSync final : public NoteStoreObserver {
     void TrashEmptied() override { index_.TakeTrashEmptied(); }
 
   private:
+    // Applies what the watch has, after a round through it when round is set. True when the index then holds
+    // every change completed before the call: after a round or a full listing.
+    bool BringUp(bool round, unsigned long long ticket) {
+        if (syncing_) return false;  // a window's save inside a reconciliation: the index is being brought up
+        syncing_ = true;
+        std::vector<FolderChange> events;
+        std::vector<NoteFileChange> changes;
+        const bool collected = watch_->Watching() && (round ? watch_->Collect(events, kCollectWaitMs, ticket)
+                                                            : watch_->TakeCollected(events));
+        if (collected) {
+            Apply(events, changes);
+            index_.RefreshUnsettled(changes);
+        } else {
+            // Nothing vouches for the index: the watch overflowed, was lost or did not answer. A new watch
+            // first, so that nothing after the listing is missed.
+            if (!watch_->Watching()) StartWatch();
+            index_.Rebuild(&changes);
+            ++relistings_;
+        }
+        Reconcile(changes);
+        syncing_ = false;
+        return round || !collected;
+    }
+
     void StartWatch() {
         // The notes folder with its subfolders: the trash is one of them.
-        watch_.Start(store_.NotesFolder(), engineWindow_, WM_ENGINE_NOTES_CHANGED, g_watchBufferBytes);
+        watch_->Start(store_.NotesFolder(), engineWindow_, WM_ENGINE_NOTES_CHANGED, g_watchBufferBytes);
     }
 
     static bool SameText(const NoteRecord& a, const NoteRecord& b) { return a.body == b.body; }
@@ -327,7 +358,7 @@ class NoteSync final : public NoteStoreObserver {
     NoteStore& store_;
     NoteIndex index_;
     HWND engineWindow_;
-    FolderWatch watch_;
+    std::shared_ptr<FolderWatch> watch_;
     struct WaitingWindow {
         std::string id;
         ULONGLONG since = 0;
@@ -368,18 +399,27 @@ void StopNoteSync() {
 }
 
 void SyncNotesNow() {
-    if (TheNoteSync()) TheNoteSync()->Sync(g_runningRequestHandedOverAt);
+    if (TheNoteSync()) TheNoteSync()->Sync(g_runningRequestHandedOverAt, g_runningRequestSyncTicket);
 }
 
-void SetRunningRequestHandedOverAt(LONGLONG performanceCounter) {
-    g_runningRequestHandedOverAt = performanceCounter;
+unsigned long long AskNoteSyncRound() {
+    std::shared_ptr<FolderWatch> watch;
+    {
+        std::lock_guard<std::mutex> hold(g_publishedWatchLock);
+        watch = g_publishedWatch;
+    }
+    return watch ? watch->AskSync() : 0;
+}
+
+void SetRunningRequest(LONGLONG handedOverAt, unsigned long long syncTicket) {
+    g_runningRequestHandedOverAt = handedOverAt;
+    g_runningRequestSyncTicket = syncTicket;
 }
 
 void OnNotesChangedNotice() {
     if (!TheNoteSync()) return;
-    // A request waiting in the queue syncs before it runs; the notice would only add a round through the
-    // watch.
-    if (EngineApiRequestsWaiting() == 0) TheNoteSync()->Sync(0);
+    // A request waiting in the queue syncs before it runs and takes these changes with its own.
+    if (EngineApiRequestsWaiting() == 0) TheNoteSync()->TakeNotice();
     TheNoteSync()->OpenWaitingWindows();
 }
 

@@ -70,8 +70,8 @@ bool RenameOpenFile(HANDLE file, const std::wstring& target) {
     // FILE_RENAME_INFO ends in a one-unit name array: room for the whole name and its terminator, aligned
     // for the handle inside.
     const size_t bytes = sizeof(FILE_RENAME_INFO) + nameBytes;
-    std::vector<unsigned long long> storage((bytes + sizeof(unsigned long long) - 1) / sizeof(unsigned long long),
-                                            0);
+    std::vector<unsigned long long> storage(
+        (bytes + sizeof(unsigned long long) - 1) / sizeof(unsigned long long), 0);
     auto* info = reinterpret_cast<FILE_RENAME_INFO*>(storage.data());
     info->ReplaceIfExists = TRUE;
     info->RootDirectory = nullptr;

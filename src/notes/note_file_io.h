@@ -11,10 +11,10 @@ namespace dj {
 // Reads a whole file of at most kMaxNoteFileBytes; false if it cannot be opened or read or is larger.
 bool ReadNoteFile(const std::wstring& path, std::string& bytes);
 
-// Writes bytes to a new file at path (replacing one left there) and flushes them to the disk, so that a rename
-// that follows never exposes an empty or partial file after a power cut. On failure the file is removed
-// again. keepOpen, when given, receives the still open file (opened with delete access), so that it can be
-// renamed without being opened again; otherwise it is closed.
+// Writes bytes to a new file at path (replacing one left there) and flushes them to the disk, so that a
+// rename that follows never exposes an empty or partial file after a power cut. On failure the file is
+// removed again. keepOpen, when given, receives the still open file (opened with delete access), so that it
+// can be renamed without being opened again; otherwise it is closed.
 bool WriteFlushedFile(const std::wstring& path, const std::string& bytes, UniqueFile* keepOpen = nullptr);
 
 enum class RenameOutcome { Done, Failed, Busy };

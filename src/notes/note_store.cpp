@@ -272,7 +272,7 @@ bool NoteStore::WriteNote(const NoteRecord& record) const {
 }
 
 std::wstring NoteStore::WritePartialFile(std::string_view id, const std::string& bytes,
-                                        UniqueFile& written) const {
+                                         UniqueFile& written) const {
     const std::wstring name = WidenId(id) + std::wstring(kNoteExtension) + std::wstring(kPartialExtension);
     if (!savingFolderReady_) savingFolderReady_ = MakeHiddenFolder(savingFolder_);
     if (savingFolderReady_) {

@@ -197,7 +197,8 @@ void ApplyNoteZOrder(const NoteWindow& note) {
 void ApplyNoteAlpha(NoteWindow& note) {
     const int alpha = note.record.alpha & 0xFF;
     if (alpha == note.shownAlpha) return;
-    if (::SetLayeredWindowAttributes(note.window, 0, static_cast<BYTE>(alpha), LWA_ALPHA)) note.shownAlpha = alpha;
+    if (::SetLayeredWindowAttributes(note.window, 0, static_cast<BYTE>(alpha), LWA_ALPHA))
+        note.shownAlpha = alpha;
 }
 
 void RefreshNoteBrushes(NoteWindow& note) {

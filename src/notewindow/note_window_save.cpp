@@ -140,7 +140,8 @@ void OnNoteCommand(NoteWindow& note, WPARAM wParam) {
     switch (HIWORD(wParam)) {
         case EN_CHANGE:
             // Typing restarts the pause; the save comes 800 ms after the last change.
-            if (::SetTimer(note.window, kNoteSaveTimerId, kNoteSaveDelayMs, nullptr)) note.autosavePending = true;
+            if (::SetTimer(note.window, kNoteSaveTimerId, kNoteSaveDelayMs, nullptr))
+                note.autosavePending = true;
             ::SetWindowTextW(note.window, NoteCaptionTitle(note).c_str());
             break;
         case EN_KILLFOCUS:

@@ -60,6 +60,13 @@ bool WriteAt(const std::wstring& path, const std::string& bytes) {
     return WriteFileBytes(path, bytes);
 }
 
+ApiEnvelope Request(const std::string& cmd, std::initializer_list<std::pair<const char*, std::string>> args) {
+    ApiEnvelope request;
+    request.cmd = cmd;
+    for (const auto& [key, value] : args) request.args.SetString(key, value);
+    return request;
+}
+
 class NoteSyncTest : public HookTest {
   protected:
     std::wstring Base() const { return NotesFolder().substr(0, NotesFolder().size() - 6); }
@@ -171,18 +178,58 @@ TEST_F(NoteSyncTest, AnswersAreThoseOfAFreshListing) {
     EXPECT_EQ(status.Get("trashCount").AsInt(), 0);
 }
 
-// A change completed before a command is sent is in that command's answer, every time.
+// A change completed before a command is sent is in that command's answer, every time: for the page's
+// commands, whose sync asks the watch on the engine thread, and for API requests, which ask for their round
+// as they arrive and only collect it there.
 TEST_F(NoteSyncTest, AChangeMadeJustBeforeACommandIsInItsAnswer) {
     UiOk(L"--ui init");
-    for (int i = 0; i < 30; ++i) {
-        const std::string id = "quick" + std::to_string(i);
-        WriteNoteFile(Note(id, "v1"));
-        EXPECT_EQ(UiOk(L"--ui get --id " + Utf8ToWide(id)).Get("note").Get("body").AsString(), "v1") << i;
-        WriteNoteFile(Note(id, "v2"));
-        EXPECT_EQ(UiOk(L"--ui get --id " + Utf8ToWide(id)).Get("note").Get("body").AsString(), "v2") << i;
-        ASSERT_TRUE(::DeleteFileW(NotePath(id).c_str()));
-        EXPECT_EQ(Ui(L"--ui get --id " + Utf8ToWide(id)).json.Get("errorCode").AsString(), "not_found") << i;
+    struct Sender {
+        const char* name;
+        std::function<std::string(const std::string& id)> bodyOf;  // "not_found" for no such note
+    };
+    const Sender senders[] = {
+        {"page command",
+         [&](const std::string& id) {
+             const HookAnswer answer = Ui(L"--ui get --id " + Utf8ToWide(id));
+             return answer.json.Get("ok").AsBool() ? answer.json.Get("note").Get("body").AsString()
+                                                   : answer.json.Get("errorCode").AsString();
+         }},
+        {"API request",
+         [&](const std::string& id) {
+             CommandResult result;
+             if (!HandleApiRequest(Request("get", {{"id", id}}), result, nullptr))
+                 return std::string("unsent");
+             return result.ok ? J(result.data).Get("note").Get("body").AsString() : result.code;
+         }},
+    };
+    for (const Sender& sender : senders) {
+        for (int i = 0; i < 30; ++i) {
+            const std::string id = std::string("quick") + sender.name[0] + std::to_string(i);
+            WriteNoteFile(Note(id, "v1"));
+            EXPECT_EQ(sender.bodyOf(id), "v1") << sender.name << " " << i;
+            WriteNoteFile(Note(id, "v2"));
+            EXPECT_EQ(sender.bodyOf(id), "v2") << sender.name << " " << i;
+            ASSERT_TRUE(::DeleteFileW(NotePath(id).c_str()));
+            EXPECT_EQ(sender.bodyOf(id), "not_found") << sender.name << " " << i;
+        }
     }
+}
+
+// The watch's notice alone brings outside changes to the open windows: no command has to come first.
+TEST_F(NoteSyncTest, OpenWindowsFollowOutsideChangesWithoutAnyCommand) {
+    WriteNoteFile(Note("watched", "before"));
+    WriteNoteFile(Note("removed", "going"));
+    UiOk(L"--ui init");
+    ASSERT_NE(NoteWindowHandle("watched"), nullptr);
+    ASSERT_NE(NoteWindowHandle("removed"), nullptr);
+    WriteNoteFile(Note("watched", "after, from another program"));
+    ASSERT_TRUE(::DeleteFileW(NotePath("removed").c_str()));
+    WriteNoteFile(Note("arrived", "new from another program"));
+    EXPECT_TRUE(Eventually([&] { return WindowText("watched") == "after, from another program"; }))
+        << WindowText("watched");
+    EXPECT_TRUE(Eventually([&] { return NoteWindowHandle("removed") == nullptr; }));
+    EXPECT_TRUE(Eventually([&] { return WindowText("arrived") == "new from another program"; }))
+        << WindowText("arrived");
 }
 
 // Each kind of outside change reaches the listing and the open windows soon after it happened, with one
@@ -418,13 +465,6 @@ TEST_F(NoteSyncTest, AnOverflowedWatchRecoversWithAFullListing) {
         << FreshListing(Base(), false).Items().size() << ", " << NoteSyncRelistingsForTests() << " listings";
     EXPECT_TRUE(AnswersMatchTheFolders());
     EXPECT_GE(NoteSyncRelistingsForTests(), 1);
-}
-
-ApiEnvelope Request(const std::string& cmd, std::initializer_list<std::pair<const char*, std::string>> args) {
-    ApiEnvelope request;
-    request.cmd = cmd;
-    for (const auto& [key, value] : args) request.args.SetString(key, value);
-    return request;
 }
 
 // A create answered while other requests wait leaves its window for later, so that a stream of creates goes
