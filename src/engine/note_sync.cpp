@@ -36,8 +36,11 @@ constexpr ULONGLONG kRequestsQuietMs = 40;
 // Under a steady stream of requests one window opens this often all the same, so that windows keep coming.
 constexpr ULONGLONG kForcedWindowEveryMs = 100;
 constexpr UINT_PTR kQuietTimerId = 0x4E57;
+// The next turn for the windows still to open, while the user's input waits.
+constexpr UINT_PTR kTurnTimerId = 0x4E58;
 
 void CALLBACK OnRequestsQuietTimer(HWND window, UINT, UINT_PTR id, DWORD);
+void CALLBACK OnWindowTurnTimer(HWND window, UINT, UINT_PTR id, DWORD);
 
 // Engine thread: when the API request now running was handed over (performance counter; 0: no request), and
 // the watch's ticket for the round asked as it arrived.
@@ -104,6 +107,7 @@ class NoteSync final : public NoteStoreObserver {
     void Stop() {
         PublishWatch(nullptr);
         ::KillTimer(engineWindow_, kQuietTimerId);
+        ::KillTimer(engineWindow_, kTurnTimerId);
         store_.SetObserver(nullptr);
         watch_->Stop();
     }
@@ -281,6 +285,14 @@ class NoteSync final : public NoteStoreObserver {
 
     void AskForAnotherTurn() {
         if (waiting_.empty() || openPosted_) return;
+        // A posted message comes before the user's input: a burst of hundreds of windows would keep clicks
+        // and keys (on a menu of ours as well) waiting until its last window had opened. With input waiting,
+        // the turn comes after it, as a timer does.
+        if (HIWORD(::GetQueueStatus(QS_INPUT)) != 0 &&
+            ::SetTimer(engineWindow_, kTurnTimerId, USER_TIMER_MINIMUM, &OnWindowTurnTimer)) {
+            openPosted_ = true;
+            return;
+        }
         openPosted_ = ::PostMessageW(engineWindow_, WM_ENGINE_NOTES_CHANGED, 0, 0) != FALSE;
     }
 
@@ -382,6 +394,11 @@ std::unique_ptr<NoteSync>& TheNoteSync() {
 void CALLBACK OnRequestsQuietTimer(HWND window, UINT, UINT_PTR id, DWORD) {
     ::KillTimer(window, id);
     if (TheNoteSync()) TheNoteSync()->OfferATurn();
+}
+
+void CALLBACK OnWindowTurnTimer(HWND window, UINT, UINT_PTR id, DWORD) {
+    ::KillTimer(window, id);
+    OnNotesChangedNotice();
 }
 
 }  // namespace

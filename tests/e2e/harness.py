@@ -328,9 +328,11 @@ class Machine:
 
     def exit_program(self, timeout=60):
         """The tray menu's last item, "退出(&X)": the whole program ends, its browser with it."""
+        started = time.monotonic()
         self.tray_menu("Up", "Return")
         check(wait_for(lambda: not self.pids_of("Deskjotter.exe"), timeout),
               "Deskjotter.exe still running %ds after the tray's exit" % timeout)
+        log("the tray's exit ended the program after %.1f s" % (time.monotonic() - started))
         check(wait_for(lambda: not self.browser_pids(), 15), "browser processes left: %r" % self.browser_pids())
 
     def wait_wine_idle(self, timeout=60):
