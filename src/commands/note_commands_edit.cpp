@@ -91,12 +91,10 @@ void RunUpdateCommand(const ApiEnvelope& request, CommandResult& result) {
     if (!SaveForCaller(note, result)) return;
     AddNoteFolder(note);
     // The record is saved already; the window takes it over, its place and size too, so that its next save
-    // writes what this answer says. Setting its text counts as typing for the autosave, which would only
-    // save the same note again: nothing is left to save.
+    // writes what this answer says.
     if (window) {
         ApplyNoteRecord(*window, note, false);
         ApplyNotePlace(*window);
-        CancelAutosave(*window);
     }
     PushChangedEvent();
 

@@ -151,20 +151,16 @@ unsigned long long FolderWatch::AskSync() {
 
 bool FolderWatch::Collect(std::vector<FolderChange>& changes, DWORD waitMs, unsigned long long ticket) {
     changes.clear();
-    bool ask = false;
+    bool asked = false;
     {
         std::lock_guard<std::mutex> hold(lock_);
         noticePosted_ = false;
-        if (ended_) {
-            ticket = 0;
-        } else if (ticket == 0 || ticket > syncAsked_) {
-            ticket = ++syncAsked_;
-            ask = true;
-        }
+        // A ticket beyond those given out came from a watch before this one.
+        asked = ticket != 0 && ticket <= syncAsked_;
     }
+    if (!asked) ticket = AskSync();
     bool answered = false;
     if (ticket != 0) {
-        if (ask) ::SetEvent(sync_.Get());
         const ULONGLONG deadline = ::GetTickCount64() + waitMs;
         for (;;) {
             {

@@ -340,8 +340,6 @@ class NoteSync final : public NoteStoreObserver {
         NoteRecord taken = outside;
         taken.rollup = window.record.rollup;
         ApplyNoteRecord(window, taken, false);
-        // Setting the text counts as typing for the autosave: nothing new to save.
-        CancelAutosave(window);
         if (taken.rollup) {
             ::SetWindowPos(window.window, nullptr, taken.x, taken.y, 0, 0,
                            SWP_NOACTIVATE | SWP_NOZORDER | SWP_NOSIZE);

@@ -29,21 +29,19 @@ bool ReadNoteFile(const std::wstring& path, std::string& bytes) {
     return true;
 }
 
-bool WriteFlushedFile(const std::wstring& path, const std::string& bytes, UniqueFile* keepOpen) {
-    bool written = false;
-    {
-        const DWORD access = keepOpen ? GENERIC_WRITE | DELETE : GENERIC_WRITE;
-        UniqueFile file(
-            ::CreateFileW(path.c_str(), access, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!file) return false;  // nothing was created, nothing to remove
-        DWORD count = 0;
-        written = bytes.size() <= MAXDWORD &&
-                  ::WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &count, nullptr) &&
-                  count == bytes.size() && ::FlushFileBuffers(file.Get());
-        if (written && keepOpen) *keepOpen = std::move(file);
-    }
-    if (!written) ::DeleteFileW(path.c_str());
-    return written;
+UniqueFile WriteFlushedFile(const std::wstring& path, const std::string& bytes) {
+    UniqueFile file(::CreateFileW(path.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return file;  // nothing was created, nothing to remove
+    DWORD count = 0;
+    const bool written =
+        bytes.size() <= MAXDWORD &&
+        ::WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &count, nullptr) &&
+        count == bytes.size() && ::FlushFileBuffers(file.Get());
+    if (written) return file;
+    file.Reset();
+    ::DeleteFileW(path.c_str());
+    return file;
 }
 
 namespace {

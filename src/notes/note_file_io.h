@@ -12,17 +12,17 @@ namespace dj {
 bool ReadNoteFile(const std::wstring& path, std::string& bytes);
 
 // Writes bytes to a new file at path (replacing one left there) and flushes them to the disk, so that a
-// rename that follows never exposes an empty or partial file after a power cut. On failure the file is
-// removed again. keepOpen, when given, receives the still open file (opened with delete access), so that it
-// can be renamed without being opened again; otherwise it is closed.
-bool WriteFlushedFile(const std::wstring& path, const std::string& bytes, UniqueFile* keepOpen = nullptr);
+// rename that follows never exposes an empty or partial file after a power cut. The file comes back still
+// open, with delete access, so that it can be renamed without being opened again; on failure nothing is
+// open and the file is removed again.
+UniqueFile WriteFlushedFile(const std::wstring& path, const std::string& bytes);
 
 enum class RenameOutcome { Done, Failed, Busy };
 
 // One attempt to put source in target's place, replacing it. Busy: another program holds the target (or
 // source) open for now, so a later attempt may succeed.
 RenameOutcome TryReplaceFile(const std::wstring& source, const std::wstring& target);
-// The same for a source file that is still open (from WriteFlushedFile's keepOpen): renamed through its
+// The same for a source file that is still open (from WriteFlushedFile): renamed through its
 // handle, which saves opening it again. The handle is closed in every case, as the other ways need it so.
 RenameOutcome TryReplaceFile(UniqueFile& openSource, const std::wstring& source, const std::wstring& target);
 

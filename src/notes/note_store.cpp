@@ -277,12 +277,14 @@ std::wstring NoteStore::WritePartialFile(std::string_view id, const std::string&
     if (!savingFolderReady_) savingFolderReady_ = MakeHiddenFolder(savingFolder_);
     if (savingFolderReady_) {
         std::wstring path = savingFolder_ + L"\\" + name;
-        if (WriteFlushedFile(path, bytes, &written)) return path;
+        written = WriteFlushedFile(path, bytes);
+        if (written) return path;
         // Removed or made unwritable meanwhile: this save writes beside the note, the next one tries anew.
         savingFolderReady_ = false;
     }
     std::wstring path = notesFolder_ + L"\\" + name;
-    return WriteFlushedFile(path, bytes, &written) ? path : std::wstring();
+    written = WriteFlushedFile(path, bytes);
+    return written ? path : std::wstring();
 }
 
 bool NoteStore::MoveToTrash(std::string_view id) const {

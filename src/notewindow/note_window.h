@@ -85,7 +85,8 @@ int CountNoteWindows();
 void BringNoteToFront(NoteWindow& note);
 // Takes an updated record into an open window (colour, opacity, z-order, text, title); position, size,
 // roll-up and fonts of the window stay. The edit keeps its text, caret and selection when the body is what
-// it shows. With save set, the window then saves; without, the record counts as the one its file holds.
+// it shows. With save set, the window then saves; without, the record counts as the one its file holds and
+// no autosave is left to come.
 void ApplyNoteRecord(NoteWindow& note, const NoteRecord& updated, bool save);
 // Moves and sizes the window to its record's place, size and roll-up, as an update from outside asks.
 void ApplyNotePlace(NoteWindow& note);
@@ -105,8 +106,6 @@ void PaintNoteWindow(const NoteWindow& note, HDC dc, const RECT& client);
 // already; tells the engine. A failed save keeps the text in the window, marks the caption and tries again.
 // False when the note's file does not hold the window's note now.
 bool SaveNoteWindow(NoteWindow& note);
-// Stops the pause before an autosave, if one runs: the text it would save has been saved or replaced.
-void CancelAutosave(NoteWindow& note);
 // Saves, moves the note to the trash and closes the window; a failed move keeps the window open and gives
 // false.
 bool TrashNoteWindow(NoteWindow& note);

@@ -21,6 +21,9 @@ void OnNotePaint(NoteWindow& note);
 void OnNotePrintClient(NoteWindow& note, HDC dc);
 LRESULT OnNoteCtlColorEdit(NoteWindow& note, HDC dc);
 
+// Stops the pause before an autosave, if one runs: the text it would save has been saved or replaced.
+void CancelAutosave(NoteWindow& note);
+
 // Pin toggled from the caption button or the menu: z-order, glyph, save.
 void ToggleNotePin(NoteWindow& note);
 LRESULT OnNoteSetCursor(NoteWindow& note);

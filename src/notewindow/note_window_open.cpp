@@ -257,7 +257,13 @@ void ApplyNoteRecord(NoteWindow& note, const NoteRecord& updated, bool save) {
     // Rewriting an unchanged text would throw away the caret and the selection of someone typing.
     if (!sameText) SetEditText(note);
     RefreshNoteLook(note, before);
-    if (save) SaveNoteWindow(note);
+    if (save) {
+        SaveNoteWindow(note);
+    } else {
+        // Setting the text counts as typing for the autosave, which would only save the record its file
+        // holds already.
+        CancelAutosave(note);
+    }
 }
 
 void ApplyNotePlace(NoteWindow& note) {
