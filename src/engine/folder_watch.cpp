@@ -1,12 +1,26 @@
 #include "engine/folder_watch.h"
 
+#include <atomic>
+
 namespace dj {
 
 namespace {
 constexpr DWORD kWatchFilter = FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NAME |
                                FILE_NOTIFY_CHANGE_SIZE | FILE_NOTIFY_CHANGE_LAST_WRITE |
                                FILE_NOTIFY_CHANGE_CREATION;
+
+std::atomic<bool> g_refuseNextRead{false};
 }  // namespace
+
+void FolderWatch::RefuseNextReadForTests() {
+    g_refuseNextRead = true;
+}
+
+bool FolderWatch::Watching() const {
+    if (!thread_) return false;
+    std::lock_guard<std::mutex> hold(lock_);
+    return !ended_;
+}
 
 bool FolderWatch::Start(const std::wstring& folder, HWND notifyWindow, UINT notifyMessage,
                         DWORD bufferBytes) {
@@ -68,6 +82,10 @@ bool FolderWatch::Issue() {
     overlapped_ = OVERLAPPED{};
     overlapped_.hEvent = readDone_.Get();
     ::ResetEvent(readDone_.Get());
+    if (g_refuseNextRead.exchange(false)) {
+        ::SetLastError(ERROR_ACCESS_DENIED);
+        return false;
+    }
     return ::ReadDirectoryChangesW(directory_.Get(), buffer_.data(),
                                    static_cast<DWORD>(buffer_.size() * sizeof(DWORD)), TRUE, kWatchFilter,
                                    nullptr, &overlapped_, nullptr) != 0;

@@ -47,7 +47,12 @@ class FolderWatch {
     // False as for Collect, but for the round's answer.
     bool TakeCollected(std::vector<FolderChange>& changes);
 
-    bool Watching() const { return thread_.Valid(); }
+    // False also once the thread has ended on its own (a read could not be issued again: on Windows the
+    // folder was removed), so that the owner starts a new watch instead of relisting for every command.
+    bool Watching() const;
+
+    // For tests: the next read the watching thread issues fails, as for a folder that went away.
+    static void RefuseNextReadForTests();
 
   private:
     static DWORD WINAPI ThreadMain(void* self);
@@ -70,7 +75,7 @@ class FolderWatch {
     std::vector<DWORD> buffer_;  // DWORD-aligned, as the records require
     OVERLAPPED overlapped_{};
 
-    std::mutex lock_;
+    mutable std::mutex lock_;
     std::vector<FolderChange> changes_;
     // Never reset, so that a ticket given out before a restart is served by the next thread.
     unsigned long long syncAsked_ = 0, syncServed_ = 0;

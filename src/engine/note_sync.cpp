@@ -464,6 +464,10 @@ void SetNoteWatchBufferForTests(DWORD bytes) {
     g_watchBufferBytes = bytes;
 }
 
+void RefuseNextNoteWatchReadForTests() {
+    FolderWatch::RefuseNextReadForTests();
+}
+
 int NoteSyncRelistingsForTests() {
     return TheNoteSync() ? TheNoteSync()->Relistings() : 0;
 }

@@ -60,8 +60,10 @@ const NoteIndex* CommandNoteIndex();
 std::string ConflictCopyFirstLine(const std::string& originalId, const std::string& when);
 
 // For tests: the watch's buffer of changes between two reads (a small one overflows at once), applied at the
-// next StartNoteSync; and how many full relistings the running sync has made.
+// next StartNoteSync; the running watch's next read fails, as if its folder went away; and how many full
+// relistings the running sync has made.
 void SetNoteWatchBufferForTests(DWORD bytes);
+void RefuseNextNoteWatchReadForTests();
 int NoteSyncRelistingsForTests();
 
 }  // namespace dj

@@ -467,6 +467,25 @@ TEST_F(NoteSyncTest, AnOverflowedWatchRecoversWithAFullListing) {
     EXPECT_GE(NoteSyncRelistingsForTests(), 1);
 }
 
+// A watch that ended on its own (on Windows its folder went away and came back) is started again by the next
+// look at the folders, which lists them once; the commands after it answer from the new watch, without
+// listing the folders for each of them.
+TEST_F(NoteSyncTest, AWatchThatEndedIsStartedAgainAfterOneListing) {
+    UiOk(L"--ui init");
+    const int before = NoteSyncRelistingsForTests();
+    RefuseNextNoteWatchReadForTests();
+    WriteNoteFile(Note("ended", "the watch's last change"));
+    EXPECT_TRUE(Eventually([&] { return ListedBody("ended") == "the watch's last change"; }));
+    EXPECT_EQ(NoteSyncRelistingsForTests(), before + 1);
+    for (int i = 0; i < 5; ++i) {
+        const std::string id = "watched" + std::to_string(i);
+        WriteNoteFile(Note(id, "seen by the new watch"));
+        EXPECT_TRUE(Eventually([&] { return ListedBody(id) == "seen by the new watch"; })) << id;
+    }
+    EXPECT_TRUE(AnswersMatchTheFolders());
+    EXPECT_EQ(NoteSyncRelistingsForTests(), before + 1) << "one listing, then the new watch's changes";
+}
+
 // A create answered while other requests wait leaves its window for later, so that a stream of creates goes
 // at the pace of the saves; every note still gets exactly one window, showing its text, in a cascade place of
 // its own, and saved as an opened note is.
