@@ -5,6 +5,7 @@
 #include "commands/note_lookup.h"
 #include "engine/api_request_traffic.h"
 #include "engine/engine_state.h"
+#include "engine/engine_task.h"
 #include "engine/new_note.h"
 #include "engine/note_sync.h"
 #include "notes/local_time_stamp.h"
@@ -90,12 +91,6 @@ void RunUpdateCommand(const ApiEnvelope& request, CommandResult& result) {
     note.modified = LocalTimeStamp();
     if (!SaveForCaller(note, result)) return;
     AddNoteFolder(note);
-    // The record is saved already; the window takes it over, its place and size too, so that its next save
-    // writes what this answer says.
-    if (window) {
-        ApplyNoteRecord(*window, note, false);
-        ApplyNotePlace(*window);
-    }
     PushChangedEvent();
 
     JsonWriter writer;
@@ -105,6 +100,17 @@ void RunUpdateCommand(const ApiEnvelope& request, CommandResult& result) {
     WriteNoteJson(writer, note);
     writer.EndObject();
     result.data = writer.text;
+    // The record is saved already; the window takes it over, its place and size too, so that its next save
+    // writes what this answer says. A new text costs the edit control milliseconds, which the caller need
+    // not wait for: nothing else runs on this thread before the window has it.
+    if (window) {
+        RunAfterAnswer([note = std::move(note)] {
+            if (NoteWindow* shown = FindNoteWindow(note.id)) {
+                ApplyNoteRecord(*shown, note, false);
+                ApplyNotePlace(*shown);
+            }
+        });
+    }
 }
 
 }  // namespace dj

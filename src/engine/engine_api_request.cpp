@@ -66,7 +66,7 @@ bool SendApiRequestToEngine(const ApiEnvelope& request, CommandResult& result, E
             SetRunningRequest(handedOver.QuadPart, syncTicket);
             if (command) command(call->request, call->result);
             SetRunningRequest(0, 0);
-            OfferWaitingWindowsATurn();
+            RunAfterAnswer(&OfferWaitingWindowsATurn);
         },
         timeoutMs);
     call->StopWaiting();  // not run in time, or never to run

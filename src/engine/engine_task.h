@@ -17,7 +17,7 @@ inline constexpr DWORD kEngineCommandTimeoutMs = 20000;  // what the manager pag
 
 struct EngineTask {
     std::function<void()> work;
-    UniqueHandle done;                // manual-reset, signalled after the work ran or was dropped
+    UniqueHandle done;                // auto-reset, signalled once: after the work ran or was dropped
     std::atomic<bool> ran{false};     // set before done is signalled, when the work really ran
     std::atomic<long> references{1};  // the poster's, and the engine's while posted
 };
@@ -40,6 +40,11 @@ enum class EngineHandOverResult {
 // Posts the work to engineWindow (WM_ENGINE_RUN_TASK) and waits at most timeoutMs. Never runs it inline:
 // for threads other than the engine's.
 EngineHandOverResult HandOverToEngine(HWND engineWindow, const std::function<void()>& work, DWORD timeoutMs);
+
+// Work of the task now running on this thread that need not delay its answer: it runs once the poster has
+// been woken, before the engine thread takes its next message, so that nothing comes between the two.
+// Outside a handed-over task (a command of the page, the engine's own timers) it runs at once.
+void RunAfterAnswer(std::function<void()> work);
 
 // Runs the work on the engine thread and waits at most timeoutMs; true when it ran in time. On the engine
 // thread itself the work runs at once. False at once when the engine is not running.

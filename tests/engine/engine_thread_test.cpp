@@ -71,6 +71,40 @@ TEST_F(EngineThread, CommandIssuedOnTheEngineThreadRunsInline) {
     EXPECT_EQ(*order, "outer inner returned");
 }
 
+TEST_F(EngineThread, WorkAfterTheAnswerRunsOnceThePosterHasItAndBeforeTheNextTask) {
+    ASSERT_TRUE(EnsureEngineThread());
+    struct Shared {
+        UniqueHandle answered{::CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+        std::atomic<bool> afterSawTheAnswer{false};
+        std::string trace;  // engine thread only
+    };
+    auto shared = std::make_shared<Shared>();
+    // The after-work waits for the poster to have its answer: an answer that waited for the after-work
+    // would time out instead.
+    ASSERT_TRUE(RunOnEngineThread(
+        [shared] {
+            shared->trace += "work ";
+            RunAfterAnswer([shared] {
+                shared->afterSawTheAnswer =
+                    ::WaitForSingleObject(shared->answered.Get(), 20000) == WAIT_OBJECT_0;
+                shared->trace += "after ";
+            });
+            shared->trace += "answer ";
+        },
+        10000));
+    ::SetEvent(shared->answered.Get());
+    auto trace =
+        RunOnEngineThreadForAnswer<std::string>([shared](std::string& out) { out = shared->trace; }, 20000);
+    ASSERT_TRUE(trace.has_value());
+    EXPECT_EQ(*trace, "work answer after ") << "the next task found the after-work done";
+    EXPECT_TRUE(shared->afterSawTheAnswer);
+
+    // Outside a handed-over task there is no answer to wait for: the work runs at once.
+    bool ranAtOnce = false;
+    RunAfterAnswer([&ranAtOnce] { ranAtOnce = true; });
+    EXPECT_TRUE(ranAtOnce);
+}
+
 // The late part of the command owns everything it touches; the caller's frame is long gone when it runs.
 struct LateRun {
     UniqueHandle release{::CreateEventW(nullptr, TRUE, FALSE, nullptr)};
@@ -110,6 +144,11 @@ TEST_F(EngineThread, CommandThatTimesOutStillRunsLaterAndSafely) {
     EXPECT_FALSE(IssueCommandThatTimesOut(late)) << "the caller stops waiting";
     EXPECT_EQ(late->runs.load(), 0);
     ::SetEvent(blocker->Get());
+    // The late run still signals the event of the command that gave up on it, which must not be taken for
+    // the answer of this thread's next command.
+    auto next = RunOnEngineThreadForAnswer<int>([](int& value) { value = 7; }, 20000);
+    ASSERT_TRUE(next.has_value()) << "the next command was answered by its own run";
+    EXPECT_EQ(*next, 7);
     ASSERT_EQ(::WaitForSingleObject(late->finished.Get(), 10000), WAIT_OBJECT_0) << "it ran later";
     EXPECT_EQ(late->runs.load(), 1);
     EXPECT_EQ(late->seen, "caller's own text answered late");
