@@ -65,10 +65,14 @@ void RunAfterAnswer(std::function<void()> work) {
 void RunEngineTask(EngineTask* task) {
     if (!TakeEngineHandOff(task)) return;  // not ours to run
     AfterAnswer afterAnswer;
-    // A task's work may pump messages and run another task inside it; each keeps its own.
-    AfterAnswer* const outer = std::exchange(t_afterAnswer, &afterAnswer);
-    if (task->work) task->work();
-    t_afterAnswer = outer;
+    {
+        // A task's work may pump messages and run another task inside it; each keeps its own.
+        struct Collecting {
+            AfterAnswer* const outer;
+            ~Collecting() { t_afterAnswer = outer; }
+        } collecting{std::exchange(t_afterAnswer, &afterAnswer)};
+        if (task->work) task->work();
+    }
     task->ran.store(true);
     ::SetEvent(task->done.Get());
     ReleaseEngineTask(task);
