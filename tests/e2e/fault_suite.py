@@ -31,12 +31,13 @@ def check_body(body, tag, acked, previous, padding):
         return body
     gen = int(match.group(2))
     letters = match.group(3)
-    check(letters == bytes([ord("a") + gen % 26]) * padding, "generation %d of %s carries damaged padding" % (gen, tag))
     if match.group(1).decode() != tag:
-        # Not one of this round's updates: only possible when this round had none acknowledged.
+        # Not one of this round's updates, so not of this round's padding either (its own round checked it):
+        # only possible when this round had none acknowledged.
         check(not acked and body == previous, "body of another round %r although %d were acknowledged"
               % (body[:40], len(acked)))
         return body
+    check(letters == bytes([ord("a") + gen % 26]) * padding, "generation %d of %s carries damaged padding" % (gen, tag))
     last = acked[-1] if acked else 0
     check(gen in (last, last + 1), "round %s: body is generation %d, last acknowledged %d" % (tag, gen, last))
     return body
