@@ -335,19 +335,14 @@ class NoteSync final : public NoteStoreObserver {
         ApplyNoteAlpha(window);
     }
 
-    // The window shows the new text and header; its roll-up stays as the window shows it, as for an update.
+    // The window shows the new text and header, and takes the new place and size as an update's window does
+    // (a rolled-up strip its width too: the next save writes the width the window shows). Its roll-up stays
+    // as the window shows it.
     static void TakeIntoWindow(NoteWindow& window, const NoteRecord& outside) {
         NoteRecord taken = outside;
         taken.rollup = window.record.rollup;
         ApplyNoteRecord(window, taken, false);
-        if (taken.rollup) {
-            ::SetWindowPos(window.window, nullptr, taken.x, taken.y, 0, 0,
-                           SWP_NOACTIVATE | SWP_NOZORDER | SWP_NOSIZE);
-            window.unrolledHeight = taken.h;
-        } else {
-            ::SetWindowPos(window.window, nullptr, taken.x, taken.y, taken.w, taken.h,
-                           SWP_NOACTIVATE | SWP_NOZORDER);
-        }
+        ApplyNotePlace(window);
     }
 
     // Saved under a fresh id and shown in a window of its own, so that the user sees both versions.

@@ -296,6 +296,37 @@ TEST_F(NoteSyncTest, OutsideChangesReachTheListingAndTheWindows) {
     EXPECT_EQ(ListedIds().size(), 5u);
 }
 
+// A rolled-up note changed outside takes the new place and size too: its strip the new width, the height
+// kept for its unroll. Its next save then writes them as they came, instead of the width it showed before.
+TEST_F(NoteSyncTest, ARolledUpNoteTakesAnOutsidePlaceAndSize) {
+    NoteRecord rolled = Note("rolled", "before");
+    rolled.rollup = true;
+    WriteNoteFile(rolled);
+    UiOk(L"--ui init");
+    ASSERT_NE(NoteWindowHandle("rolled"), nullptr);
+    NoteRecord outside = rolled;
+    outside.body = "changed outside";
+    outside.x = 210;
+    outside.y = 150;
+    outside.w = 410;
+    outside.h = 300;
+    WriteNoteFile(outside);
+    ASSERT_TRUE(Eventually([&] { return WindowText("rolled") == "changed outside"; }));
+    RECT shown{};
+    OnEngine([&] { ::GetWindowRect(FindNoteWindow("rolled")->window, &shown); });
+    EXPECT_EQ(shown.left, 210);
+    EXPECT_EQ(shown.top, 150);
+    EXPECT_EQ(shown.right - shown.left, 410);
+    EXPECT_LT(shown.bottom - shown.top, 300) << "still rolled up";
+    OnEngine([&] { SaveNoteWindow(*FindNoteWindow("rolled")); });
+    NoteRecord stored;
+    ASSERT_TRUE(ParseNote(ReadNote("rolled"), stored));
+    EXPECT_EQ(stored.x, 210);
+    EXPECT_EQ(stored.w, 410);
+    EXPECT_EQ(stored.h, 300);
+    EXPECT_TRUE(stored.rollup);
+}
+
 // A window with an unsaved edit keeps it and saves it; the outside version becomes a conflict copy whose
 // first line says where it came from. Neither text is lost.
 TEST_F(NoteSyncTest, AConflictKeepsBothTexts) {
