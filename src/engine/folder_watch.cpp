@@ -17,7 +17,6 @@ void FolderWatch::RefuseNextReadForTests() {
 }
 
 bool FolderWatch::Watching() const {
-    if (!thread_) return false;
     std::lock_guard<std::mutex> hold(lock_);
     return !ended_;
 }

@@ -200,8 +200,9 @@ class NoteSync final : public NoteStoreObserver {
         syncing_ = true;
         std::vector<FolderChange> events;
         std::vector<NoteFileChange> changes;
-        const bool collected = watch_->Watching() && (round ? watch_->Collect(events, kCollectWaitMs, ticket)
-                                                            : watch_->TakeCollected(events));
+        // Both refuse for a watch that has ended, which is then started again below.
+        const bool collected =
+            round ? watch_->Collect(events, kCollectWaitMs, ticket) : watch_->TakeCollected(events);
         if (collected) {
             Apply(events, changes);
             index_.RefreshUnsettled(changes);
