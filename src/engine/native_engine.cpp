@@ -44,7 +44,32 @@ DWORD WINAPI EngineThreadMain(void* parameter) {
     return 0;
 }
 
+void ForgetEndedEngineThread(NativeEngine& engine) {
+    engine.thread.Reset();
+    engine.engineWindow.exchange(nullptr);
+    engine.threadId.store(0);
+}
+
+// Under startLock. An engine whose stop outlasted its time-outs may still be closing its windows (under Wine
+// with no window manager, each note window that had been activated takes 2 s to go): a new start waits for
+// that end first, within its own start bound.
+bool AwaitEndOfStoppedEngine(NativeEngine& engine) {
+    if (::WaitForSingleObject(engine.thread.Get(), kEngineStartTimeoutMs) != WAIT_OBJECT_0) return false;
+    ForgetEndedEngineThread(engine);
+    return true;
+}
+
 }  // namespace
+
+bool WaitForEngineThreadEnd(DWORD timeoutMs) {
+    NativeEngine& engine = TheNativeEngine();
+    if (OnEngineThread()) return false;
+    std::lock_guard<std::mutex> lock(engine.startLock);
+    if (!engine.thread) return true;
+    if (::WaitForSingleObject(engine.thread.Get(), timeoutMs) != WAIT_OBJECT_0) return false;
+    ForgetEndedEngineThread(engine);
+    return true;
+}
 
 NativeEngine& TheNativeEngine() {
     static NativeEngine engine;
@@ -72,7 +97,7 @@ bool EnsureEngineThread() {
     std::lock_guard<std::mutex> lock(engine.startLock);
     // A caller that waited here while another started the engine finds it running.
     if (engine.engineWindow.load()) return true;
-    if (engine.thread) return true;
+    if (engine.thread && !AwaitEndOfStoppedEngine(engine)) return false;
 
     engine.messageHandler = &EngineMessageHandlerProc;
     engine.handlerContext = 0;
@@ -102,15 +127,23 @@ void StopEngine() {
         ::SendMessageTimeoutW(window, WM_CLOSE, 0, 0, SMTO_BLOCK | SMTO_ABORTIFHUNG, kEngineCloseTimeoutMs,
                               &ignored);
     }
-    ::WaitForSingleObject(engine.thread.Get(), kEngineThreadExitTimeoutMs);
-    engine.thread.Reset();
-    engine.engineWindow.exchange(nullptr);
-    engine.threadId.store(0);
+    if (::WaitForSingleObject(engine.thread.Get(), kEngineThreadExitTimeoutMs) != WAIT_OBJECT_0) {
+        // Still closing its windows. It takes no more commands, but its handle stays: the thread clears the
+        // engine's window and drops its hand-overs as it ends, so an engine started beside it would lose
+        // both to the old one's exit.
+        engine.engineWindow.exchange(nullptr);
+        return;
+    }
+    ForgetEndedEngineThread(engine);
 }
 
 void ResetEngineProcessState() {
     if (OnEngineThread()) return;
     StopEngine();
+    if (!WaitForEngineThreadEnd(kEngineLateEndTimeoutMs)) {
+        // The state below is still the running thread's own; taking it away would pull it from under it.
+        return;
+    }
     EngineState& state = TheEngineState();
     state.store.reset();
     state.initAttempted = false;

@@ -17,6 +17,8 @@ inline constexpr wchar_t kEngineWindowClass[] = L"Skipper.Deskjotter.Native";
 inline constexpr DWORD kEngineStartTimeoutMs = 10000;
 inline constexpr DWORD kEngineCloseTimeoutMs = 4000;
 inline constexpr DWORD kEngineThreadExitTimeoutMs = 4000;
+// How long a process that runs one engine after another waits for a late engine end before it resets.
+inline constexpr DWORD kEngineLateEndTimeoutMs = 60000;
 
 // Handles every engine window message that the window procedure does not handle itself.
 using EngineMessageHandler = LRESULT (*)(LONG_PTR context, HWND window, UINT message, WPARAM wParam,
@@ -52,9 +54,12 @@ NativeEngine& TheNativeEngine();
 
 // Starts the engine thread unless it runs; true when the engine is (or was) started. Any thread.
 bool EnsureEngineThread();
-// Closes the engine window (its note windows close and save) and waits for the thread. Any thread but the
-// engine's own; the host's shutdown hook.
+// Closes the engine window (its note windows close and save) and waits for the thread, within the close and
+// exit time-outs. A thread that outlasts them is kept: no engine starts beside it, and the next
+// EnsureEngineThread first waits for its end. Any thread but the engine's own; the host's shutdown hook.
 void StopEngine();
+// Waits for a stopped engine's thread to end; true when no engine thread runs. Any thread but the engine's.
+bool WaitForEngineThreadEnd(DWORD timeoutMs);
 // Stops the engine, then returns what the process keeps between engine runs to its first state: the
 // engine's state, the shutdown hook, the API command, the host link and the notes' locations. For a process
 // that runs one engine after another (a test suite in one process); the program runs one engine per process.

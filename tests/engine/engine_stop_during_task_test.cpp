@@ -104,5 +104,56 @@ TEST_F(EngineStop, AStopDuringATaskWaitsForTheTaskThenClosesAndSaves) {
     EXPECT_EQ(Stored("open").body, "typed while the stop came") << "the close saved the note";
 }
 
+// A task held in its call for longer than the stop's time-outs keeps the old engine thread alive after
+// StopEngine has given up on it (under Wine every activated note window takes 2 s to go). The old thread
+// clears the engine window and drops the hand-overs as it ends, so a start beside it lost both; the next
+// start waits for that end instead, and the new engine stays in place.
+TEST_F(EngineStop, AStartAfterAStopThatOutlastedItsTimeOutsWaitsForTheOldEngine) {
+    PutNote("open", "as stored");
+    ASSERT_TRUE(EnsureEngineThread());
+    ASSERT_TRUE(Ready());
+    HWND oldWindow = EngineWindow();
+    const DWORD oldThread = TheNativeEngine().threadId.load();
+    SlowWindow slow;
+    std::atomic<int> stage{0};
+    HWND slowWindow = slow.Window();
+    ASSERT_NE(HandOverToEngine(
+                  oldWindow,
+                  [&stage, slowWindow] {
+                      stage = 1;
+                      DWORD_PTR ignored = 0;
+                      ::SendMessageTimeoutW(slowWindow, WM_NULL, 0, 0, SMTO_NORMAL, 30000, &ignored);
+                      stage = 2;
+                  },
+                  0),
+              EngineHandOverResult::NotPosted);
+    const ULONGLONG inCallBy = ::GetTickCount64() + 20000;
+    while (stage.load() == 0 && ::GetTickCount64() < inCallBy) ::Sleep(10);
+    ASSERT_EQ(stage.load(), 1);
+
+    StopEngine();
+    ASSERT_EQ(stage.load(), 1) << "the old engine is still in its task: the case did not arise";
+    ASSERT_TRUE(::IsWindow(oldWindow));
+
+    std::thread releaser([&slow] {
+        ::Sleep(500);
+        slow.Release();
+    });
+    const bool started = EnsureEngineThread();
+    releaser.join();
+    ASSERT_TRUE(started);
+    EXPECT_EQ(stage.load(), 2) << "the new engine started before the old one had ended";
+    EXPECT_FALSE(::IsWindow(oldWindow));
+    HWND newWindow = EngineWindow();
+    ASSERT_NE(newWindow, nullptr);
+    EXPECT_TRUE(::IsWindow(newWindow));
+    auto ranOn = RunOnEngineThreadForAnswer<DWORD>([](DWORD& id) { id = ::GetCurrentThreadId(); }, 20000);
+    ASSERT_TRUE(ranOn.has_value()) << "the new engine does not answer";
+    EXPECT_NE(*ranOn, oldThread);
+    ASSERT_TRUE(Ready());
+    EXPECT_EQ(OpenWindowCount(), 1);
+    EXPECT_EQ(EngineWindow(), newWindow);
+}
+
 }  // namespace
 }  // namespace dj::test
