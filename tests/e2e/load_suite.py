@@ -1,10 +1,14 @@
 #!/usr/bin/env python3
 """Load suite: 8 API clients at once for a while, and a reader listing every note as often as it can (as the
 manager page refreshes on every change): every request answered, the notes on disk exactly as the clients
-left them, and the last full listing equal to the disk.
+left them, every listing complete, and the last full listing equal to the disk.
+
+The clients stop at a budget of notes as well as at the time: a fast machine makes more notes in the same
+seconds, and a listing holds at most 2,000. So whatever the machine's speed, every listing can hold them all.
 
     load_suite.py <bin folder>
-    DJ_E2E_LOAD_SECONDS (default 20; 60 for the full minute); DJ_E2E_TARGET: engine-host or program.
+    DJ_E2E_LOAD_SECONDS (default 20; 60 for the full minute); DJ_E2E_LOAD_NOTES (default 1500, at most 1990);
+    DJ_E2E_TARGET: engine-host or program.
 """
 import json
 import os
@@ -16,30 +20,46 @@ from harness import check, log, run_suite, target_from_environment
 
 SECONDS = float(os.environ.get("DJ_E2E_LOAD_SECONDS", "20"))
 CLIENTS = 8
+REQUESTS_PER_RUN = 30
+NOTES_PER_RUN = (REQUESTS_PER_RUN + 2) // 3  # api-load-client creates on every third request
+LISTING_LIMIT = 2000
+NOTE_BUDGET = min(int(os.environ.get("DJ_E2E_LOAD_NOTES", "1500")), LISTING_LIMIT - 10)
 TARGET = target_from_environment()
 
 
 def listing(machine):
     """Every active note as the API lists it: id -> body."""
-    code, out, err = machine.api("list", "--limit", "2000", timeout=120)
+    code, out, err = machine.api("list", "--limit", str(LISTING_LIMIT), timeout=120)
     check(code == 0, "list failed: %d %r %r" % (code, out, err))
     answer = json.loads(out)
-    check(answer["data"]["count"] < 2000, "more notes than one listing shows")
+    check(answer["data"]["count"] < LISTING_LIMIT, "more notes than one listing shows: the budget failed")
     return {note["id"]: note["body"] for note in answer["data"]["notes"]}
 
 
 def eight_clients_and_a_reader(machine):
     handle = TARGET.start(machine)
     before = {i: body.decode() for i, (header, body) in machine.read_notes().items()}
+    check(len(before) + CLIENTS * NOTES_PER_RUN <= NOTE_BUDGET, "the budget leaves no room for one round")
     deadline = time.monotonic() + SECONDS
     expected = {}
+    # Notes whose client run has ended: nothing changes them any more, so a listing asked for afterwards
+    # must show each of them with exactly this text.
+    settled = {}
     totals = {"rounds": 0, "answered": 0, "ok": 0, "lost": 0}
     lock = threading.Lock()
     failures = []
+    room = {"notes": len(before)}  # the notes made and promised so far, never above the budget
+
+    def take_room():
+        with lock:
+            if room["notes"] + NOTES_PER_RUN > NOTE_BUDGET:
+                return False
+            room["notes"] += NOTES_PER_RUN
+            return True
 
     def client(number):
-        while time.monotonic() < deadline:
-            proc = machine.start("api-load-client.exe", str(number), "30", stdin=False)
+        while time.monotonic() < deadline and take_room():
+            proc = machine.start("api-load-client.exe", str(number), str(REQUESTS_PER_RUN), stdin=False)
             try:
                 proc.popen.wait(timeout=300)
             except Exception:
@@ -60,12 +80,22 @@ def eight_clients_and_a_reader(machine):
                     if line.startswith("created "):
                         _, note_id, body = line.split(" ", 2)
                         expected[note_id] = body
+                        settled[note_id] = body
 
-    reads = {"count": 0}
+    reads = {"count": 0, "incomplete": []}
 
     def reader():
         while time.monotonic() < deadline:
-            listing(machine)
+            with lock:
+                must_show = dict(before)
+                must_show.update(settled)
+            shown = listing(machine)
+            missing = [i for i in must_show if i not in shown]
+            wrong = [i for i in must_show if i in shown and shown[i] != must_show[i]]
+            if missing or wrong:
+                reads["incomplete"].append("listing %d: %d settled notes missing (e.g. %s), %d with another "
+                                           "text (e.g. %s)" % (reads["count"] + 1, len(missing), missing[:1],
+                                                                len(wrong), wrong[:1]))
             reads["count"] += 1
 
     threads = [threading.Thread(target=client, args=(n,)) for n in range(1, CLIENTS + 1)]
@@ -76,8 +106,10 @@ def eight_clients_and_a_reader(machine):
         t.join(timeout=SECONDS + 600)
         check(not t.is_alive(), "a load thread did not end")
     check(not failures, "; ".join(failures))
-    log("load: %d client runs, %d requests answered (%d ok), %d lost; %d full listings"
-        % (totals["rounds"], totals["answered"], totals["ok"], totals["lost"], reads["count"]))
+    log("load: %d client runs, %d requests answered (%d ok), %d lost; %d notes made; %d full listings"
+        % (totals["rounds"], totals["answered"], totals["ok"], totals["lost"], len(expected), reads["count"]))
+    check(not reads["incomplete"], "; ".join(reads["incomplete"][:3]))
+    check(reads["count"] >= 1, "the reader got no listing")
     check(totals["lost"] == 0, "%d requests were not answered" % totals["lost"])
     check(totals["answered"] == totals["ok"], "%d requests were refused" % (totals["answered"] - totals["ok"]))
     check(totals["rounds"] >= CLIENTS, "fewer client runs than clients")
