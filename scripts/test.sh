@@ -31,15 +31,17 @@ dj_start_desktop_holder "$top/build/win" || exit 1
 jobs=${DJ_JOBS:-$(nproc)}
 logs="$top/build/test-logs"
 mkdir -p "$logs"
+# Every second start of a Wine test program that died before its first line (wine-test-emulator.sh).
+export DJ_TEST_RETRY_LOG="$logs/retries.log"
+: >"$DJ_TEST_RETRY_LOG"
 status=0
 run_ctest() {  # name, build dir, extra ctest arguments
     echo "== $1 =="
     ctest --test-dir "$2" -j "$jobs" --output-on-failure --timeout 900 "${@:3}" 2>&1 | tee "$logs/$1.log"
     [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
 }
-# Under heavy parallel load a Wine process now and then dies while starting, before the test's first line;
-# one more try tells that apart from a failing test, which fails again.
-run_ctest windows "$top/build/win" --repeat until-pass:2
+# No test is tried twice here: the one retry is the emulator's, for a Wine process that died while starting.
+run_ctest windows "$top/build/win"
 dj_stop_desktop_holder
 run_ctest native "$top/build/native"
 
@@ -67,6 +69,9 @@ if [ -f "$logs/page.log" ]; then
     f=$(grep -E '^# fail [0-9]+' "$logs/page.log" | tail -1 | awk '{print $3}')
     passed=$((passed + ${p:-0})); failed=$((failed + ${f:-0}))
 fi
+retries=$(wc -l <"$DJ_TEST_RETRY_LOG")
 echo
+[ "$retries" -eq 0 ] || sed 's/^/retried: /' "$DJ_TEST_RETRY_LOG"
+echo "retries: $retries (Wine test programs that died before their first line and were started again)"
 echo "all suites: $passed passed, $failed failed"
 exit $status
