@@ -46,6 +46,7 @@ DWORD WINAPI EngineThreadMain(void* parameter) {
 
 void ForgetEndedEngineThread(NativeEngine& engine) {
     engine.thread.Reset();
+    engine.stopOutlasted = false;
     engine.engineWindow.exchange(nullptr);
     engine.threadId.store(0);
 }
@@ -97,7 +98,11 @@ bool EnsureEngineThread() {
     std::lock_guard<std::mutex> lock(engine.startLock);
     // A caller that waited here while another started the engine finds it running.
     if (engine.engineWindow.load()) return true;
-    if (engine.thread && !AwaitEndOfStoppedEngine(engine)) return false;
+    if (engine.thread) {
+        // A thread whose window went by other means stays the engine: commands get no answer, as before.
+        if (!engine.stopOutlasted) return true;
+        if (!AwaitEndOfStoppedEngine(engine)) return false;
+    }
 
     engine.messageHandler = &EngineMessageHandlerProc;
     engine.handlerContext = 0;
@@ -132,6 +137,7 @@ void StopEngine() {
         // engine's window and drops its hand-overs as it ends, so an engine started beside it would lose
         // both to the old one's exit.
         engine.engineWindow.exchange(nullptr);
+        engine.stopOutlasted = true;
         return;
     }
     ForgetEndedEngineThread(engine);

@@ -32,6 +32,8 @@ struct NativeEngine {
     UniqueHandle thread;                      // guarded by startLock
     UniqueHandle startEvent;                  // exists only while a start is in progress
     std::atomic<DWORD> threadId{0};
+    // Guarded by startLock: StopEngine gave up waiting and the thread may still be closing its windows.
+    bool stopOutlasted = false;
     // The tray icon and the hotkeys that are installed; removed when the engine window is destroyed.
     bool trayIconAdded = false;
     std::map<int, bool> hotkeys;  // hotkey id -> registered
