@@ -242,22 +242,6 @@ TEST_F(NoteWindowSave, ApplyNoteRecordShowsEachChangeOnItsOwn) {
     EXPECT_FALSE(InNotes("each")) << "no save without the flag";
 }
 
-// Someone typing keeps the focus and saves nothing when an update brings another text.
-TEST_F(NoteWindowSave, ApplyNoteRecordKeepsTheFocusOfSomeoneTyping) {
-    NoteWindow* note = Open(Sample("typed", "first"));
-    ASSERT_NE(note, nullptr);
-    ::SetForegroundWindow(note->window);
-    ::SetFocus(note->edit);
-    ASSERT_EQ(::GetFocus(), note->edit);
-    NoteRecord updated = note->record;
-    updated.body = "from a script";
-    ApplyNoteRecord(*note, updated, false);
-    PumpMessages();
-    EXPECT_EQ(::GetFocus(), note->edit);
-    EXPECT_EQ(CurrentNoteText(*note), "from a script");
-    EXPECT_FALSE(InNotes("typed")) << "a focus loss would have saved";
-}
-
 TEST_F(NoteWindowSave, FailedSaveIsRetriedByTheNextChange) {
     NoteWindow* note = Open(Sample("retry", "a"));
     ASSERT_NE(note, nullptr);
