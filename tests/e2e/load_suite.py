@@ -65,10 +65,14 @@ def eight_clients_and_a_reader(machine):
             except Exception:
                 failures.append("client %d did not end" % number)
                 return
+            # The process has ended, but the reader thread may not have taken its last lines from the pipe
+            # yet (seen on a busy two-core machine): the summary line is the client's last.
+            proc.wait_line("done ", 60)
             lines = proc.output()
             done = [l for l in lines if l.startswith("done ")]
             if not done:
-                failures.append("client %d ended without its summary: %r" % (number, lines[-3:]))
+                failures.append("client %d ended with %r without its summary: %r"
+                                % (number, proc.popen.returncode, lines[-3:]))
                 return
             answered, ok, lost = (int(v) for v in done[0].split()[1:4])
             with lock:
