@@ -38,6 +38,17 @@ int LargeStateHook(const wchar_t* args, NativeHookAnswerSink sink, void* context
     return line == L"--ui state" ? 0 : 2;
 }
 
+// Real key presses go to the foreground window, whoever's it is: where they went when they did not arrive.
+std::string ForegroundClass() {
+    wchar_t name[128] = {};
+    const HWND window = ::GetForegroundWindow();
+    if (!window) return "no window";
+    ::GetClassNameW(window, name, 128);
+    DWORD process = 0;
+    ::GetWindowThreadProcessId(window, &process);
+    return Narrow(name) + (process == ::GetCurrentProcessId() ? " (this process)" : " (another process)");
+}
+
 bool NoOpen(HWND, const wchar_t*, const wchar_t*, const wchar_t*, const wchar_t*) {
     return true;
 }
@@ -200,7 +211,7 @@ TEST_F(BridgeBrowser, RealReloadKeysDoNotReloadWhileOtherKeysReachThePage) {
     Tap('R', {VK_CONTROL, VK_SHIFT});
     Tap('B');
     ASSERT_TRUE(Pump([&] { return Eval(L"window.__keys.indexOf('b')>=0") == L"true"; }, 10000))
-        << Narrow(Eval(L"window.__keys"));
+        << Narrow(Eval(L"window.__keys")) << "; in front: " << ForegroundClass();
     Pump([] { return false; }, 1500);  // a reload would have replaced the document by now
     EXPECT_EQ(Eval(L"window.__marker"), L"42");
     EXPECT_EQ(Eval(L"document.getElementById('k').value"), L"\"b\"");

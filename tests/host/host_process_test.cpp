@@ -42,6 +42,16 @@ DWORD SettingOf(const std::wstring& key, const wchar_t* name) {
     return value;
 }
 
+// The class of the top-level window that the screen shows at the point: who covers a point that failed.
+std::string ClassOfWindowAt(POINT point) {
+    const HWND top = ::GetAncestor(::WindowFromPoint(point), GA_ROOT);
+    wchar_t name[128] = {};
+    if (top) ::GetClassNameW(top, name, 128);
+    char narrow[256] = {};
+    ::WideCharToMultiByte(CP_UTF8, 0, name, -1, narrow, sizeof narrow, nullptr, nullptr);
+    return top ? narrow : "no window";
+}
+
 BOOL CALLBACK CollectText(HWND window, LPARAM context) {
     wchar_t name[64] = {};
     ::GetClassNameW(window, name, 64);
@@ -92,8 +102,9 @@ TEST(HostProcess, WindowModeShowsTheFramedWindowAndTheTrayExitEndsIt) {
     EXPECT_EQ(inner.top - rect.top, 6);
     EXPECT_EQ(rect.right - inner.right, 6);
     EXPECT_EQ(rect.bottom - inner.bottom, 6);
-    // Other suites share the desktop, and their topmost note windows can pass over the ring for a moment:
-    // the screen is read again, with the window raised again, until the ring shows or time is up.
+    // Other suites share the desktop: a window of theirs can pass over the ring for a moment, or leave its
+    // pixels there until this window repaints. The screen is read again, with the window raised again,
+    // until the ring shows or time is up.
     const POINT ringPoints[] = {POINT{0, 0},   POINT{5, 280},   POINT{814, 280},
                                 POINT{410, 2}, POINT{410, 557}, POINT{819, 559}};
     COLORREF seen[std::size(ringPoints)] = {};
@@ -108,8 +119,11 @@ TEST(HostProcess, WindowModeShowsTheFramedWindowAndTheTrayExitEndsIt) {
         }
         if (all || ::GetTickCount64() > ringEnd) break;
     }
-    for (size_t i = 0; i < std::size(ringPoints); ++i)
-        EXPECT_EQ(seen[i], 0x181514u) << ringPoints[i].x << "," << ringPoints[i].y;
+    for (size_t i = 0; i < std::size(ringPoints); ++i) {
+        const POINT at{rect.left + ringPoints[i].x, rect.top + ringPoints[i].y};
+        EXPECT_EQ(seen[i], 0x181514u)
+            << ringPoints[i].x << "," << ringPoints[i].y << " where the screen shows " << ClassOfWindowAt(at);
+    }
 
     const ULONGLONG start = ::GetTickCount64();
     ASSERT_TRUE(::PostMessageW(window, WM_HOST_EXIT, 0, 0));
