@@ -1,5 +1,6 @@
 #include "notes/note_id.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <set>
 
@@ -35,7 +36,59 @@ bool IsReservedDeviceName(std::string_view id) {
     return false;
 }
 
+// Where each sync engine's conflict marker begins in the name; ASCII, compared without letter case.
+constexpr std::string_view kConflictMarkers[] = {
+    ".sync-conflict-",      // Syncthing
+    "'s conflicted copy ",  // Dropbox: "X (Ann's conflicted copy 2027-01-01).note"
+    " (conflicted copy ",   // Nextcloud and newer ownCloud
+    " (case conflict",      // Dropbox, names that differ only in letter case
+    "_conflict-",           // older ownCloud
+};
+
+// Where the conflict marker of an id or file name begins, or npos.
+template <typename Text>
+size_t ConflictMarkerAt(const Text& text) {
+    size_t first = Text::npos;
+    for (std::string_view marker : kConflictMarkers) {
+        if (text.size() < marker.size()) continue;
+        for (size_t at = 0; at + marker.size() <= text.size(); ++at) {
+            bool same = true;
+            for (size_t i = 0; i < marker.size() && same; ++i) {
+                const auto unit = text[at + i];
+                const auto lowered = (unit >= 'A' && unit <= 'Z') ? unit - 'A' + 'a' : unit;
+                same = lowered == static_cast<decltype(lowered)>(marker[i]);
+            }
+            if (same) {
+                first = std::min(first, at);
+                break;
+            }
+        }
+    }
+    return first;
+}
+
 }  // namespace
+
+bool IsForeignFileName(std::wstring_view fileName) {
+    return !fileName.empty() && (fileName.front() == L'.' || fileName.front() == L'~');
+}
+
+bool IsSyncConflictFileName(std::wstring_view fileName) {
+    const size_t at = ConflictMarkerAt(fileName);
+    return at != std::wstring_view::npos && at > 0;
+}
+
+std::string ConflictOriginalId(std::string_view id) {
+    size_t at = ConflictMarkerAt(id);
+    if (at == std::string_view::npos || at == 0) return {};
+    // Dropbox's marker lies inside the parentheses that follow the original's name.
+    if (id[at] == '\'') {
+        const size_t open = id.rfind(" (", at);
+        if (open == std::string_view::npos || open == 0) return {};
+        at = open;
+    }
+    return std::string(id.substr(0, at));
+}
 
 std::vector<std::string> ResolveSharedIds(const std::vector<ListedIdClaim>& claims) {
     std::set<std::string> owned;  // ids whose own file is listed

@@ -20,6 +20,21 @@ std::string FormatNoteId(int year, int month, int day, int hour, int minute, int
 // outside printable ASCII.
 std::string NoteIdFromFileName(std::wstring_view fileName);
 
+// Files of other programs in the notes folders: sync engines' temporaries (".syncthing.X.note.tmp",
+// "~syncthing~X.note.tmp"), editors' lock and swap files. A name that begins with '.' or '~' is never a note
+// of ours: it is not listed, recovered, renamed or removed.
+bool IsForeignFileName(std::wstring_view fileName);
+
+// A copy that a file-sync engine made when two machines changed one note: Syncthing's
+// "X.sync-conflict-<date>-<time>-<device>.note", Dropbox's "X (<who>'s conflicted copy <date>).note" and
+// "X (Case Conflict).note", Nextcloud's "X (conflicted copy <date> <time>).note", ownCloud's
+// "X_conflict-<date>-<time>.note". Its inner id is the original's, but it is a note of its own.
+bool IsSyncConflictFileName(std::wstring_view fileName);
+
+// For a conflict copy's id (its file name without ".note"), the id of the note it was copied from; empty for
+// any other id.
+std::string ConflictOriginalId(std::string_view id);
+
 // One listed note file as the shared-id rule sees it: the id it settled on (its inner id, or its file name's
 // when the inner one is unusable) and the id its file name stands for.
 struct ListedIdClaim {

@@ -3,10 +3,12 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cwctype>
 
 #include "notes/note_file_io.h"
 #include "notes/note_format.h"
 #include "notes/note_id.h"
+#include "platform/ascii_case.h"
 #include "platform/unique_handle.h"
 
 namespace dj {
@@ -14,15 +16,26 @@ namespace dj {
 namespace {
 
 constexpr std::wstring_view kNoteExtension = L".note";
-// A save writes and flushes "ID.note.part" first; only a complete file is renamed, onto the note or, while
-// another program holds the note, to "ID.note.tmp". So a ".tmp" file is always complete and recovery may put
-// it in place, while a ".part" file may have been cut short by a crash or a power cut and is removed.
-constexpr std::wstring_view kTempExtension = L".tmp";
+// A save writes and flushes "ID.note.part" in the saving folder first; only a complete file is renamed, onto
+// the note or, while another program holds the note, to "ID.note.pending" in the same folder. So a pending
+// file is
+// always complete and recovery may put it in place, while a ".part" file may have been cut short by a
+// crash or a power cut and is removed.
 constexpr std::wstring_view kPartialExtension = L".part";
-// The ".part" files live in a hidden folder of their own inside the notes folder: under Wine, creating a
-// name a folder lacks scans the whole folder, which made every save of a store of thousands of notes cost
-// milliseconds more. Renaming from it stays atomic, as both folders are on one volume.
-constexpr std::wstring_view kSavingFolderName = L".saving";
+constexpr std::wstring_view kPendingExtension = L".pending";
+// The saving folder lies beside the notes folder, not inside it: a sync engine that keeps the notes folder in
+// step on several machines would carry half-written saves to the others, and their pending saves would land
+// on notes that were changed there meanwhile. On the same volume, so the final rename stays atomic. Having
+// a folder of its own also spares a scan under Wine, where creating a name that a folder lacks scans the
+// whole folder.
+constexpr std::wstring_view kSavingFolderName = L".notes-saving";
+// When the saving folder cannot be made, a save writes beside the note under a name that only the store
+// writes, so that recovery knows the file as its own.
+constexpr std::wstring_view kBesidePartialExtension = L".deskjotter-part";
+// What earlier builds left: "ID.note.tmp" beside the notes (cut short where a crash came during the write),
+// and a hidden saving folder inside the notes folder.
+constexpr std::wstring_view kOlderTempExtension = L".tmp";
+constexpr std::wstring_view kOlderSavingFolderName = L".saving";
 
 // Pauses between rename attempts while another program holds the note file: ten attempts, about a quarter
 // second in all, long enough for an indexer or virus scanner to let go, short enough not to stall the UI.
@@ -109,51 +122,73 @@ void DefaultPause(void*, int, unsigned delayMs) {
     ::Sleep(delayMs);
 }
 
-// Moves a temporary file left by an interrupted save onto its note file unless that file is newer.
-bool FinishPendingSave(const std::wstring& temp, const std::wstring& target) {
-    WIN32_FILE_ATTRIBUTE_DATA tempData{}, targetData{};
-    if (!::GetFileAttributesExW(temp.c_str(), GetFileExInfoStandard, &tempData)) return false;
+// Moves a complete pending save onto its note file unless that file is newer.
+bool FinishPendingSave(const std::wstring& pending, const std::wstring& target) {
+    WIN32_FILE_ATTRIBUTE_DATA pendingData{}, targetData{};
+    if (!::GetFileAttributesExW(pending.c_str(), GetFileExInfoStandard, &pendingData)) return false;
     if (::GetFileAttributesExW(target.c_str(), GetFileExInfoStandard, &targetData) &&
-        ::CompareFileTime(&targetData.ftLastWriteTime, &tempData.ftLastWriteTime) > 0) {
+        ::CompareFileTime(&targetData.ftLastWriteTime, &pendingData.ftLastWriteTime) > 0) {
         return false;
     }
-    return ::MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) !=
-           0;
+    return ::MoveFileExW(pending.c_str(), target.c_str(),
+                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 
-// Puts the pending save file name of folder in place of targetName when it holds a note and is not older.
-bool FinishSavedTemp(const std::wstring& folder, std::wstring_view name, std::wstring_view targetName,
-                     std::string& bytes) {
-    const std::wstring temp = folder + L"\\" + std::wstring(name);
-    if (!ReadNoteFile(temp, bytes)) return false;
-    NoteRecord record;
-    ParseNote(bytes, record);
-    // Only the content decides: a file with no id inside is not a note's save and stays alone.
-    if (record.id.empty()) return false;
-    return FinishPendingSave(temp, folder + L"\\" + std::wstring(targetName));
+// The id a name of the form "ID.note<extension>" stands for, or empty.
+std::string IdOfNoteFileWith(std::wstring_view name, std::wstring_view extension) {
+    if (name.size() <= extension.size() || IsForeignFileName(name)) return {};
+    std::wstring_view noteName = name.substr(0, name.size() - extension.size());
+    // File names compare without case on Windows.
+    if (::CompareStringOrdinal(name.data() + noteName.size(), static_cast<int>(extension.size()),
+                               extension.data(), static_cast<int>(extension.size()), TRUE) != CSTR_EQUAL) {
+        return {};
+    }
+    std::string id = NoteIdFromFileName(noteName);
+    return IsSafeNoteId(id) ? id : std::string();
 }
 
-// Writes that never completed: nobody acknowledged them, nothing may replace a note with them.
-void RemoveUnfinishedWrites(const std::wstring& folder) {
-    ForEachFile(folder, L"*.note.part", [&](std::wstring_view name) {
-        ::DeleteFileW((folder + L"\\" + std::wstring(name)).c_str());
+void DeleteEvery(const std::wstring& folder, std::wstring_view pattern) {
+    ForEachFile(folder, pattern, [&](std::wstring_view name) {
+        if (!IsForeignFileName(name)) ::DeleteFileW((folder + L"\\" + std::wstring(name)).c_str());
     });
 }
 
-// leftOver, when given, receives the id of every pending save file that stays where it is.
-int RecoverFolder(const std::wstring& folder, std::set<std::string>* leftOver) {
+// Under Wine, every ReplaceFileW that fails leaves an empty "rfXXXX.tmp" beside its target.
+void RemoveEmptyReplaceLeftovers(const std::wstring& folder) {
+    WIN32_FIND_DATAW data;
+    const std::wstring query = folder + L"\\rf*.tmp";
+    UniqueFindHandle find(::FindFirstFileExW(query.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch,
+                                             nullptr, FIND_FIRST_EX_LARGE_FETCH));
+    if (!find) return;
+    do {
+        const std::wstring_view name(data.cFileName);
+        const bool empty = data.nFileSizeHigh == 0 && data.nFileSizeLow == 0;
+        bool hex = name.size() >= 7 && name.size() <= 10;  // "rf" + 1 to 4 hex digits + ".tmp"
+        for (size_t i = 2; hex && i + 4 < name.size(); ++i) hex = std::iswxdigit(name[i]) != 0;
+        if (empty && hex && !(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            ::DeleteFileW((folder + L"\\" + std::wstring(name)).c_str());
+    } while (::FindNextFileW(find.Get(), &data));
+}
+
+// Takes over what earlier builds left in folder: their "ID.note.tmp" could have been cut short by a crash, so
+// it never replaces a note; it becomes the note only where no file of that id is left, active or trashed, and
+// it holds that note. Gives how many it moved into place; leftOver receives the ids of those that stay.
+int TakeOverOlderTemps(const std::wstring& folder, const std::wstring& notesFolder,
+                       const std::wstring& trashFolder, std::set<std::string>* leftOver) {
     int recovered = 0;
     std::string bytes;
-    // Stores of earlier versions wrote them beside the notes.
-    RemoveUnfinishedWrites(folder);
-    ForEachFile(folder, L"*.tmp", [&](std::wstring_view name) {
-        if (name.size() <= kTempExtension.size()) return;
-        const std::wstring_view targetName = name.substr(0, name.size() - kTempExtension.size());
-        if (FinishSavedTemp(folder, name, targetName, bytes)) {
+    ForEachFile(folder, L"*.note.tmp", [&](std::wstring_view name) {
+        const std::string id = IdOfNoteFileWith(name, kOlderTempExtension);
+        if (id.empty()) return;
+        const std::wstring temp = folder + L"\\" + std::wstring(name);
+        const bool noteLeft = IsFile(NotePath(notesFolder, id)) || IsFile(NotePath(trashFolder, id));
+        NoteRecord record;
+        if (!noteLeft && ReadNoteFile(temp, bytes)) ParseNote(bytes, record);
+        if (!noteLeft && AsciiLowered(record.id) == AsciiLowered(id) &&
+            ::MoveFileExW(temp.c_str(), NotePath(folder, id).c_str(), MOVEFILE_WRITE_THROUGH)) {
             ++recovered;
         } else if (leftOver) {
-            const std::string id = NoteIdFromFileName(targetName);
-            if (!id.empty()) leftOver->insert(id);
+            leftOver->insert(id);
         }
     });
     return recovered;
@@ -169,9 +204,13 @@ bool MoveNote(const std::wstring& fromFolder, const std::wstring& toFolder, std:
 }  // namespace
 
 bool SettleListedId(NoteRecord& record, std::wstring_view fileName) {
+    if (IsForeignFileName(fileName)) return false;
     // The id inside the file wins over the file name, unless it could not name a file of ours: then the
-    // note is known by its file name, the one path every operation on it can reach.
-    if (!IsSafeNoteId(record.id)) record.id = NoteIdFromFileName(fileName);
+    // note is known by its file name, the one path every operation on it can reach. A sync engine's
+    // conflict copy carries the original's id; known by it, the copy would take the original's saves and
+    // bring a trashed original back. It is a note of its own, known by its own file name.
+    if (!IsSafeNoteId(record.id) || IsSyncConflictFileName(fileName))
+        record.id = NoteIdFromFileName(fileName);
     return IsSafeNoteId(record.id);
 }
 
@@ -197,7 +236,7 @@ NoteStore::NoteStore(std::wstring_view baseFolder) {
     while (!base.empty() && (base.back() == L'\\' || base.back() == L'/')) base.pop_back();
     notesFolder_ = base + L"\\notes";
     trashFolder_ = notesFolder_ + L"\\trash";
-    savingFolder_ = notesFolder_ + L"\\" + std::wstring(kSavingFolderName);
+    savingFolder_ = base + L"\\" + std::wstring(kSavingFolderName);
 }
 
 bool NoteStore::PrepareFolders() const {
@@ -207,8 +246,29 @@ bool NoteStore::PrepareFolders() const {
 }
 
 int NoteStore::RecoverTempFiles() const {
-    RemoveUnfinishedWrites(savingFolder_);
-    const int recovered = RecoverFolder(trashFolder_, nullptr) + RecoverFolder(notesFolder_, &pendingSaves_);
+    int recovered = 0;
+    // The saving folder is the store's own: every unfinished write in it goes, every complete pending save
+    // takes its note's place unless the note is newer, and one that is older is outdated.
+    DeleteEvery(savingFolder_, L"*.part");
+    ForEachFile(savingFolder_, L"*.note.pending", [&](std::wstring_view name) {
+        const std::wstring pending = savingFolder_ + L"\\" + std::wstring(name);
+        const std::string id = IdOfNoteFileWith(name, kPendingExtension);
+        if (!id.empty() && FinishPendingSave(pending, NotePath(notesFolder_, id))) {
+            ++recovered;
+        } else {
+            ::DeleteFileW(pending.c_str());
+        }
+    });
+    // Earlier builds' unfinished writes, in the saving folder they kept inside the notes folder.
+    const std::wstring olderSaving = notesFolder_ + L"\\" + std::wstring(kOlderSavingFolderName);
+    DeleteEvery(olderSaving, L"*.note.part");
+    ::RemoveDirectoryW(olderSaving.c_str());
+    for (const std::wstring* folder : {&trashFolder_, &notesFolder_}) {
+        DeleteEvery(*folder, L"*.note.deskjotter-part");
+        RemoveEmptyReplaceLeftovers(*folder);
+    }
+    recovered += TakeOverOlderTemps(trashFolder_, notesFolder_, trashFolder_, nullptr);
+    recovered += TakeOverOlderTemps(notesFolder_, notesFolder_, trashFolder_, &olderTemps_);
     pendingSavesKnown_ = true;
     return recovered;
 }
@@ -233,18 +293,18 @@ bool NoteStore::SaveNote(const NoteRecord& record) const {
 
 bool NoteStore::WriteNote(const NoteRecord& record) const {
     const std::wstring target = NotePath(notesFolder_, record.id);
-    const std::wstring temp = target + std::wstring(kTempExtension);
     const std::string bytes = SerializeNote(record);
     // A file the store could not read back would vanish from every listing.
     if (bytes.size() > kMaxNoteFileBytes) return false;
     UniqueFile written;
-    const std::wstring partial = WritePartialFile(record.id, bytes, written);
+    bool inSavingFolder = false;
+    const std::wstring partial = WritePartialFile(record.id, bytes, written, inSavingFolder);
     if (partial.empty()) return false;
     // Complete and on the disk: straight into place when nobody holds the note file, one rename instead of
     // two on every save.
     switch (TryReplaceFile(written, partial, target)) {
         case RenameOutcome::Done:
-            // A save that had to wait, or a crash, may have left an older text in a temporary file.
+            // A save that had to wait, or a crash, may have left an older text in a pending file.
             RemovePendingSave(record.id);
             return true;
         case RenameOutcome::Failed:
@@ -253,36 +313,49 @@ bool NoteStore::WriteNote(const NoteRecord& record) const {
         case RenameOutcome::Busy:
             break;
     }
-    // Held: the text waits under the name recovery trusts until the holder lets go.
-    if (!::MoveFileExW(partial.c_str(), temp.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    // Held: the text waits under the name recovery trusts until the holder lets go. Only the saving folder
+    // holds such names; a save that had to write beside the note fails, and its window tries again.
+    const std::wstring pending = PendingPath(record.id);
+    if (!inSavingFolder || !::MoveFileExW(partial.c_str(), pending.c_str(),
+                                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         ::DeleteFileW(partial.c_str());
         return false;
     }
     pendingSaves_.insert(record.id);
     RenameOutcome outcome = RenameOutcome::Busy;
     for (int attempt = 1; outcome == RenameOutcome::Busy; ++attempt) {
-        // Still held: the flushed temporary file stays, and the recovery at the next start puts it in place.
+        // Still held: the flushed pending file stays, and the recovery at the next start puts it in place.
         if (attempt >= kRenameAttempts) return false;
         (retryPause_ ? retryPause_ : DefaultPause)(retryContext_, attempt, kRenamePausesMs[attempt - 1]);
-        outcome = TryReplaceFile(temp, target);
+        outcome = TryReplaceFile(pending, target);
     }
-    if (outcome == RenameOutcome::Failed) ::DeleteFileW(temp.c_str());
+    if (outcome == RenameOutcome::Failed) ::DeleteFileW(pending.c_str());
     pendingSaves_.erase(record.id);
+    if (outcome == RenameOutcome::Done) RemoveOlderTemp(record.id);
     return outcome == RenameOutcome::Done;
 }
 
-std::wstring NoteStore::WritePartialFile(std::string_view id, const std::string& bytes,
-                                         UniqueFile& written) const {
-    const std::wstring name = WidenId(id) + std::wstring(kNoteExtension) + std::wstring(kPartialExtension);
+std::wstring NoteStore::PendingPath(std::string_view id) const {
+    return savingFolder_ + L"\\" + WidenId(id) + std::wstring(kNoteExtension) +
+           std::wstring(kPendingExtension);
+}
+
+std::wstring NoteStore::WritePartialFile(std::string_view id, const std::string& bytes, UniqueFile& written,
+                                         bool& inSavingFolder) const {
+    const std::wstring noteName = WidenId(id) + std::wstring(kNoteExtension);
+    inSavingFolder = false;
     if (!savingFolderReady_) savingFolderReady_ = MakeHiddenFolder(savingFolder_);
     if (savingFolderReady_) {
-        std::wstring path = savingFolder_ + L"\\" + name;
+        std::wstring path = savingFolder_ + L"\\" + noteName + std::wstring(kPartialExtension);
         written = WriteFlushedFile(path, bytes);
-        if (written) return path;
+        if (written) {
+            inSavingFolder = true;
+            return path;
+        }
         // Removed or made unwritable meanwhile: this save writes beside the note, the next one tries anew.
         savingFolderReady_ = false;
     }
-    std::wstring path = notesFolder_ + L"\\" + name;
+    std::wstring path = notesFolder_ + L"\\" + noteName + std::wstring(kBesidePartialExtension);
     written = WriteFlushedFile(path, bytes);
     return written ? path : std::wstring();
 }
@@ -295,14 +368,15 @@ bool NoteStore::MoveToTrash(std::string_view id) const {
 }
 
 bool NoteStore::MoveNoteToTrash(std::string_view id) const {
-    // A save of this note that could not finish left its newer text in a temporary file: complete it first,
-    // so the trash gets the latest text and the next start does not bring the note back from that file.
+    // A save of this note that could not finish left its newer text in a pending file: complete it first,
+    // so the trash gets the latest text and the next start does not put that text back among the notes.
+    // The saving folder holds next to nothing, so looking there costs no scan worth saving.
     const std::wstring target = NotePath(notesFolder_, id);
-    const std::wstring temp = target + std::wstring(kTempExtension);
-    if (IsFile(temp)) FinishPendingSave(temp, target);
+    const std::wstring pending = PendingPath(id);
+    if (IsFile(pending)) FinishPendingSave(pending, target);
     if (!MoveNote(notesFolder_, trashFolder_, id)) return false;
-    ::DeleteFileW(temp.c_str());
-    pendingSaves_.erase(std::string(id));
+    // An earlier build's leftover would otherwise become the note again at the next start.
+    RemovePendingSave(id);
     return true;
 }
 
@@ -314,9 +388,18 @@ void NoteStore::DiscardPendingSave(std::string_view id) const {
 void NoteStore::RemovePendingSave(std::string_view id) const {
     // Under Wine, removing a file that is not there costs a scan of the whole folder: every save would pay
     // it.
-    if (pendingSavesKnown_ && pendingSaves_.count(std::string(id)) == 0) return;
-    ::DeleteFileW((NotePath(notesFolder_, id) + std::wstring(kTempExtension)).c_str());
-    pendingSaves_.erase(std::string(id));
+    if (!pendingSavesKnown_ || pendingSaves_.count(std::string(id)) != 0) {
+        ::DeleteFileW(PendingPath(id).c_str());
+        pendingSaves_.erase(std::string(id));
+    }
+    RemoveOlderTemp(id);
+}
+
+void NoteStore::RemoveOlderTemp(std::string_view id) const {
+    // Once a save of ours is in place, an earlier build's text beside the note is older than the note.
+    if (pendingSavesKnown_ && olderTemps_.count(std::string(id)) == 0) return;
+    ::DeleteFileW((NotePath(notesFolder_, id) + std::wstring(kOlderTempExtension)).c_str());
+    olderTemps_.erase(std::string(id));
 }
 
 bool NoteStore::RestoreFromTrash(std::string_view id) const {
@@ -355,10 +438,11 @@ std::string NoteStore::NewUnusedNoteId(const std::function<bool(std::string_view
     // The counter gives a thousand different ids within one second before it repeats one.
     for (int attempt = 0; attempt < 1000; ++attempt) {
         const std::wstring active = NotePath(notesFolder_, id);
-        const bool taken = noteFileExists
-                               ? noteFileExists(id) || pendingSaves_.count(id) != 0
-                               : PathExists(active) || PathExists(active + std::wstring(kTempExtension)) ||
-                                     PathExists(NotePath(trashFolder_, id));
+        const bool taken =
+            noteFileExists ? noteFileExists(id) || pendingSaves_.count(id) != 0 || olderTemps_.count(id) != 0
+                           : PathExists(active) || PathExists(PendingPath(id)) ||
+                                 PathExists(active + std::wstring(kOlderTempExtension)) ||
+                                 PathExists(NotePath(trashFolder_, id));
         if (!taken) break;
         id = NewNoteId();
     }

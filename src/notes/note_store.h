@@ -1,6 +1,6 @@
 #pragma once
 // The notes on disk: one file per note in base\notes, trashed notes in base\notes\trash, saves being written
-// in base\notes\.saving. No cache: every listing reads the folders again, so they are the only truth. Used on
+// in base\.notes-saving. No cache: every listing reads the folders again, so they are the only truth. Used on
 // the engine thread only; the id counter is the one value shared between threads.
 #include <cstdint>
 #include <functional>
@@ -99,21 +99,30 @@ class NoteStore {
     bool WriteNote(const NoteRecord& record) const;
     // Writes and flushes the text of a save that is not in place yet; its path, or empty on failure. written
     // receives the file, still open for its rename.
-    std::wstring WritePartialFile(std::string_view id, const std::string& bytes, UniqueFile& written) const;
+    // inSavingFolder tells whether it lies in the saving folder or, where that could not be used, beside the
+    // note.
+    std::wstring WritePartialFile(std::string_view id, const std::string& bytes, UniqueFile& written,
+                                  bool& inSavingFolder) const;
+    // The complete text of a save that waits for another program to let go of the note file.
+    std::wstring PendingPath(std::string_view id) const;
     bool MoveNoteToTrash(std::string_view id) const;
-    // Removes the pending save file of id, unless the store knows there is none.
+    // Removes the pending save file of id, and an earlier build's temporary file of it, unless the store
+    // knows there is none.
     void RemovePendingSave(std::string_view id) const;
+    void RemoveOlderTemp(std::string_view id) const;
 
     std::wstring notesFolder_;
     std::wstring trashFolder_;
     // Where saves write before their text is complete (see WritePartialFile); made at the first save.
     std::wstring savingFolder_;
     mutable bool savingFolderReady_ = false;
-    // Ids whose pending save file (".tmp") lies in the notes folder: left by recovery or by a save that had
-    // to wait. New ids are checked against these instead of the disk when their owner knows the note files.
+    // Ids whose pending save file lies in the saving folder: left by a save that had to wait. New ids are
+    // checked against these instead of the disk when their owner knows the note files.
     mutable std::set<std::string> pendingSaves_;
-    // Recovery has looked at every pending save file of the notes folder: from then on pendingSaves_ names
-    // all of them (the engine is the folder's one writer), and a save of any other note has none to remove.
+    // Ids whose earlier build's temporary file ("ID.note.tmp") recovery left beside the note.
+    mutable std::set<std::string> olderTemps_;
+    // Recovery has looked at every pending save file: from then on pendingSaves_ and olderTemps_ name all of
+    // them (the engine is the folders' one writer), and a save of any other note has none to remove.
     mutable bool pendingSavesKnown_ = false;
     NoteStoreObserver* observer_ = nullptr;
     RetryPause retryPause_ = nullptr;

@@ -359,7 +359,8 @@ TEST_F(IntegrityHost, FailuresAnsweredAreFailuresStored) {
         const ChildRun run = Api(L"--api update --id " + Utf8ToWide(id) + L" --body after");
         EXPECT_EQ(run.exitCode, 2u);
         EXPECT_NE(run.out.find("\"code\":\"save_failed\""), std::string::npos) << run.out;
-        EXPECT_FALSE(Exists(NoteFile(Utf8ToWide(id)) + L".tmp")) << "a pending save of a failed request";
+        EXPECT_FALSE(Exists(folder_.Child(L".notes-saving") + L"\\" + Utf8ToWide(id) + L".note.pending"))
+            << "a pending save of a failed request";
     }
     // The trash cannot take the note.
     ASSERT_TRUE(::RemoveDirectoryW((NotesFolder() + L"\\trash").c_str()));

@@ -95,9 +95,9 @@ def unwritable_note_is_refused_and_kept(machine):
     note_id = re.search(r'"id":"([^"]+)"', out).group(1)
     # Folders in the way of every temporary name a save writes through: the save cannot complete, whoever
     # runs the test (root ignores permission bits, not a folder where a file must go).
-    saving = os.path.join(os.path.dirname(machine.note_path(note_id)), ".saving")
-    blockers = [machine.note_path(note_id) + suffix for suffix in (".tmp", ".part")]
-    blockers.append(os.path.join(saving, note_id + ".note.part"))
+    saving = os.path.join(machine.app, ".notes-saving")
+    blockers = [machine.note_path(note_id) + ".deskjotter-part"]
+    blockers += [os.path.join(saving, note_id + ".note" + suffix) for suffix in (".part", ".pending")]
     os.makedirs(saving, exist_ok=True)
     for path in blockers:
         os.mkdir(path)

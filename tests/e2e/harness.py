@@ -347,9 +347,11 @@ class Machine:
         return {n[:-5]: os.path.join(folder, n) for n in os.listdir(folder) if n.endswith(".note")}
 
     def stray_files(self):
-        """Anything in the notes folders that is not a note file (temporary or partial saves)."""
+        """Anything in the notes folders that is not a note file (temporary or partial saves), and anything
+        left in the store's saving folder beside them."""
         stray = []
-        for folder in (self.notes, os.path.join(self.notes, "trash"), os.path.join(self.notes, ".saving")):
+        saving = os.path.join(self.app, ".notes-saving")
+        for folder in (self.notes, os.path.join(self.notes, "trash"), saving):
             if not os.path.isdir(folder):
                 continue
             for name in os.listdir(folder):

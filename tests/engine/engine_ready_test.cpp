@@ -80,11 +80,13 @@ TEST_F(EngineReady, OpensAWindowPerNoteInStoreOrderAndRecoversInterruptedSaves) 
     PutNote("n1", "one");
     PutNote("n2", "two");
     PutNote("n3", "three", "", true);  // in the trash: no window
-    // An interrupted save of n2 left a newer text in its temporary file.
+    // A save of n2 that had to wait for another program left its newer, complete text pending.
     NoteRecord newer;
     newer.id = "n2";
     newer.body = "two, recovered";
-    ASSERT_TRUE(WriteFileBytes(notes_ + L"\\n2.note.tmp", SerializeNote(newer)));
+    const std::wstring saving = folder_.Child(L".notes-saving");
+    ASSERT_TRUE(::CreateDirectoryW(saving.c_str(), nullptr));
+    ASSERT_TRUE(WriteFileBytes(saving + L"\\n2.note.pending", SerializeNote(newer)));
     ::Sleep(20);
     ASSERT_TRUE(EnsureEngineThread());
     ASSERT_TRUE(Ready());

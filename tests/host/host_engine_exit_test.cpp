@@ -133,10 +133,12 @@ TEST_F(HostEngineExit, ExitAtAnyMomentOfTheEarlyEngineStartIsClean) {
             expected.append(note.id, 1, std::string::npos);
             EXPECT_EQ(note.body, expected) << note.id;
         }
-        WIN32_FIND_DATAW found{};
-        HANDLE search = ::FindFirstFileW((folder.Path() + L"\\notes\\*.tmp").c_str(), &found);
-        EXPECT_EQ(search, INVALID_HANDLE_VALUE) << "a save left its temporary file";
-        if (search != INVALID_HANDLE_VALUE) ::FindClose(search);
+        for (const wchar_t* left : {L"\\notes\\*.tmp", L"\\.notes-saving\\*.note.*"}) {
+            WIN32_FIND_DATAW found{};
+            HANDLE search = ::FindFirstFileW((folder.Path() + left).c_str(), &found);
+            EXPECT_EQ(search, INVALID_HANDLE_VALUE) << "a save left its temporary file";
+            if (search != INVALID_HANDLE_VALUE) ::FindClose(search);
+        }
 
         ResetEngineProcessState();
         if (delayMs != delays[std::size(delays) - 1]) TearDownToolHost(*host_);  // the last one: TearDown

@@ -78,6 +78,36 @@ TEST(NoteIdFromFileName, NameWithoutExtensionWhenPrintableAscii) {
     }
 }
 
+TEST(NoteFileNames, OtherProgramsFilesAndSyncEnginesConflictCopies) {
+    const struct {
+        std::wstring name;
+        bool foreign;
+        bool conflict;
+        std::string original;  // of the id the name stands for
+    } cases[] = {
+        {L"20240105093011-007.note", false, false, ""},
+        {L".syncthing.x.note", true, false, ""},
+        {L"~syncthing~x.note", true, false, ""},
+        {L"~$x.note", true, false, ""},
+        {L"x.sync-conflict-20270101-120500-ABCDEFG.note", false, true, "x"},
+        {L"a.b.SYNC-CONFLICT-20270101-120500-ABCDEFG.note", false, true, "a.b"},
+        {L"x (Ann's conflicted copy 2027-01-01).note", false, true, "x"},
+        {L"x (conflicted copy 2027-01-01 120500).note", false, true, "x"},
+        {L"x (Case Conflict).note", false, true, "x"},
+        {L"x_conflict-20270101-120500.note", false, true, "x"},
+        {L".sync-conflict-20270101-120500-ABCDEFG.note", true, false, ""},  // no original before it
+        {L"conflict notes.note", false, false, ""},
+        {L"my conflicted copy.note", false, false, ""},
+    };
+    for (const auto& c : cases) {
+        std::string name;  // ASCII, for the messages
+        for (wchar_t unit : c.name) name.push_back(static_cast<char>(unit));
+        EXPECT_EQ(IsForeignFileName(c.name), c.foreign) << name;
+        EXPECT_EQ(IsSyncConflictFileName(c.name), c.conflict) << name;
+        EXPECT_EQ(ConflictOriginalId(NoteIdFromFileName(c.name)), c.original) << name;
+    }
+}
+
 TEST(ResolveSharedIds, EveryFileKeepsAnIdOfItsOwn) {
     struct File {
         std::string settledId, nameId;

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "notes/note_format.h"
+#include "platform/text_convert.h"
 #include "platform/unique_handle.h"
 #include "store_fixture.h"
 #include "support/test_paths.h"
@@ -18,22 +19,24 @@ namespace {
 
 TEST_F(NoteStoreTest, RecoveryRemovesUnfinishedWritesAndNeverPromotesThem) {
     ASSERT_TRUE(store_.SaveNote(MakeNote("n", "acknowledged")));
-    // A crash while writing: a cut copy of a newer text, and an empty one.
+    // A crash while writing: a cut copy of a newer text, and an empty one, wherever a save writes them, and
+    // where an earlier build wrote them.
     const std::string newer = SerializeNote(MakeNote("n", "newer text that was never acknowledged"));
-    ASSERT_TRUE(WriteFileBytes(InNotes(L"n.note.part"), newer.substr(0, newer.size() / 2)));
-    ASSERT_TRUE(WriteFileBytes(InNotes(L"m.note.part"), ""));
-    ASSERT_TRUE(WriteFileBytes(InTrash(L"t.note.part"), newer));
+    ASSERT_TRUE(WriteFileBytes(InSaving(L"n.note.part"), newer.substr(0, newer.size() / 2)));
+    ASSERT_TRUE(WriteFileBytes(InSaving(L"m.note.part"), ""));
     ASSERT_TRUE(WriteFileBytes(InSaving(L"s.note.part"), newer));
-    ASSERT_TRUE(WriteFileBytes(InSaving(L"n.note.part"), newer));
+    ASSERT_TRUE(WriteFileBytes(InNotes(L"b.note.deskjotter-part"), newer));
+    ASSERT_TRUE(::CreateDirectoryW(InNotes(L".saving").c_str(), nullptr));
+    ASSERT_TRUE(WriteFileBytes(InOlderSaving(L"o.note.part"), newer));
     EXPECT_EQ(store_.RecoverTempFiles(), 0);
     EXPECT_EQ(ReadFileBytes(InNotes(L"n.note")), SerializeNote(MakeNote("n", "acknowledged")));
-    EXPECT_FALSE(PartialFileExists(L"n.note"));
-    EXPECT_FALSE(PartialFileExists(L"m.note"));
-    EXPECT_FALSE(FileExists(InNotes(L"m.note")));
-    EXPECT_FALSE(FileExists(InTrash(L"t.note.part")));
-    EXPECT_FALSE(FileExists(InTrash(L"t.note")));
-    EXPECT_FALSE(PartialFileExists(L"s.note"));
-    EXPECT_FALSE(FileExists(InNotes(L"s.note")));
+    for (const wchar_t* note : {L"n.note", L"m.note", L"s.note", L"b.note", L"o.note"}) {
+        EXPECT_FALSE(PartialFileExists(note)) << WideToUtf8(note);
+        EXPECT_FALSE(FileExists(InOlderSaving(std::wstring(note) + L".part"))) << WideToUtf8(note);
+        if (std::wstring(note) != L"n.note") {
+            EXPECT_FALSE(FileExists(InNotes(note))) << WideToUtf8(note);
+        }
+    }
 }
 
 // The unfinished writes have a hidden folder of their own; whatever becomes of it, saves go on and leave
@@ -58,7 +61,7 @@ TEST_F(NoteStoreTest, SavesGoOnWhateverBecomesOfTheFolderOfUnfinishedWrites) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         // Each case starts as a new store does: with no such folder yet.
-        const std::wstring folder = InNotes(L".saving");
+        const std::wstring folder = SavingFolder();
         ::DeleteFileW(folder.c_str());
         ::RemoveDirectoryW(folder.c_str());
         NoteStore store(base_.Path());
@@ -92,7 +95,7 @@ TEST_F(NoteStoreTest, AFailedSaveCanBeTakenBackWhole) {
         EXPECT_FALSE(PartialFileExists(L"h.note"));
         store_.DiscardPendingSave("h");
     }
-    EXPECT_FALSE(FileExists(InNotes(L"h.note.tmp")));
+    EXPECT_FALSE(FileExists(PendingSave(L"h.note")));
     EXPECT_EQ(store_.RecoverTempFiles(), 0);
     EXPECT_EQ(ReadFileBytes(InNotes(L"h.note")), SerializeNote(MakeNote("h", "before")));
 }
@@ -101,7 +104,7 @@ TEST_F(NoteStoreTest, NoteTooLargeToReadBackIsRefused) {
     NoteRecord big = MakeNote("big", std::string(kMaxNoteFileBytes, 'x'));
     EXPECT_FALSE(store_.SaveNote(big));
     EXPECT_FALSE(FileExists(InNotes(L"big.note")));
-    EXPECT_FALSE(FileExists(InNotes(L"big.note.tmp")));
+    EXPECT_FALSE(FileExists(PendingSave(L"big.note")));
     EXPECT_FALSE(PartialFileExists(L"big.note"));
     // Just below the limit once written: saved and listed.
     NoteRecord fits = MakeNote("fits", "");
@@ -152,7 +155,8 @@ std::string IdAfter(const std::string& probe, int seconds, int sequence) {
 
 TEST_F(NoteStoreTest, NewIdsNeverNameAnExistingFile) {
     // The ids the next calls would give within the next seconds, planted ahead of them in the notes folder,
-    // in the trash and as a pending save.
+    // in the trash, as a pending save and as an earlier build's temporary file.
+    ASSERT_TRUE(::CreateDirectoryW(SavingFolder().c_str(), nullptr));
     const std::string probe = NoteStore::NewNoteId();
     const int sequence = std::stoi(probe.substr(15));
     std::set<std::string> planted;
@@ -161,8 +165,9 @@ TEST_F(NoteStoreTest, NewIdsNeverNameAnExistingFile) {
         for (int k = 1; k <= 5; ++k, ++n) {
             const std::string id = IdAfter(probe, seconds, sequence + k);
             const std::wstring wide(id.begin(), id.end());
-            const std::wstring path = (n % 3 == 0)   ? InNotes(wide + L".note")
-                                      : (n % 3 == 1) ? InTrash(wide + L".note")
+            const std::wstring path = (n % 4 == 0)   ? InNotes(wide + L".note")
+                                      : (n % 4 == 1) ? InTrash(wide + L".note")
+                                      : (n % 4 == 2) ? PendingSave(wide + L".note")
                                                      : InNotes(wide + L".note.tmp");
             ASSERT_TRUE(WriteFileBytes(path, "planted"));
             planted.insert(id);

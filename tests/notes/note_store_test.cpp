@@ -80,6 +80,12 @@ TEST_F(NoteStoreTest, ListingKeepsEnumerationOrderAndDerivesIds) {
         {L"UPPER.NOTE", "x", "UPPER"},
         {L"other.txt", "id=txt\n---\n", ""},
         {L"leftover.note.tmp", "id=leftover\n---\n", ""},
+        // Other programs' files: a sync engine's, an editor's lock file.
+        {L".syncthing.q.note", "id=q\n---\n", ""},
+        {L"~lock.note", "id=lock\n---\n", ""},
+        // A sync engine's conflict copy of c: a note of its own, never c.
+        {L"c.sync-conflict-20270101-120500-ABCDEFG.note", "id=c\r\n---\r\nC elsewhere",
+         "c.sync-conflict-20270101-120500-ABCDEFG"},
     };
     for (const File& f : files) ASSERT_TRUE(WriteFileBytes(InNotes(f.name), f.content)) << f.listedAs;
     ASSERT_TRUE(::CreateDirectoryW(InNotes(L"folder.note").c_str(), nullptr));
@@ -94,7 +100,8 @@ TEST_F(NoteStoreTest, ListingKeepsEnumerationOrderAndDerivesIds) {
     ASSERT_TRUE(store_.ListNotes(notes));
     EXPECT_EQ(IdsOf(notes), expected);
     EXPECT_EQ(std::set<std::string>(expected.begin(), expected.end()),
-              (std::set<std::string>{"c", "a", "y", "blank", "evil", "cafe", "UPPER"}));
+              (std::set<std::string>{"c", "a", "y", "blank", "evil", "cafe", "UPPER",
+                                     "c.sync-conflict-20270101-120500-ABCDEFG"}));
     for (const NoteRecord& n : notes) {
         if (n.id == "a") {
             EXPECT_EQ(n.body, "no header at all");
@@ -133,7 +140,7 @@ TEST_F(NoteStoreTest, EightMebibytesIsTheLargestFileRead) {
     ASSERT_TRUE(store_.ListTrash(notes));
     EXPECT_TRUE(notes.empty());
 
-    // Recovery reads with the same bound.
+    // Recovery reads an earlier build's temporary file with the same bound.
     ASSERT_TRUE(WriteFileBytes(InNotes(L"big.note.tmp"), NoteFileOfSize("big", 8388609)));
     ASSERT_TRUE(WriteFileBytes(InNotes(L"edge.note.tmp"), NoteFileOfSize("edge", 8388608)));
     EXPECT_EQ(store_.RecoverTempFiles(), 1);
@@ -150,8 +157,8 @@ TEST_F(NoteStoreTest, SaveReplacesTheFileAtomicallyAndLeavesNoTemporaryFile) {
     EXPECT_FALSE(FileExists(InNotes(L"n.note.tmp")));
     std::vector<std::wstring> names = EnumerationOrder(store_.NotesFolder(), L"*");
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::wstring>{L".", L"..", L".saving", L"n.note", L"trash"}));
-    EXPECT_EQ(EnumerationOrder(InNotes(L".saving"), L"*").size(), 2u);  // ".", ".."
+    EXPECT_EQ(names, (std::vector<std::wstring>{L".", L"..", L"n.note", L"trash"}));
+    EXPECT_EQ(EnumerationOrder(SavingFolder(), L"*").size(), 2u);  // ".", ".."
 
     std::vector<NoteRecord> notes;
     ASSERT_TRUE(store_.ListNotes(notes));
@@ -222,19 +229,31 @@ TEST_F(NoteStoreTest, TrashingAFolderNamedLikeANoteFails) {
 TEST_F(NoteStoreTest, TrashingCompletesAPendingSaveFirst) {
     ASSERT_TRUE(store_.SaveNote(MakeNote("p", "saved")));
     ASSERT_TRUE(
-        WriteFileBytes(InNotes(L"p.note.tmp"), SerializeNote(MakeNote("p", "newer, not yet in place"))));
+        WriteFileBytes(PendingSave(L"p.note"), SerializeNote(MakeNote("p", "newer, not yet in place"))));
     ASSERT_TRUE(store_.MoveToTrash("p"));
     EXPECT_EQ(ReadFileBytes(InTrash(L"p.note")), SerializeNote(MakeNote("p", "newer, not yet in place")));
-    EXPECT_FALSE(FileExists(InNotes(L"p.note.tmp")));
+    EXPECT_FALSE(FileExists(PendingSave(L"p.note")));
     EXPECT_EQ(store_.RecoverTempFiles(), 0);
     std::vector<NoteRecord> notes;
     ASSERT_TRUE(store_.ListNotes(notes));
     EXPECT_TRUE(notes.empty());
 
-    // A note that only ever got as far as its temporary file can be trashed too.
-    ASSERT_TRUE(WriteFileBytes(InNotes(L"q.note.tmp"), SerializeNote(MakeNote("q"))));
+    // A note that only ever got as far as its pending save can be trashed too.
+    ASSERT_TRUE(WriteFileBytes(PendingSave(L"q.note"), SerializeNote(MakeNote("q"))));
     EXPECT_TRUE(store_.MoveToTrash("q"));
     EXPECT_TRUE(FileExists(InTrash(L"q.note")));
+
+    // An earlier build's temporary file beside a trashed note goes with it: left, it would make the note
+    // again at the next start, where no file of that id is left among the notes.
+    ASSERT_TRUE(store_.SaveNote(MakeNote("r", "saved")));
+    ASSERT_TRUE(WriteFileBytes(InNotes(L"r.note.tmp"), SerializeNote(MakeNote("r", "an older build's"))));
+    NoteStore started(base_.Path());
+    EXPECT_EQ(started.RecoverTempFiles(), 0) << "a note is there: the older text does not replace it";
+    ASSERT_TRUE(started.MoveToTrash("r"));
+    EXPECT_FALSE(FileExists(InNotes(L"r.note.tmp")));
+    EXPECT_EQ(NoteStore(base_.Path()).RecoverTempFiles(), 0);
+    ASSERT_TRUE(store_.ListNotes(notes));
+    EXPECT_TRUE(notes.empty());
 }
 
 TEST_F(NoteStoreTest, EmptyTrashDeletesOnlyNoteFiles) {

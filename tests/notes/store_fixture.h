@@ -40,11 +40,18 @@ class NoteStoreTest : public ::testing::Test {
 
     std::wstring InNotes(const std::wstring& name) const { return store_.NotesFolder() + L"\\" + name; }
     std::wstring InTrash(const std::wstring& name) const { return store_.TrashFolder() + L"\\" + name; }
-    std::wstring InSaving(const std::wstring& name) const { return InNotes(L".saving\\" + name); }
+    // The store's own folder for saves not yet in place, beside the notes folder.
+    std::wstring SavingFolder() const { return base_.Path() + L"\\.notes-saving"; }
+    std::wstring InSaving(const std::wstring& name) const { return SavingFolder() + L"\\" + name; }
+    // Where earlier builds wrote their unfinished saves: inside the notes folder.
+    std::wstring InOlderSaving(const std::wstring& name) const { return InNotes(L".saving\\" + name); }
     // The unfinished write of a save, wherever the store put it.
     bool PartialFileExists(const std::wstring& noteName) const {
-        return FileExists(InSaving(noteName + L".part")) || FileExists(InNotes(noteName + L".part"));
+        return FileExists(InSaving(noteName + L".part")) ||
+               FileExists(InNotes(noteName + L".deskjotter-part"));
     }
+    // The complete text of a save that waits for another program to let go of the note.
+    std::wstring PendingSave(const std::wstring& noteName) const { return InSaving(noteName + L".pending"); }
 
     TempFolder base_{L"notes"};
     NoteStore store_{base_.Path()};
