@@ -1,5 +1,7 @@
 #include "commands/note_json.h"
 
+#include "notes/note_id.h"
+
 namespace dj {
 
 void WriteNoteJson(JsonWriter& writer, const NoteRecord& note) {
@@ -20,6 +22,9 @@ void WriteNoteJson(JsonWriter& writer, const NoteRecord& note) {
     writer.KeyString("alarm", note.alarm);
     writer.KeyString("created", note.created);
     writer.KeyString("modified", note.modified);
+    // A sync engine's conflict copy says of which note, so that the page can tell the user.
+    const std::string original = ConflictOriginalId(note.id);
+    if (!original.empty()) writer.KeyString("conflictOf", original);
     writer.EndObject();
 }
 

@@ -37,6 +37,16 @@ TEST(NoteJson, TheExampleNoteByteForByte) {
         "11\"}");
 }
 
+TEST(NoteJson, AConflictCopySaysOfWhichNote) {
+    NoteRecord copy = ExampleNote();
+    copy.id = "20240105093011-007.sync-conflict-20270101-120500-ABCDEFG";
+    const std::string text = NoteText(copy);
+    EXPECT_NE(text.find("\"modified\":\"2024-01-05T09:30:11\",\"conflictOf\":\"20240105093011-007\"}"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(NoteText(ExampleNote()).find("conflictOf"), std::string::npos);
+}
+
 TEST(NoteJson, EscapesTextsAndWritesNegativeNumbers) {
     NoteRecord n;
     n.id = "i";
