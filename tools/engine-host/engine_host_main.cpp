@@ -8,7 +8,6 @@
 #include <windows.h>
 
 #include <string>
-#include <vector>
 
 #include "engine/engine_state.h"
 #include "engine/native_engine.h"
@@ -18,8 +17,6 @@
 #include "platform/unique_handle.h"
 
 namespace {
-
-constexpr int kAnswerCapacity = 262144;
 
 void Print(const std::string& text) {
     DWORD written = 0;
@@ -37,6 +34,12 @@ DWORD WINAPI WaitForEndOfInput(void* event) {
     return 0;
 }
 
+// The engine's first answer is the whole state, every note's text in it: a bounded buffer would turn a
+// folder with a note of megabytes into a failed start.
+void KeepAnswer(void* context, const wchar_t* text, size_t length) {
+    static_cast<std::wstring*>(context)->assign(text, length);
+}
+
 }  // namespace
 
 int wmain(int, wchar_t**) {
@@ -47,9 +50,9 @@ int wmain(int, wchar_t**) {
             if ((*args)[i] == L"--settings-key") dj::SetEngineLocations({L"", (*args)[i + 1]});
         }
     }
-    std::vector<wchar_t> answer(kAnswerCapacity, L'\0');
-    const int code = dj::NativeHook(L"--ui init", answer.data(), kAnswerCapacity);
-    Print("ready " + std::to_string(code) + " " + dj::WideToUtf8(answer.data()) + "\r\n");
+    std::wstring answer;
+    const int code = dj::NativeHookWhole(L"--ui init", &KeepAnswer, &answer);
+    Print("ready " + std::to_string(code) + " " + dj::WideToUtf8(answer) + "\r\n");
 
     dj::UniqueHandle inputEnded(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
     dj::UniqueHandle reader(::CreateThread(nullptr, 0, &WaitForEndOfInput, inputEnded.Get(), 0, nullptr));
