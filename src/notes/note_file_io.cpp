@@ -1,9 +1,7 @@
 #include "notes/note_file_io.h"
 
-#include <algorithm>
-#include <vector>
-
 #include "notes/note_store.h"
+#include "platform/open_file_rename.h"
 #include "platform/unique_handle.h"
 
 namespace dj {
@@ -49,33 +47,6 @@ namespace {
 bool IsBusyError(DWORD error) {
     return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION ||
            error == ERROR_LOCK_VIOLATION || error == ERROR_UNABLE_TO_REMOVE_REPLACED;
-}
-
-// A name without its folder would rename the file within its own folder.
-bool IsAbsolutePath(const std::wstring& path) {
-    return (path.size() > 2 && path[1] == L':' && (path[2] == L'\\' || path[2] == L'/')) ||
-           path.rfind(L"\\\\", 0) == 0;
-}
-
-// The rename of an open file onto target, replacing it.
-bool RenameOpenFile(HANDLE file, const std::wstring& target) {
-    if (!IsAbsolutePath(target)) {
-        ::SetLastError(ERROR_INVALID_PARAMETER);
-        return false;
-    }
-    const size_t nameBytes = target.size() * sizeof(wchar_t);
-    if (nameBytes > MAXDWORD - sizeof(FILE_RENAME_INFO)) return false;
-    // FILE_RENAME_INFO ends in a one-unit name array: room for the whole name and its terminator, aligned
-    // for the handle inside.
-    const size_t bytes = sizeof(FILE_RENAME_INFO) + nameBytes;
-    std::vector<unsigned long long> storage(
-        (bytes + sizeof(unsigned long long) - 1) / sizeof(unsigned long long), 0);
-    auto* info = reinterpret_cast<FILE_RENAME_INFO*>(storage.data());
-    info->ReplaceIfExists = TRUE;
-    info->RootDirectory = nullptr;
-    info->FileNameLength = static_cast<DWORD>(nameBytes);
-    std::copy(target.begin(), target.end(), info->FileName);
-    return ::SetFileInformationByHandle(file, FileRenameInfo, info, static_cast<DWORD>(bytes)) != 0;
 }
 
 // ReplaceFileW swaps the files where a reader holds the target open with delete sharing.
