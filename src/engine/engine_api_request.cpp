@@ -56,16 +56,14 @@ bool SendApiRequestToEngine(const ApiEnvelope& request, CommandResult& result, E
         return NotReady(result);
     }
     CountApiRequestHandedOver();
-    LARGE_INTEGER handedOver;
-    ::QueryPerformanceCounter(&handedOver);
     const unsigned long long syncTicket = AskNoteSyncRound();
     const EngineHandOverResult handed = HandOverToEngine(
         window,
-        [call, command, handedOver, syncTicket] {
+        [call, command, syncTicket] {
             call->StopWaiting();
-            SetRunningRequest(handedOver.QuadPart, syncTicket);
+            SetRunningRequest(syncTicket);
             if (command) command(call->request, call->result);
-            SetRunningRequest(0, 0);
+            SetRunningRequest(0);
             RunAfterAnswer(&OfferWaitingWindowsATurn);
         },
         timeoutMs);

@@ -9,6 +9,12 @@ constexpr DWORD kWatchFilter = FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE
                                FILE_NOTIFY_CHANGE_SIZE | FILE_NOTIFY_CHANGE_LAST_WRITE |
                                FILE_NOTIFY_CHANGE_CREATION;
 
+// How long a round waits for its mark to come back. Past it the round cannot vouch for the changes, so the
+// owner lists the folder, and the next round may begin: a mark that never comes back (the Linux queue of
+// notifications overflowed, and dropped it with others) holds up no later command. Below the owner's own
+// wait, so that the command it answers learns of it.
+constexpr DWORD kMarkWaitMs = 1500;
+
 std::atomic<bool> g_refuseNextRead{false};
 }  // namespace
 
@@ -24,43 +30,35 @@ bool FolderWatch::Watching() const {
 bool FolderWatch::Start(const std::wstring& folder, HWND notifyWindow, UINT notifyMessage,
                         DWORD bufferBytes) {
     Stop();
-    directory_.Reset(::CreateFileW(
-        folder.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr));
-    if (!directory_) return false;
+    if (!read_.Open(folder, true, kWatchFilter, bufferBytes)) return false;
     if (!stop_) stop_.Reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
     if (!sync_) sync_.Reset(::CreateEventW(nullptr, FALSE, FALSE, nullptr));
-    if (!readDone_) readDone_.Reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
     if (!served_) served_.Reset(::CreateEventW(nullptr, FALSE, FALSE, nullptr));
-    if (!stop_ || !sync_ || !readDone_ || !served_) return false;
+    if (!begun_) begun_.Reset(::CreateEventW(nullptr, FALSE, FALSE, nullptr));
+    if (!stop_ || !sync_ || !served_ || !begun_ || !mark_.Start()) {
+        read_.Close();
+        return false;
+    }
     ::ResetEvent(stop_.Get());
     notifyWindow_ = notifyWindow;
     notifyMessage_ = notifyMessage;
-    buffer_.assign((bufferBytes + sizeof(DWORD) - 1) / sizeof(DWORD), 0);
+    roundFor_ = 0;
     {
         std::lock_guard<std::mutex> hold(lock_);
         changes_.clear();
         incomplete_ = ended_ = noticePosted_ = false;
     }
-    const auto fail = [this] {
-        std::lock_guard<std::mutex> hold(lock_);
-        ended_ = true;
-        return false;
-    };
-    // The first read is issued before Start returns: from here on no change is missed.
-    if (!Issue()) {
-        directory_.Reset();
-        return fail();
-    }
     thread_.Reset(::CreateThread(nullptr, 0, &FolderWatch::ThreadMain, this, 0, nullptr));
-    if (!thread_) {
-        ::CancelIoEx(directory_.Get(), &overlapped_);
-        DWORD ignored = 0;
-        ::GetOverlappedResult(directory_.Get(), &overlapped_, &ignored, TRUE);
-        directory_.Reset();
-        return fail();
+    if (thread_) {
+        // The first reads are issued before Start returns: from here on no change is missed.
+        HANDLE begun[2] = {begun_.Get(), thread_.Get()};
+        ::WaitForMultipleObjects(2, begun, FALSE, INFINITE);
+        if (Watching()) return true;
     }
-    return true;
+    Stop();
+    std::lock_guard<std::mutex> hold(lock_);
+    ended_ = true;
+    return false;
 }
 
 void FolderWatch::Stop() {
@@ -69,7 +67,8 @@ void FolderWatch::Stop() {
         ::WaitForSingleObject(thread_.Get(), INFINITE);  // its waits all include the stop event
         thread_.Reset();
     }
-    directory_.Reset();
+    mark_.Stop();
+    read_.Close();
 }
 
 DWORD WINAPI FolderWatch::ThreadMain(void* self) {
@@ -78,40 +77,23 @@ DWORD WINAPI FolderWatch::ThreadMain(void* self) {
 }
 
 bool FolderWatch::Issue() {
-    overlapped_ = OVERLAPPED{};
-    overlapped_.hEvent = readDone_.Get();
-    ::ResetEvent(readDone_.Get());
     if (g_refuseNextRead.exchange(false)) {
         ::SetLastError(ERROR_ACCESS_DENIED);
         return false;
     }
-    return ::ReadDirectoryChangesW(directory_.Get(), buffer_.data(),
-                                   static_cast<DWORD>(buffer_.size() * sizeof(DWORD)), TRUE, kWatchFilter,
-                                   nullptr, &overlapped_, nullptr) != 0;
+    return read_.Issue();
 }
 
 // Takes the finished read's records and issues the next read.
 void FolderWatch::TakeCompleted() {
-    DWORD bytes = 0;
-    const BOOL done = ::GetOverlappedResult(directory_.Get(), &overlapped_, &bytes, FALSE);
     std::vector<FolderChange> found;
-    bool overflowed = !done || bytes == 0;  // ERROR_NOTIFY_ENUM_DIR or an empty answer: changes were lost
-    if (done && bytes > 0) {
-        const auto* at = reinterpret_cast<const BYTE*>(buffer_.data());
-        for (;;) {
-            const auto* record = reinterpret_cast<const FILE_NOTIFY_INFORMATION*>(at);
-            found.push_back(
-                {std::wstring(record->FileName, record->FileNameLength / sizeof(WCHAR)), record->Action});
-            if (record->NextEntryOffset == 0) break;
-            at += record->NextEntryOffset;
-        }
-    }
+    const bool whole = read_.Take(found);
     const bool reissued = Issue();
     bool post = false;
     {
         std::lock_guard<std::mutex> hold(lock_);
         for (FolderChange& change : found) changes_.push_back(std::move(change));
-        if (overflowed || !reissued) incomplete_ = true;
+        if (!whole || !reissued) incomplete_ = true;
         if (!reissued) ended_ = true;
         post = !noticePosted_;
         noticePosted_ = true;
@@ -120,38 +102,87 @@ void FolderWatch::TakeCompleted() {
 }
 
 void FolderWatch::Run() {
-    HANDLE waits[3] = {stop_.Get(), readDone_.Get(), sync_.Get()};
-    for (;;) {
-        const DWORD woke = ::WaitForMultipleObjects(3, waits, FALSE, INFINITE);
+    // Every read is issued on this thread: the system delivers a read's completion to the thread that
+    // issued it, and a round relies on the folder's and the mark's arriving in the order of their changes
+    // (EndRound).
+    const bool reading = Issue() && mark_.BeginReading();
+    if (!reading) {
+        std::lock_guard<std::mutex> hold(lock_);
+        ended_ = true;
+    }
+    ::SetEvent(begun_.Get());
+    // The mark and the asks go before the folder's reads, which a stream of changes would otherwise keep
+    // first in line: a round takes those reads at its end in any case.
+    HANDLE waits[4] = {stop_.Get(), mark_.ReadDone(), sync_.Get(), read_.Done()};
+    while (reading) {
+        // Tickets asked while a round was on its way, or before this thread began (a restart), get the
+        // next round.
+        if (roundFor_ == 0) BeginRound();
+        DWORD timeout = INFINITE;
+        if (roundFor_ != 0) {
+            const ULONGLONG now = ::GetTickCount64();
+            timeout = now >= roundDeadline_ ? 0 : static_cast<DWORD>(roundDeadline_ - now);
+        }
+        const DWORD woke = ::WaitForMultipleObjects(4, waits, FALSE, timeout);
         if (woke == WAIT_OBJECT_0 + 1) {
-            TakeCompleted();
+            TakeMark();
         } else if (woke == WAIT_OBJECT_0 + 2) {
-            // Every change that reached the system before the owner asked has completed the pending read by
-            // now (or waits in the system's buffer and completes the next read at once): take them all.
-            unsigned long long asked = 0;
-            {
-                std::lock_guard<std::mutex> hold(lock_);
-                asked = syncAsked_;
-            }
-            while (::WaitForSingleObject(readDone_.Get(), 0) == WAIT_OBJECT_0 && !ended_) TakeCompleted();
-            {
-                std::lock_guard<std::mutex> hold(lock_);
-                syncServed_ = asked;
-            }
-            ::SetEvent(served_.Get());
+            // An ask: the loop's next turn begins its round, or the round on its way ends and then does.
+        } else if (woke == WAIT_OBJECT_0 + 3) {
+            TakeCompleted();
+        } else if (woke == WAIT_TIMEOUT) {
+            EndRound(false);
         } else {
             break;
         }
         if (ended_) break;
     }
-    ::CancelIoEx(directory_.Get(), &overlapped_);
-    DWORD ignored = 0;
-    ::GetOverlappedResult(directory_.Get(), &overlapped_, &ignored, TRUE);
+    mark_.Stop();  // before the thread is gone: its read was issued here
+    read_.Close();
     {
         std::lock_guard<std::mutex> hold(lock_);
         ended_ = true;
         incomplete_ = true;
     }
+    ::SetEvent(served_.Get());
+}
+
+void FolderWatch::BeginRound() {
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (syncAsked_ <= syncServed_) return;  // none waiting
+        roundFor_ = syncAsked_;
+    }
+    if (!mark_.Move()) {
+        EndRound(false);  // nothing can vouch for this round
+        return;
+    }
+    roundDeadline_ = ::GetTickCount64() + kMarkWaitMs;
+}
+
+void FolderWatch::TakeMark() {
+    bool issued = false;
+    const bool back = mark_.TakeRead(issued);
+    if (!issued) {
+        // No round can be vouched for any more: the owner lists the folder and starts a new watch.
+        std::lock_guard<std::mutex> hold(lock_);
+        incomplete_ = true;
+        ended_ = true;
+    }
+    if (back && roundFor_ != 0) EndRound(true);
+}
+
+void FolderWatch::EndRound(bool vouched) {
+    // The mark is back: every change made before it moved has completed the folder's pending read by now,
+    // or waits in the system's buffer and completes the next read at once. Waiting runs the completions
+    // queued to this thread first, so the loop ends only once they are all taken.
+    while (vouched && !ended_ && ::WaitForSingleObject(read_.Done(), 0) == WAIT_OBJECT_0) TakeCompleted();
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (!vouched) incomplete_ = true;
+        syncServed_ = roundFor_;
+    }
+    roundFor_ = 0;
     ::SetEvent(served_.Get());
 }
 

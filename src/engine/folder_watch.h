@@ -3,22 +3,18 @@
 // (ReadDirectoryChangesW; Wine maps it to the Linux file notifications) on a thread of its own, and collects
 // the names that changed. The owner is told by a posted message that names are waiting, and takes them with
 // Collect, which first makes sure that every change made before the call (or before an AskSync whose ticket
-// it is given) has arrived.
+// it is given) has arrived: the thread renames its mark (watch_mark.h) and waits for the rename to come back.
 #include <windows.h>
 
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "engine/folder_change_read.h"
+#include "engine/watch_mark.h"
 #include "platform/unique_handle.h"
 
 namespace dj {
-
-// One changed name, relative to the watched folder ("a.note", "trash\b.note").
-struct FolderChange {
-    std::wstring path;
-    DWORD action = 0;  // FILE_ACTION_*
-};
 
 class FolderWatch {
   public:
@@ -32,16 +28,16 @@ class FolderWatch {
     bool Start(const std::wstring& folder, HWND notifyWindow, UINT notifyMessage, DWORD bufferBytes = 65536);
     void Stop();
 
-    // Any thread: asks the watching thread to take every change that has reached the system by now, and
-    // returns at once with the ticket that Collect waits for; 0 when the watch is not running. Asked as a
-    // request arrives, the round is done while the request travels to the owner.
+    // Any thread: asks the watching thread for a round, which takes every change made by now, and returns
+    // at once with the ticket that Collect waits for; 0 when the watch is not running. Asked as a request
+    // arrives, the round is done while the request travels to the owner.
     unsigned long long AskSync();
 
     // Moves the changes collected so far into changes, after the watching thread has taken every change
-    // that had reached the system when the call began, or when the AskSync of ticket was made (at most
-    // waitMs). False when the watch cannot vouch that the changes are complete: it overflowed (too many
-    // changes between two reads), it was lost, or it did not answer in time. Then the caller must look at
-    // the whole folder again; the flag is cleared.
+    // made before the call began, or before the AskSync of ticket was made (at most waitMs). False when the
+    // watch cannot vouch that the changes are complete: it overflowed (too many changes between two reads),
+    // it was lost, or its round did not come back in time. Then the caller must look at the whole folder
+    // again; the flag is cleared.
     bool Collect(std::vector<FolderChange>& changes, DWORD waitMs, unsigned long long ticket = 0);
     // The changes collected so far, without a round through the watching thread: what a notice announced.
     // False as for Collect, but for the round's answer.
@@ -59,21 +55,30 @@ class FolderWatch {
     void Run();
     bool Issue();
     void TakeCompleted();
+    // The watching thread's rounds: one at a time, for every ticket asked when it begins.
+    void BeginRound();
+    void TakeMark();
+    void EndRound(bool vouched);
     // Moves changes_ out and clears the overflow flag; true when nothing was lost. lock_ held.
     bool TakeLocked(std::vector<FolderChange>& changes);
 
-    UniqueFile directory_;
+    FolderChangeRead read_;
+    WatchMark mark_;
     UniqueHandle thread_;
     // Made by the first Start and kept until the object goes: AskSync may signal sync_ from any thread at
     // any time, also while the watch restarts (a signal left then is served by the new thread).
-    UniqueHandle stop_, sync_, readDone_;
+    UniqueHandle stop_, sync_;
     // Set when the thread has served a sync or ended. An event rather than a condition variable: under Wine
     // each of the latter's steps is a call to the Wine server, and every command waits for a sync.
     UniqueHandle served_;
+    // Set by the thread once its first reads are issued, or it has ended.
+    UniqueHandle begun_;
     HWND notifyWindow_ = nullptr;
     UINT notifyMessage_ = 0;
-    std::vector<DWORD> buffer_;  // DWORD-aligned, as the records require
-    OVERLAPPED overlapped_{};
+    // The watching thread's own: the tickets that the round on its way serves (0: no round), and until when
+    // its mark may take to come back.
+    unsigned long long roundFor_ = 0;
+    ULONGLONG roundDeadline_ = 0;
 
     mutable std::mutex lock_;
     std::vector<FolderChange> changes_;

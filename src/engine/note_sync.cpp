@@ -42,9 +42,8 @@ constexpr UINT_PTR kTurnTimerId = 0x4E58;
 void CALLBACK OnRequestsQuietTimer(HWND window, UINT, UINT_PTR id, DWORD);
 void CALLBACK OnWindowTurnTimer(HWND window, UINT, UINT_PTR id, DWORD);
 
-// Engine thread: when the API request now running was handed over (performance counter; 0: no request), and
-// the watch's ticket for the round asked as it arrived.
-LONGLONG g_runningRequestHandedOverAt = 0;
+// Engine thread: the watch's ticket for the round that the API request now running asked as it arrived (0:
+// no request, or no watch then).
 unsigned long long g_runningRequestSyncTicket = 0;
 
 // The running sync's watch, for the server's threads to ask for rounds; shared, so that a thread holding it
@@ -55,12 +54,6 @@ std::shared_ptr<FolderWatch> g_publishedWatch;
 void PublishWatch(std::shared_ptr<FolderWatch> watch) {
     std::lock_guard<std::mutex> hold(g_publishedWatchLock);
     g_publishedWatch = std::move(watch);
-}
-
-LONGLONG PerformanceCounterNow() {
-    LARGE_INTEGER now;
-    ::QueryPerformanceCounter(&now);
-    return now.QuadPart;
 }
 
 DWORD g_watchBufferBytes = 65536;
@@ -157,14 +150,9 @@ class NoteSync final : public NoteStoreObserver {
 
     int Relistings() const { return relistings_; }
 
-    // Every change completed before the moment since (a performance-counter reading; 0: now) is in the index
-    // afterwards. A sync that began after that moment has brought them in already. ticket: the watch's round
-    // asked at that moment or later (0: ask one now).
-    void Sync(LONGLONG since, unsigned long long ticket) {
-        if (since != 0 && lastSyncBegan_ > since) return;
-        const LONGLONG began = PerformanceCounterNow();
-        if (BringUp(true, ticket)) lastSyncBegan_ = began;
-    }
+    // Every change completed before the watch's round of ticket was asked (0: before the call) is in the
+    // index afterwards. Requests asked while one round was on its way share the next.
+    void Sync(unsigned long long ticket) { BringUp(true, ticket); }
 
     // The watch's notice answers no command: what the watch has collected is enough, without a round
     // through its thread (four calls to the Wine server after every save of ours).
@@ -193,10 +181,10 @@ class NoteSync final : public NoteStoreObserver {
     void TrashEmptied() override { index_.TakeTrashEmptied(); }
 
   private:
-    // Applies what the watch has, after a round through it when round is set. True when the index then holds
-    // every change completed before the call: after a round or a full listing.
-    bool BringUp(bool round, unsigned long long ticket) {
-        if (syncing_) return false;  // a window's save inside a reconciliation: the index is being brought up
+    // Applies what the watch has, after a round through it when round is set; lists the folders again when
+    // the watch cannot vouch for it.
+    void BringUp(bool round, unsigned long long ticket) {
+        if (syncing_) return;  // a window's save inside a reconciliation: the index is being brought up
         syncing_ = true;
         std::vector<FolderChange> events;
         std::vector<NoteFileChange> changes;
@@ -215,7 +203,6 @@ class NoteSync final : public NoteStoreObserver {
         }
         Reconcile(changes);
         syncing_ = false;
-        return round || !collected;
     }
 
     void StartWatch() {
@@ -373,7 +360,6 @@ class NoteSync final : public NoteStoreObserver {
     std::deque<WaitingWindow> waiting_;  // notes whose windows are still to open, oldest first
     bool openPosted_ = false;            // a turn to open them is in the engine's queue
     ULONGLONG lastForcedWindow_ = 0;     // the last window opened while requests kept coming
-    LONGLONG lastSyncBegan_ = 0;         // when the last complete sync began (performance counter)
     bool syncing_ = false;
     bool savingCopy_ = false;
     int relistings_ = 0;
@@ -410,7 +396,7 @@ void StopNoteSync() {
 }
 
 void SyncNotesNow() {
-    if (TheNoteSync()) TheNoteSync()->Sync(g_runningRequestHandedOverAt, g_runningRequestSyncTicket);
+    if (TheNoteSync()) TheNoteSync()->Sync(g_runningRequestSyncTicket);
 }
 
 unsigned long long AskNoteSyncRound() {
@@ -422,8 +408,7 @@ unsigned long long AskNoteSyncRound() {
     return watch ? watch->AskSync() : 0;
 }
 
-void SetRunningRequest(LONGLONG handedOverAt, unsigned long long syncTicket) {
-    g_runningRequestHandedOverAt = handedOverAt;
+void SetRunningRequest(unsigned long long syncTicket) {
     g_runningRequestSyncTicket = syncTicket;
 }
 

@@ -30,13 +30,12 @@ void StopNoteSync();
 void SyncNotesNow();
 // Any thread, as an API request arrives: asks the watch for the round its command's sync waits for, so that
 // the round is done while the request travels to the engine thread. The ticket goes with the request; 0
-// when no watch runs.
+// when no watch runs. The round takes every change made before the ask; requests that ask while one round
+// is on its way share the next.
 unsigned long long AskNoteSyncRound();
-// The API request about to run on the engine thread was handed over at this performance-counter reading,
-// with the ticket AskNoteSyncRound gave it (both 0 once it has run): a sync that began after that moment
-// already holds every change it may expect, so its command goes without a new round through the watch, and
-// one whose round was asked early only collects it. Requests queued behind one another share one.
-void SetRunningRequest(LONGLONG handedOverAt, unsigned long long syncTicket);
+// The API request about to run on the engine thread has the ticket AskNoteSyncRound gave it (0 once it has
+// run): its command's sync collects that round instead of asking one.
+void SetRunningRequest(unsigned long long syncTicket);
 
 // WM_ENGINE_NOTES_CHANGED: syncs, then opens a few of the windows still to open (notes that other programs
 // created or restored, one each as a started note has; notes created while requests were waiting) and posts

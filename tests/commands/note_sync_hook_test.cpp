@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <set>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "api/json_writer.h"
 #include "commands/note_json.h"
@@ -20,12 +22,25 @@
 #include "notes/note_store.h"
 #include "notewindow/note_window.h"
 #include "platform/text_convert.h"
+#include "platform/unique_handle.h"
 #include "support/temp_folder.h"
 #include "support/test_note.h"
 #include "support/test_paths.h"
 
 namespace dj::test {
 namespace {
+
+// Writes ahead of each note change in the backlog case: far more notifications than the Wine server takes
+// while a command travels to the engine, and few enough for the system's queue of them (16,384 by default).
+constexpr int kBacklogWrites = 4000;
+constexpr size_t kBacklogNameLength = 180;
+constexpr int kBacklogCallers = 8;
+
+struct ChangeNotificationTraits {
+    using Handle = HANDLE;
+    static Handle Invalid() { return INVALID_HANDLE_VALUE; }
+    static void Close(Handle h) { ::FindCloseChangeNotification(h); }
+};
 
 NoteRecord Note(const std::string& id, const std::string& body, const std::string& folder = "") {
     NoteRecord n = TestNote(id, body, {60, 70, 320, 240}, folder);
@@ -128,6 +143,28 @@ class NoteSyncTest : public HookTest {
         holder.join();
         return results;
     }
+    // The two ways a command reaches the engine, each asking for a note's text: "not_found" for no such note.
+    struct Sender {
+        const char* name;
+        std::function<std::string(const std::string& id)> bodyOf;
+    };
+    std::vector<Sender> Senders() {
+        return {
+            {"page command",
+             [this](const std::string& id) {
+                 const HookAnswer answer = Ui(L"--ui get --id " + Utf8ToWide(id));
+                 return answer.json.Get("ok").AsBool() ? answer.json.Get("note").Get("body").AsString()
+                                                       : answer.json.Get("errorCode").AsString();
+             }},
+            {"API request",
+             [](const std::string& id) {
+                 CommandResult result;
+                 if (!HandleApiRequest(Request("get", {{"id", id}}), result, nullptr))
+                     return std::string("unsent");
+                 return result.ok ? J(result.data).Get("note").Get("body").AsString() : result.code;
+             }},
+        };
+    }
     bool AnswersMatchTheFolders() {
         const Json state = UiOk(L"--ui state");
         return List(false) == FreshListing(Base(), false) && List(true) == FreshListing(Base(), true) &&
@@ -183,26 +220,7 @@ TEST_F(NoteSyncTest, AnswersAreThoseOfAFreshListing) {
 // as they arrive and only collect it there.
 TEST_F(NoteSyncTest, AChangeMadeJustBeforeACommandIsInItsAnswer) {
     UiOk(L"--ui init");
-    struct Sender {
-        const char* name;
-        std::function<std::string(const std::string& id)> bodyOf;  // "not_found" for no such note
-    };
-    const Sender senders[] = {
-        {"page command",
-         [&](const std::string& id) {
-             const HookAnswer answer = Ui(L"--ui get --id " + Utf8ToWide(id));
-             return answer.json.Get("ok").AsBool() ? answer.json.Get("note").Get("body").AsString()
-                                                   : answer.json.Get("errorCode").AsString();
-         }},
-        {"API request",
-         [&](const std::string& id) {
-             CommandResult result;
-             if (!HandleApiRequest(Request("get", {{"id", id}}), result, nullptr))
-                 return std::string("unsent");
-             return result.ok ? J(result.data).Get("note").Get("body").AsString() : result.code;
-         }},
-    };
-    for (const Sender& sender : senders) {
+    for (const Sender& sender : Senders()) {
         for (int i = 0; i < 30; ++i) {
             const std::string id = std::string("quick") + sender.name[0] + std::to_string(i);
             WriteNoteFile(Note(id, "v1"));
@@ -213,6 +231,56 @@ TEST_F(NoteSyncTest, AChangeMadeJustBeforeACommandIsInItsAnswer) {
             EXPECT_EQ(sender.bodyOf(id), "not_found") << sender.name << " " << i;
         }
     }
+}
+
+// Under Wine the server takes the Linux file notifications of every watch in the prefix from one queue, a
+// part at a time between its other requests. Behind thousands of changes of another folder (a full parallel
+// test run makes such bursts), a note's change reaches the notes' watch well after the command that follows
+// it was sent; that command's answer holds it all the same.
+TEST_F(NoteSyncTest, AChangeBehindABacklogOfOtherChangesIsInTheNextAnswer) {
+    UiOk(L"--ui init");
+    TempFolder other(L"backlog");
+    // The system reports the other folder's changes only while something watches it.
+    const UniqueResource<ChangeNotificationTraits> watch(
+        ::FindFirstChangeNotificationW(other.Path().c_str(), FALSE, FILE_NOTIFY_CHANGE_SIZE));
+    ASSERT_TRUE(watch);
+    UniqueFile files[2];
+    for (int i = 0; i < 2; ++i) {
+        // Long names make long notifications, of which the server takes fewer at a time.
+        const std::wstring name = std::to_wstring(i) + std::wstring(kBacklogNameLength, L'b');
+        files[i].Reset(::CreateFileW(other.Child(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_TRUE(files[i]);
+    }
+    // Each write is one notification, and no call to the Wine server; two files in turn, since the system
+    // merges a file's notification with the one before it.
+    const auto backlog = [&] {
+        for (int i = 0; i < kBacklogWrites; ++i) {
+            DWORD wrote = 0;
+            ::WriteFile(files[i % 2].Get(), "x", 1, &wrote, nullptr);
+        }
+    };
+    // Threads that keep the server busy with calls of their own, as other programs do on a loaded machine.
+    std::atomic<bool> busy{true};
+    UniqueHandle event(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    std::vector<std::thread> callers;
+    for (int i = 0; i < kBacklogCallers; ++i)
+        callers.emplace_back([&] {
+            while (busy) ::SetEvent(event.Get());
+        });
+    for (const Sender& sender : Senders()) {
+        for (int i = 0; i < 5; ++i) {
+            const std::string id = std::string("behind") + sender.name[0] + std::to_string(i);
+            backlog();
+            WriteNoteFile(Note(id, "v1"));
+            EXPECT_EQ(sender.bodyOf(id), "v1") << sender.name << " " << i;
+            backlog();
+            WriteNoteFile(Note(id, "v2"));
+            EXPECT_EQ(sender.bodyOf(id), "v2") << sender.name << " " << i;
+        }
+    }
+    busy = false;
+    for (std::thread& caller : callers) caller.join();
 }
 
 // The watch's notice alone brings outside changes to the open windows: no command has to come first.
