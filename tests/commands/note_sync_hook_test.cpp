@@ -553,17 +553,18 @@ TEST_F(NoteSyncTest, ABurstOf500FilesIsListedWhole) {
 
 // A watch that loses changes (its buffer overflows) makes the next command list the folders again. The
 // buffer is smaller than the record of any one change, so the first change overflows it whatever the pace
-// of the writes and of the watching thread.
+// of the writes and of the watching thread; and the first command after the last write already counts
+// every note, as any command sees every change made before it.
 TEST_F(NoteSyncTest, AnOverflowedWatchRecoversWithAFullListing) {
     SetNoteWatchBufferForTests(16);
     UiOk(L"--ui init");
     SetNoteWatchBufferForTests(65536);
     for (int i = 0; i < 200; ++i) WriteNoteFile(Note("flood" + std::to_string(100 + i), "f"));
-    EXPECT_TRUE(Eventually([&] { return UiOk(L"--ui status").Get("noteCount").AsInt() >= 200; }, 60000))
-        << UiOk(L"--ui status").Get("noteCount").AsInt() << " of "
-        << FreshListing(Base(), false).Items().size() << ", " << NoteSyncRelistingsForTests() << " listings";
-    EXPECT_TRUE(AnswersMatchTheFolders());
+    EXPECT_EQ(UiOk(L"--ui status").Get("noteCount").AsInt(), 200)
+        << FreshListing(Base(), false).Items().size() << " files, " << NoteSyncRelistingsForTests()
+        << " listings";
     EXPECT_GE(NoteSyncRelistingsForTests(), 1);
+    EXPECT_TRUE(AnswersMatchTheFolders());
 }
 
 // A watch that ended on its own (on Windows its folder went away and came back) is started again by the next
