@@ -322,8 +322,22 @@ class Machine:
         tray = wait_for(lambda: self.windows("Wine System Tray"), 20)
         check(tray, "no tray window")
         geometry = self.window_geometry(tray[0])
-        self.click(geometry["X"] + 10, geometry["Y"] + geometry["HEIGHT"] // 2, button=3)
-        time.sleep(1.0)
+        x, y = geometry["X"] + 10, geometry["Y"] + geometry["HEIGHT"] // 2
+        before = set(self.windows(""))
+        self.click(x, y, button=3)
+        # The engine thread shows the menu, after whatever it is busy with: on a loaded machine, with many
+        # notes, that took longer than any fixed pause. The keys go once the menu is there: a new nameless
+        # window at the pointer.
+        def menu():
+            for window in set(self.windows("")) - before:
+                code, name = self.xdotool("getwindowname", str(window))
+                box = self.window_geometry(window)
+                if code == 0 and name.strip() == "" and box and \
+                        box["X"] - 50 <= x <= box["X"] + box["WIDTH"] + 50 and \
+                        box["Y"] - 50 <= y <= box["Y"] + box["HEIGHT"] + 50:
+                    return window
+            return None
+        check(wait_for(menu, 60, step=0.2), "the tray's menu did not open within 60 s of the click")
         self.key(*keys)
 
     def exit_program(self, timeout=60):
