@@ -10,7 +10,10 @@ namespace {
 using WebViewBrowserPage = BrowserFixture;
 
 TEST_F(WebViewBrowserPage, DocumentScriptsRunInOrderBeforeThePage) {
-    std::vector<std::wstring> ids;
+    // The adds complete on their own time, not before the page's first message: on a busy two-core machine
+    // they came later, after this case had ended, into the next case's stack. The ids outlive the case.
+    static std::vector<std::wstring> ids;
+    ids.clear();
     auto added = [](void* context, HRESULT result, const wchar_t* id) {
         if (SUCCEEDED(result) && id) static_cast<std::vector<std::wstring>*>(context)->push_back(id);
     };
@@ -19,7 +22,8 @@ TEST_F(WebViewBrowserPage, DocumentScriptsRunInOrderBeforeThePage) {
               S_OK);
     LoadTestPage();
     EXPECT_EQ(WaitForString(L"order:"), L"order:first,second,page");
-    EXPECT_EQ(ids.size(), 2u);
+    EXPECT_TRUE(PumpUntil([&] { return ids.size() == 2; }))
+        << "the adds completed " << ids.size() << " times";
     ASSERT_TRUE(PumpUntil([&] { return !navigations_.empty(); }));
     EXPECT_TRUE(navigations_[0].isSuccess);
     EXPECT_EQ(navigations_[0].httpStatusCode, 200);
