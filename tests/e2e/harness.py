@@ -103,6 +103,10 @@ class Process:
     def alive(self):
         return self.popen.poll() is None
 
+    def reading(self):
+        """Whether the output may still grow: its reader has not met the end of the pipe yet."""
+        return self._reader is not None and self._reader.is_alive()
+
 
 class Machine:
     """A display, a fresh Wine prefix and a program folder of their own."""

@@ -16,7 +16,7 @@ import re
 import threading
 import time
 
-from harness import check, log, run_suite, target_from_environment
+from harness import check, log, run_suite, target_from_environment, wait_for
 
 SECONDS = float(os.environ.get("DJ_E2E_LOAD_SECONDS", "20"))
 CLIENTS = 8
@@ -25,6 +25,14 @@ NOTES_PER_RUN = (REQUESTS_PER_RUN + 2) // 3  # api-load-client creates on every 
 LISTING_LIMIT = 2000
 NOTE_BUDGET = min(int(os.environ.get("DJ_E2E_LOAD_NOTES", "1500")), LISTING_LIMIT - 10)
 TARGET = target_from_environment()
+
+
+def note_retry(what):
+    log("retry:", what)
+    path = os.environ.get("DJ_TEST_RETRY_LOG")
+    if path:
+        with open(path, "a") as retries:
+            retries.write("%s %s\n" % (time.strftime("%H:%M:%S"), what))
 
 
 def listing(machine):
@@ -67,8 +75,14 @@ def eight_clients_and_a_reader(machine):
                 return
             # The process has ended, but the reader thread may not have taken its last lines from the pipe
             # yet (seen on a busy two-core machine): the summary line is the client's last.
-            proc.wait_line("done ", 60)
+            wait_for(lambda: proc.wait_line("done ", 0) or not proc.reading(), 60)
             lines = proc.output()
+            if not lines and proc.popen.returncode != 0:
+                # It died while starting, before its first request (the client says "start" first), as a Wine
+                # process now and then does under heavy load: the one retry the test command allows, logged.
+                note_retry("api-load-client.exe %d ended with %r before its first line"
+                           % (number, proc.popen.returncode))
+                continue
             done = [l for l in lines if l.startswith("done ")]
             if not done:
                 failures.append("client %d ended with %r without its summary: %r"

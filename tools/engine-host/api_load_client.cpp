@@ -1,7 +1,7 @@
 // api-load-client.exe: one of several clients that the load tests run at once. It sends a number of
 // requests through the API client (create, list, and update of the note it created last, in turn) and
-// prints one line per created note ("created <id> <last body>") and a closing line
-// "done <answered> <ok> <lost>".
+// prints "start <client number>" before its first request, one line per created note ("created <id> <last
+// body>") and a closing line "done <answered> <ok> <lost>".
 //
 //   api-load-client.exe <client number> <requests>
 #include <windows.h>
@@ -38,6 +38,9 @@ int wmain(int, wchar_t**) {
     options.pipeName = dj::PipeNameFor(L"Deskjotter");
     options.mayLaunch = false;
     options.timeoutMs = 60000;
+    // A Wine process that dies while starting, under heavy load, says nothing: this line tells such a death
+    // from a client that ran.
+    Print("start " + client + "\r\n");
     int answered = 0, ok = 0, lost = 0;
     std::string lastId;
     std::map<std::string, std::string> bodies;  // id -> the body it should have now
