@@ -45,6 +45,15 @@ def check(condition, message):
         raise Failure(message)
 
 
+def note_retry(what):
+    """Says in the test command's retry log that a Wine process died while starting and was started again."""
+    log("retry:", what)
+    path = os.environ.get("DJ_TEST_RETRY_LOG")
+    if path:
+        with open(path, "a") as retries:
+            retries.write("%s %s\n" % (time.strftime("%H:%M:%S"), what))
+
+
 def wait_for(predicate, timeout, step=0.1, what="condition"):
     """Polls predicate until it gives a true value (returned) or timeout seconds pass (None)."""
     end = time.monotonic() + timeout
@@ -214,7 +223,16 @@ class Machine:
         return proc
 
     def run(self, exe, *args, timeout=60):
-        """Runs a program to its end; gives (exit code, stdout text, stderr text)."""
+        """Runs a program to its end; gives (exit code, stdout text, stderr text). A run that ended with an
+        error before writing anything died while starting, as a Wine process now and then does under heavy
+        load: it is the one retry the test command allows, logged in the run's retry log."""
+        code, out, err = self._run_once(exe, *args, timeout=timeout)
+        if code != 0 and not out and not err:
+            note_retry("%s %s ended with %d before its first line" % (exe, " ".join(args), code))
+            code, out, err = self._run_once(exe, *args, timeout=timeout)
+        return code, out, err
+
+    def _run_once(self, exe, *args, timeout=60):
         # Output goes to files, and the wait is for the process alone: a program this one starts (the --api
         # client's launch) may hold the inherited output open long after this process ended.
         with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:

@@ -16,7 +16,7 @@ import re
 import threading
 import time
 
-from harness import check, log, run_suite, target_from_environment, wait_for
+from harness import check, log, note_retry, run_suite, target_from_environment, wait_for
 
 SECONDS = float(os.environ.get("DJ_E2E_LOAD_SECONDS", "20"))
 CLIENTS = 8
@@ -25,14 +25,6 @@ NOTES_PER_RUN = (REQUESTS_PER_RUN + 2) // 3  # api-load-client creates on every 
 LISTING_LIMIT = 2000
 NOTE_BUDGET = min(int(os.environ.get("DJ_E2E_LOAD_NOTES", "1500")), LISTING_LIMIT - 10)
 TARGET = target_from_environment()
-
-
-def note_retry(what):
-    log("retry:", what)
-    path = os.environ.get("DJ_TEST_RETRY_LOG")
-    if path:
-        with open(path, "a") as retries:
-            retries.write("%s %s\n" % (time.strftime("%H:%M:%S"), what))
 
 
 def listing(machine):
