@@ -7,6 +7,7 @@ hard without disturbing anything else that runs at the same time.
 
 Every wait has a bound; every process a Machine starts is ended when it closes.
 """
+import contextlib
 import hashlib
 import os
 import random
@@ -476,10 +477,12 @@ def bin_dir_from_argv():
     return sys.argv[1]
 
 
-def run_suite(cases, machine_name):
-    """Runs each case function with a Machine of its own; prints one line per case; exit code 1 on a failure."""
+def run_cases(cases, start_case):
+    """Runs each case with what start_case(case, bin_dir, keep) opens for it (a context manager that gives the
+    case's arguments); prints one line per case; exit code 1 on a failure."""
     bin_dir = bin_dir_from_argv()
     only = os.environ.get("DJ_E2E_ONLY")
+    keep = bool(os.environ.get("DJ_E2E_KEEP"))
     failed = 0
     for case in cases:
         if only and only not in case.__name__:
@@ -487,14 +490,23 @@ def run_suite(cases, machine_name):
         log("RUN", case.__name__)
         start = time.monotonic()
         try:
-            with Machine(bin_dir, machine_name, keep=bool(os.environ.get("DJ_E2E_KEEP"))) as machine:
-                case(machine)
+            with start_case(case, bin_dir, keep) as arguments:
+                case(*arguments)
             log("OK  ", case.__name__, "(%.1f s)" % (time.monotonic() - start))
         except Exception as error:  # every failure of a case is reported, the next case still runs
             failed += 1
             log("FAIL", case.__name__, "(%.1f s):" % (time.monotonic() - start), "%s: %s" % (type(error).__name__, error))
     log("%d case(s) failed" % failed if failed else "all cases passed")
     sys.exit(1 if failed else 0)
+
+
+def run_suite(cases, machine_name):
+    """Runs each case function with a Machine of its own."""
+    @contextlib.contextmanager
+    def one_machine(case, bin_dir, keep):
+        with Machine(bin_dir, machine_name, keep=keep) as machine:
+            yield (machine,)
+    run_cases(cases, one_machine)
 
 
 def seeded_random():

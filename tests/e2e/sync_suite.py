@@ -22,7 +22,7 @@ import sys
 import threading
 import time
 
-from harness import (Failure, Machine, ProgramTarget, bin_dir_from_argv, check, log, parse_note, seeded_random,
+from harness import (Failure, Machine, ProgramTarget, check, log, parse_note, run_cases, seeded_random,
                      target_from_environment, wait_for)
 from syncthing_peer import SyncthingPeer, wait_connected
 
@@ -497,26 +497,19 @@ CASES = [(create_update_trash_restore_reach_the_other_pc, 2), (edits_on_both_pcs
          (left_behind_sync_files_are_no_one_elses_notes, 1)]
 
 
+SIDES = {case: sides for case, sides in CASES}
+
+
+@contextlib.contextmanager
+def machines_of(case, bin_dir, keep):
+    """The case's stack (for the Syncthings it starts) and one Machine per PC."""
+    with contextlib.ExitStack() as stack:
+        machines = [stack.enter_context(Machine(bin_dir, "sync-" + side, keep=keep)) for side in "ab"[:SIDES[case]]]
+        yield (stack, *machines)
+
+
 def main():
-    bin_dir = bin_dir_from_argv()
-    only = os.environ.get("DJ_E2E_ONLY")
-    keep = bool(os.environ.get("DJ_E2E_KEEP"))
-    failed = 0
-    for case, sides in CASES:
-        if only and only not in case.__name__:
-            continue
-        log("RUN", case.__name__)
-        started = time.monotonic()
-        try:
-            with contextlib.ExitStack() as stack:
-                machines = [stack.enter_context(Machine(bin_dir, "sync-" + side, keep=keep)) for side in "ab"[:sides]]
-                case(stack, *machines)
-            log("OK  ", case.__name__, "(%.1f s)" % (time.monotonic() - started))
-        except Exception as error:  # every failure of a case is reported, the next case still runs
-            failed += 1
-            log("FAIL", case.__name__, "(%.1f s):" % (time.monotonic() - started), "%s: %s" % (type(error).__name__, error))
-    log("%d case(s) failed" % failed if failed else "all cases passed")
-    sys.exit(1 if failed else 0)
+    run_cases([case for case, _ in CASES], machines_of)
 
 
 if __name__ == "__main__":
