@@ -524,8 +524,8 @@ class EngineHostTarget:
     def start(self, machine):
         return machine.start_engine_host()
 
-    def stop(self, machine, handle):
-        machine.stop_engine_host(handle)
+    def stop(self, machine, handle, timeout=60):
+        machine.stop_engine_host(handle, timeout)
 
 
 class ProgramTarget:
