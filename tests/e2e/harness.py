@@ -340,16 +340,24 @@ class Machine:
         check(gone, "%s still running after SIGKILL" % exe_name)
         return pids
 
-    def tray_menu(self, *keys):
-        """Opens the menu of the tray's first icon (the program's, in a prefix of its own) and presses keys."""
+    # The tray menu's items, top to bottom, as the engine builds it: four commands and a separator before
+    # the last.
+    TRAY_FIRST_ITEM, TRAY_LAST_ITEM = "first", "last"
+
+    def tray_menu(self, item):
+        """Opens the menu of the tray's first icon (the program's, in a prefix of its own) and clicks its first
+        or last item. A click, not keys: keys go to whichever thread Wine holds as the foreground, and on a
+        busy machine that was now and then not the menu's, which left the menu open and the program running.
+        Returns the seconds from the click on the icon to the menu's close."""
         tray = wait_for(lambda: self.windows("Wine System Tray"), 20)
         check(tray, "no tray window")
         geometry = self.window_geometry(tray[0])
         x, y = geometry["X"] + 10, geometry["Y"] + geometry["HEIGHT"] // 2
         before = set(self.windows(""))
+        started = time.monotonic()
         self.click(x, y, button=3)
         # The engine thread shows the menu, after whatever it is busy with: on a loaded machine, with many
-        # notes, that took longer than any fixed pause. The keys go once the menu is there: a new nameless
+        # notes, that took longer than any fixed pause. The click goes once the menu is there: a new nameless
         # window at the pointer.
         def menu():
             for window in set(self.windows("")) - before:
@@ -358,18 +366,29 @@ class Machine:
                 if code == 0 and name.strip() == "" and box and \
                         box["X"] - 50 <= x <= box["X"] + box["WIDTH"] + 50 and \
                         box["Y"] - 50 <= y <= box["Y"] + box["HEIGHT"] + 50:
-                    return window
+                    return window, box
             return None
-        check(wait_for(menu, 60, step=0.2), "the tray's menu did not open within 60 s of the click")
-        self.key(*keys)
+        found = wait_for(menu, 60, step=0.2)
+        check(found, "the tray's menu did not open within 60 s of the click")
+        window, box = found
+        # Half an item's height (Wine's menu items are about 19 px, the frame 3 px) inside the menu's top or
+        # bottom edge.
+        inside = 12
+        item_y = box["Y"] + inside if item == self.TRAY_FIRST_ITEM else box["Y"] + box["HEIGHT"] - inside
+        self.click(box["X"] + box["WIDTH"] // 2, item_y)
+        closed = wait_for(lambda: window not in self.windows(""), 30, step=0.2)
+        check(closed, "the tray's menu stayed open 30 s after the click on its %s item" % item)
+        return time.monotonic() - started
 
     def exit_program(self, timeout=60):
         """The tray menu's last item, "退出(&X)": the whole program ends, its browser with it."""
-        started = time.monotonic()
-        self.tray_menu("Up", "Return")
-        check(wait_for(lambda: not self.pids_of("Deskjotter.exe"), timeout),
-              "Deskjotter.exe still running %ds after the tray's exit" % timeout)
-        log("the tray's exit ended the program after %.1f s" % (time.monotonic() - started))
+        menu_seconds = self.tray_menu(self.TRAY_LAST_ITEM)
+        chosen = time.monotonic()
+        if not wait_for(lambda: not self.pids_of("Deskjotter.exe"), timeout):
+            raise Failure("Deskjotter.exe still running %ds after the tray's exit (%d of its windows left)"
+                          % (timeout, len(self.windows("", only_visible=False))))
+        log("the tray's exit ended the program %.1f s after the click on the item (menu %.1f s)"
+            % (time.monotonic() - chosen, menu_seconds))
         check(wait_for(lambda: not self.browser_pids(), 15), "browser processes left: %r" % self.browser_pids())
 
     def wait_wine_idle(self, timeout=60):

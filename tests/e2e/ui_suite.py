@@ -97,7 +97,7 @@ def note_menu_moves_a_note_to_the_trash(machine):
 def tray_menu_makes_a_note(machine):
     handle = TARGET.start(machine)
     before = set(machine.note_files())
-    machine.tray_menu("Down", "Return")  # the first item, "新建便笺(&N)"
+    machine.tray_menu(machine.TRAY_FIRST_ITEM)  # "新建便笺(&N)"
     new_ids = wait_for(lambda: set(machine.note_files()) - before, 20)
     check(new_ids and len(new_ids) == 1, "the tray menu made %r new notes" % (new_ids,))
     check(body_on_disk(machine, new_ids.pop()) == "新便笺".encode(), "the tray's note has the wrong text")
@@ -205,7 +205,7 @@ def tray_exit_ends_everything(machine):
     machine.key("ctrl+End")
     machine.type_text(" last words")
     # At once, before the autosave's pause is over: the exit itself must save it.
-    machine.tray_menu("Up", "Return")  # the menu's last item, "退出(&X)"
+    machine.tray_menu(machine.TRAY_LAST_ITEM)  # "退出(&X)"
     gone = wait_for(lambda: not machine.pids_of("Deskjotter.exe"), 30)
     check(gone, "Deskjotter.exe still running 30 s after the tray's exit")
     check(handle.popen.wait(timeout=10) == 0, "the program ended with %r" % handle.popen.returncode)
