@@ -64,6 +64,7 @@ void SettleManagerWindow(EngineState& state, bool haveNotes) {
 bool EnsureEngineReady() {
     EngineState& state = TheEngineState();
     if (state.initAttempted) return state.initSucceeded;
+    if (state.endingWithProcess) return false;
     state.initAttempted = true;
     HWND engineWindow = TheNativeEngine().engineWindow.load();
     state.noticeWindow.store(engineWindow);

@@ -63,9 +63,20 @@ void OnEngineDestroy() {
     state.store.reset();
     state.initAttempted = false;
     state.initSucceeded = false;
+    state.endingWithProcess = false;
 }
 
 }  // namespace
+
+void PrepareEngineWindowForProcessExit(NativeEngine& engine) {
+    EngineState& state = TheEngineState();
+    // From here on no initialisation runs: one that came later would install what nobody removes.
+    state.endingWithProcess = true;
+    StopEngineApiServer();
+    for (NoteWindow* note : OpenNoteWindows()) SaveNoteWindow(*note);
+    StopNoteSync();
+    if (HWND window = engine.engineWindow.load()) RemoveTrayIconAndHotkeys(engine, window);
+}
 
 LRESULT EngineMessageHandlerProc(LONG_PTR, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {

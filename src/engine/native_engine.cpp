@@ -1,6 +1,7 @@
 #include "engine/native_engine.h"
 
 #include "engine/engine_api_request.h"
+#include "engine/engine_exit.h"
 #include "engine/engine_handoff.h"
 #include "engine/engine_host_link.h"
 #include "engine/engine_state.h"
@@ -47,6 +48,7 @@ DWORD WINAPI EngineThreadMain(void* parameter) {
 void ForgetEndedEngineThread(NativeEngine& engine) {
     engine.thread.Reset();
     engine.stopOutlasted = false;
+    engine.exitPrepared.Reset();
     engine.engineWindow.exchange(nullptr);
     engine.threadId.store(0);
 }
@@ -93,7 +95,7 @@ bool OnEngineThread() {
 bool EnsureEngineThread() {
     NativeEngine& engine = TheNativeEngine();
     if (engine.engineWindow.load()) return true;
-    SetEngineShutdownHook(&StopEngine);
+    SetEngineShutdownHook(&PrepareEngineForProcessExitHook);
 
     std::lock_guard<std::mutex> lock(engine.startLock);
     // A caller that waited here while another started the engine finds it running.
@@ -154,6 +156,7 @@ void ResetEngineProcessState() {
     state.store.reset();
     state.initAttempted = false;
     state.initSucceeded = false;
+    state.endingWithProcess = false;
     state.noticeWindow.store(nullptr);
     state.hotkeyNew = state.hotkeyManager = state.hotkeyPaste = false;
     state.folders = FolderList();

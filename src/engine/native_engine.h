@@ -34,6 +34,9 @@ struct NativeEngine {
     std::atomic<DWORD> threadId{0};
     // Guarded by startLock: StopEngine gave up waiting and the thread may still be closing its windows.
     bool stopOutlasted = false;
+    // Guarded by startLock: set (manual reset) once this thread got ready for the process's end
+    // (engine_exit.h); exists from the first request for that until the thread has ended.
+    UniqueHandle exitPrepared;
     // The tray icon and the hotkeys that are installed; removed when the engine window is destroyed.
     bool trayIconAdded = false;
     std::map<int, bool> hotkeys;  // hotkey id -> registered
@@ -58,7 +61,8 @@ NativeEngine& TheNativeEngine();
 bool EnsureEngineThread();
 // Closes the engine window (its note windows close and save) and waits for the thread, within the close and
 // exit time-outs. A thread that outlasts them is kept: no engine starts beside it, and the next
-// EnsureEngineThread first waits for its end. Any thread but the engine's own; the host's shutdown hook.
+// EnsureEngineThread first waits for its end. Any thread but the engine's own. The program's own end does not
+// stop the engine this way but gets it ready for the process's end (engine_exit.h).
 void StopEngine();
 // Waits for a stopped engine's thread to end; true when no engine thread runs. Any thread but the engine's.
 bool WaitForEngineThreadEnd(DWORD timeoutMs);

@@ -2,7 +2,9 @@
 
 #include "commands/note_commands.h"
 #include "engine/engine_api_request.h"
+#include "engine/engine_exit.h"
 #include "engine/engine_ready.h"
+#include "engine/native_engine.h"
 #include "host/native_hook.h"
 #include "host/tool_host.h"
 #include "host/tool_host_config.h"
@@ -50,7 +52,13 @@ void StartEngineBesideTheBrowser() {
 int RunWindowMode(HINSTANCE instance, const std::wstring& hostCommandLine) {
     ToolHostConfig config = MakeDeskjotterHostConfig(instance, hostCommandLine.c_str());
     config.onStarted = &StartEngineBesideTheBrowser;
-    return RunToolHost(config);
+    const int exitCode = RunToolHost(config);
+    // However the window's loop ended, every note is saved before the process goes: the host's close has
+    // usually done it, but its last resort does not wait for a slow engine. Then the process ends at once,
+    // without the static objects' destruction, which would close the note windows one by one and could
+    // tear objects down under an engine thread that is still at work.
+    PrepareEngineForProcessExit(kEngineLateEndTimeoutMs);
+    ::ExitProcess(static_cast<UINT>(exitCode));
 }
 
 }  // namespace dj

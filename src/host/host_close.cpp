@@ -91,7 +91,13 @@ void BeginFinalClose(ToolHost& host) {
         return;
     }
     ::CloseHandle(thread);  // detached: the window learns of its end by WM_HOST_SHUTDOWN_DONE
-    if (host.mainWindow) ::SetTimer(host.mainWindow, TIMER_CLOSE, LastResortMs(host.config), nullptr);
+    if (hasWindow) {
+        ::SetTimer(host.mainWindow, TIMER_CLOSE, LastResortMs(host.config), nullptr);
+        // The window goes from the screen at once, while the engine saves. Under Wine without a window
+        // manager a shown window takes 2 s to hide; here that overlaps the engine's work instead of
+        // following it.
+        ::ShowWindow(host.mainWindow, SW_HIDE);
+    }
 }
 
 void OnHostTimer(ToolHost& host, UINT_PTR id) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/engine_exit.h"
 #include "engine/engine_host_link.h"
 #include "engine/engine_ready.h"
 #include "engine/engine_state.h"
@@ -38,7 +39,8 @@ TEST_F(EngineThread, FirstCommandStartsAndInitialisesSecondRunsAtOnce) {
     PutNote("one", "first note");
     ASSERT_TRUE(EnsureEngineThread());
     EXPECT_NE(TheNativeEngine().engineWindow.load(), nullptr);
-    EXPECT_EQ(CurrentEngineShutdownHook(), &StopEngine) << "the host can stop the engine from now on";
+    EXPECT_EQ(CurrentEngineShutdownHook(), &PrepareEngineForProcessExitHook)
+        << "the host's close can save the notes from now on";
     const DWORD engineThread = TheNativeEngine().threadId.load();
     EXPECT_NE(engineThread, ::GetCurrentThreadId());
 

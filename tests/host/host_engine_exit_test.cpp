@@ -1,5 +1,5 @@
-// The tray's exit with a running engine: every note window saved and closed, the engine stopped, the
-// window gone, all within the close time-out.
+// The tray's exit with a running engine: every note window saved, the tray icon gone, the window gone, all
+// within the close time-out. The note windows are left to the process's end.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/engine_exit.h"
 #include "engine/engine_host_link.h"
 #include "engine/engine_ready.h"
 #include "engine/engine_state.h"
@@ -29,7 +30,7 @@ namespace {
 
 using HostEngineExit = HostWindowFixture;
 
-TEST_F(HostEngineExit, TrayExitSavesEveryNoteAndStopsTheEngine) {
+TEST_F(HostEngineExit, TrayExitSavesEveryNoteAndRemovesTheTrayIcon) {
     TempFolder folder(L"djhostexit");
     NoteStore store(folder.Path());
     ASSERT_TRUE(store.PrepareFolders());
@@ -69,7 +70,7 @@ TEST_F(HostEngineExit, TrayExitSavesEveryNoteAndStopsTheEngine) {
     starter.join();
     ASSERT_TRUE(started);
     ASSERT_EQ(typed.load(), 1);
-    ASSERT_EQ(CurrentEngineShutdownHook(), &StopEngine);
+    ASSERT_EQ(CurrentEngineShutdownHook(), &PrepareEngineForProcessExitHook);
 
     const ULONGLONG start = ::GetTickCount64();
     ASSERT_TRUE(ExitAndWait(15000));
@@ -77,8 +78,8 @@ TEST_F(HostEngineExit, TrayExitSavesEveryNoteAndStopsTheEngine) {
     // At most the close time-out plus 300 ms (with room for a loaded machine), even while the engine is
     // still removing its tray icon (about 2 s when it is the prefix's last one).
     EXPECT_LT(elapsed, 2800u + 1200u);
-    EXPECT_TRUE(PumpUntil([] { return TheNativeEngine().engineWindow.load() == nullptr; }, 10000))
-        << "the engine stopped";
+    EXPECT_TRUE(PrepareEngineForProcessExit(0)) << "the close waited for the engine's part";
+    EXPECT_FALSE(TheNativeEngine().trayIconAdded);
     std::vector<NoteRecord> notes;
     store.ListNotes(notes);
     ASSERT_EQ(notes.size(), 2u);
@@ -91,7 +92,8 @@ TEST_F(HostEngineExit, TrayExitSavesEveryNoteAndStopsTheEngine) {
 
 // Window mode starts the engine beside the browser, so an exit can come while the engine is still coming up
 // (reading the notes, opening their windows, adding the tray icon) and before the page exists. At any such
-// moment the exit ends the window and the engine within its bounds, and no note is lost or damaged.
+// moment the exit ends the window and readies the engine for the process end within its bounds, and no
+// note is lost or damaged.
 TEST_F(HostEngineExit, ExitAtAnyMomentOfTheEarlyEngineStartIsClean) {
     TempFolder folder(L"djhostearly");
     NoteStore store(folder.Path());
@@ -120,8 +122,7 @@ TEST_F(HostEngineExit, ExitAtAnyMomentOfTheEarlyEngineStartIsClean) {
         const ULONGLONG start = ::GetTickCount64();
         ASSERT_TRUE(ExitAndWait(20000)) << "the window stayed";
         const ULONGLONG elapsed = ::GetTickCount64() - start;
-        EXPECT_TRUE(PumpUntil([] { return TheNativeEngine().engineWindow.load() == nullptr; }, 15000))
-            << "the engine stopped";
+        EXPECT_TRUE(PrepareEngineForProcessExit(15000)) << "the engine's part of the exit ended";
         EXPECT_FALSE(TheNativeEngine().trayIconAdded) << "no tray icon left";
         std::printf("[ measured ] exit %lu ms into the start: window gone after %llu ms\n", delayMs, elapsed);
 
