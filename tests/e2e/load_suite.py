@@ -134,9 +134,8 @@ def eight_clients_and_a_reader(machine):
           % (len(wrong), wrong[:1], disk[wrong[0]] if wrong else "", want[wrong[0]] if wrong else ""))
     last = listing(machine)
     check(last == disk, "the last listing differs from the disk")
-    # The exit closes every window of the ~1,500 notes first: seen to take over 60 s on a quiet 15-core
-    # machine as well as 6 s. How long it takes is logged; the bound only tells a slow exit from a hung one.
-    TARGET.stop(machine, handle, timeout=300)
+    # The exit saves the ~1,500 notes and leaves their windows to the process end: about 2 s here, logged.
+    TARGET.stop(machine, handle)
     after = {i: body.decode() for i, (header, body) in machine.read_notes().items()}
     check(after == want, "the stop changed the notes on disk")
     check(not machine.stray_files(), "files left: %r" % machine.stray_files())
