@@ -72,6 +72,6 @@ fi
 retries=$(wc -l <"$DJ_TEST_RETRY_LOG")
 echo
 [ "$retries" -eq 0 ] || sed 's/^/retried: /' "$DJ_TEST_RETRY_LOG"
-echo "retries: $retries (Wine test programs that died before their first line and were started again)"
+echo "retries: $retries (Wine programs that died before their first line, or prefixes that did not boot, started again)"
 echo "all suites: $passed passed, $failed failed"
 exit $status

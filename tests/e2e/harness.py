@@ -144,9 +144,16 @@ class Machine:
             self.env.update(WINE_ENV)
             self.env["WINEPREFIX"] = self.prefix
             self.env["DISPLAY"] = self.display
-            boot = subprocess.run([self.wine, "wineboot", "-i"], env=self.env, stdout=subprocess.DEVNULL,
-                                  stderr=subprocess.DEVNULL, timeout=240)
-            check(boot.returncode == 0, "wineboot failed (%d)" % boot.returncode)
+            boot = self._boot_prefix()
+            if boot != 0:
+                # Seen once in a full run, right after another suite's prefix went down: a new prefix that
+                # does not boot is Wine's start-up, not the program's. Booted again from nothing, once, logged.
+                note_retry("wineboot of a new prefix ended with %d" % boot)
+                subprocess.run([shutil.which("wineserver") or "wineserver", "-k"], env=self.env,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
+                shutil.rmtree(self.prefix, ignore_errors=True)
+                boot = self._boot_prefix()
+            check(boot == 0, "wineboot failed (%d)" % boot)
             # As scripts/run.sh does: the note windows' font drawn with the system's Noto CJK font.
             subprocess.run([self.wine, "reg", "add", r"HKCU\Software\Wine\Fonts\Replacements", "/v",
                             "Microsoft YaHei UI", "/d", "Noto Sans CJK SC", "/f"], env=self.env,
@@ -164,6 +171,10 @@ class Machine:
     def __exit__(self, *exc):
         self.close()
         return False
+
+    def _boot_prefix(self):
+        return subprocess.run([self.wine, "wineboot", "-i"], env=self.env, stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL, timeout=240).returncode
 
     def _start_display(self):
         for n in range(200, 400):

@@ -76,7 +76,9 @@ TEST_F(EngineProcessEnd, WaitsForABusyEngineAndEveryCallerForTheSameEnd) {
     Type("a", L"alpha, typed");
     // A long command holds the engine thread when the exit comes.
     HWND window = TheNativeEngine().engineWindow.load();
-    ASSERT_NE(HandOverToEngine(window, [] { ::Sleep(1500); }, 0), EngineHandOverResult::NotPosted);
+    ASSERT_NE(HandOverToEngine(
+                  window, [] { ::Sleep(1500); }, 0),
+              EngineHandOverResult::NotPosted);
 
     EXPECT_FALSE(PrepareEngineForProcessExit(100)) << "not done while the command runs";
     std::atomic<int> other{-1};
