@@ -6,17 +6,19 @@
 
 namespace dj {
 
-bool ReadNoteFile(const std::wstring& path, std::string& bytes) {
+bool ReadNoteFile(const std::wstring& path, std::string& bytes, BY_HANDLE_FILE_INFORMATION* opened) {
     bytes.clear();
-    UniqueFile file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+    UniqueFile file(::CreateFileW(path.c_str(), GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!file) return false;
-    LARGE_INTEGER size{};
-    if (!::GetFileSizeEx(file.Get(), &size) || size.QuadPart < 0 ||
-        static_cast<unsigned long long>(size.QuadPart) > kMaxNoteFileBytes) {
-        return false;
-    }
-    bytes.resize(static_cast<size_t>(size.QuadPart));
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(file.Get(), &info)) return false;
+    const unsigned long long size =
+        (static_cast<unsigned long long>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    if (size > kMaxNoteFileBytes) return false;
+    if (opened) *opened = info;
+    bytes.resize(static_cast<size_t>(size));
     DWORD read = 0;
     if (!bytes.empty() &&
         !::ReadFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr)) {

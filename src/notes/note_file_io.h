@@ -8,8 +8,10 @@
 
 namespace dj {
 
-// Reads a whole file of at most kMaxNoteFileBytes; false if it cannot be opened or read or is larger.
-bool ReadNoteFile(const std::wstring& path, std::string& bytes);
+// Reads a whole file of at most kMaxNoteFileBytes; false if it cannot be opened or read or is larger. It
+// shares everything, so that nobody's write, rename or delete of the file fails while it reads. *opened,
+// when given, gets what the open file was before the read: a change after it shows as a later stamp.
+bool ReadNoteFile(const std::wstring& path, std::string& bytes, BY_HANDLE_FILE_INFORMATION* opened = nullptr);
 
 // Writes bytes to a new file at path (replacing one left there) and flushes them to the disk, so that a
 // rename that follows never exposes an empty or partial file after a power cut. The file comes back still

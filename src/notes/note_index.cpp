@@ -25,6 +25,13 @@ NoteFileStamp StampOf(DWORD sizeHigh, DWORD sizeLow, const FILETIME& written, co
     return stamp;
 }
 
+NoteFileStamp StampOf(const BY_HANDLE_FILE_INFORMATION& info) {
+    NoteFileStamp stamp =
+        StampOf(info.nFileSizeHigh, info.nFileSizeLow, info.ftLastWriteTime, info.ftCreationTime);
+    stamp.fileId = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    return stamp;
+}
+
 size_t TextBytes(const std::string& text) {
     return text.capacity() > 15 ? text.capacity() + 1 : 0;
 }
@@ -32,7 +39,8 @@ size_t TextBytes(const std::string& text) {
 }  // namespace
 
 bool NoteFileStamp::operator==(const NoteFileStamp& other) const {
-    return size == other.size && ::CompareFileTime(&written, &other.written) == 0 &&
+    return fileId != 0 && fileId == other.fileId && size == other.size &&
+           ::CompareFileTime(&written, &other.written) == 0 &&
            ::CompareFileTime(&created, &other.created) == 0;
 }
 
@@ -44,10 +52,16 @@ bool FileNameOrder::operator()(const std::wstring& a, const std::wstring& b) con
 }
 
 bool ReadNoteFileStamp(const std::wstring& path, NoteFileStamp& stamp) {
-    WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (!::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return false;
+    // Opened for its attributes only, which no other opener's sharing refuses, and sharing everything, so
+    // that nobody's write, rename or delete fails for it meanwhile.
+    UniqueFile file(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!file) return false;
+    BY_HANDLE_FILE_INFORMATION data{};
+    if (!::GetFileInformationByHandle(file.Get(), &data)) return false;
     if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return false;
-    stamp = StampOf(data.nFileSizeHigh, data.nFileSizeLow, data.ftLastWriteTime, data.ftCreationTime);
+    stamp = StampOf(data);
     return true;
 }
 
@@ -58,7 +72,10 @@ bool NoteIndex::ReadEntry(const std::wstring& path, const std::wstring& fileName
     std::string bytes;
     entry.record = NoteRecord{};
     entry.listed = false;
-    if (!ReadNoteFile(path, bytes)) return false;
+    BY_HANDLE_FILE_INFORMATION opened{};
+    if (!ReadNoteFile(path, bytes, &opened)) return false;
+    // The stamp of the file that was read, whatever has taken its name since.
+    entry.stamp = StampOf(opened);
     ParseNote(bytes, entry.record);
     entry.listed = SettleListedId(entry.record, fileName);
     if (!entry.listed) entry.record = NoteRecord{};
@@ -158,7 +175,7 @@ bool NoteIndex::ListFolder(NoteFolder which, FolderEntries& into,
         if (!previous.empty() && !FileNameOrder()(previous, name)) orderKnown_ = false;
         previous = name;
         Entry entry;
-        // The stamp as found before the read: a write after it makes the next look read the file again.
+        // The listing's stamp, for a file that cannot be read now; a read replaces it with its own.
         entry.stamp =
             StampOf(data.nFileSizeHigh, data.nFileSizeLow, data.ftLastWriteTime, data.ftCreationTime);
         if (!ReadEntry(folder + L"\\" + name, name, entry) && MayReadLater(entry.stamp)) {

@@ -20,11 +20,16 @@ namespace dj {
 
 enum class NoteFolder { Notes, Trash };
 
-// What tells a changed file from an unchanged one without reading it.
+// What tells a changed file from an unchanged one without reading it. Size and times alone do not: file
+// times tick coarsely (two saves within a few milliseconds get the same ones), and a sync engine puts the
+// other PC's file in place with that PC's time, so two texts of one length can match in all three. The
+// file's identity (its index on the volume) tells them apart: a file put in place by a rename is a new
+// file. A stamp whose identity is not known (a folder listing's) equals no other.
 struct NoteFileStamp {
     std::uint64_t size = 0;
     FILETIME written{};
     FILETIME created{};
+    std::uint64_t fileId = 0;  // 0: not known
     bool operator==(const NoteFileStamp& other) const;
 };
 

@@ -14,6 +14,7 @@
 #include "notes/note_index.h"
 #include "notes/note_store.h"
 #include "platform/ascii_case.h"
+#include "platform/unique_handle.h"
 #include "store_fixture.h"
 #include "support/temp_folder.h"
 
@@ -157,6 +158,41 @@ TEST_F(NoteIndexTest, OutsideChangesAreFoundByARefreshOrARebuild) {
     changes.clear();
     ASSERT_TRUE(index.Rebuild(&changes));
     EXPECT_TRUE(changes.empty());
+}
+
+// A sync engine puts the other PC's version in place by a rename, with that PC's modification time; two
+// saves a few milliseconds apart get the same coarse times, and two texts of one length the same size. The
+// stamp still tells the new file from the one the index read.
+TEST_F(NoteIndexTest, AFileRenamedInPlaceWithTheSameSizeAndTimesIsAChange) {
+    const std::wstring notes = store_.NotesFolder(), trash = store_.TrashFolder();
+    const std::wstring path = notes + L"\\c1.note", incoming = notes + L"\\.sync.c1.note.tmp";
+    WriteNote(notes, L"c1.note", MakeNote("c1", "edited on A"));
+    NoteIndex index(notes, trash);
+    ASSERT_TRUE(index.Rebuild(nullptr));
+
+    WriteNote(notes, L".sync.c1.note.tmp", MakeNote("c1", "edited on B"));
+    FILETIME created{}, accessed{}, written{};
+    {
+        UniqueFile original(
+            ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(original);
+        ASSERT_TRUE(::GetFileTime(original.Get(), &created, &accessed, &written));
+        UniqueFile copy(
+            ::CreateFileW(incoming.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(copy);
+        ASSERT_TRUE(::SetFileTime(copy.Get(), &created, &accessed, &written));
+    }
+    ASSERT_TRUE(::MoveFileExW(incoming.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING));
+    WIN32_FILE_ATTRIBUTE_DATA now{};
+    ASSERT_TRUE(::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &now));
+    ASSERT_EQ(::CompareFileTime(&now.ftLastWriteTime, &written), 0) << "the fixture keeps the times";
+
+    NoteFileChange change;
+    ASSERT_TRUE(index.Refresh(NoteFolder::Notes, L"c1.note", &change));
+    EXPECT_EQ(change.before.body, "edited on A");
+    EXPECT_EQ(change.after.body, "edited on B");
+    EXPECT_FALSE(index.Refresh(NoteFolder::Notes, L"c1.note", &change)) << "and then it is the same file";
+    ExpectSameAsListing(index, "after the rename");
 }
 
 // A move between the folders keeps the entry without reading the file when the stamp shows the same file.
