@@ -16,7 +16,8 @@ ToolHostConfig MakeDeskjotterHostConfig(HINSTANCE instance, const wchar_t* hostC
 // window exists.
 void StartEngineBesideTheBrowser();
 
-// Fills the host configuration with this program's values and runs the host; returns its exit code.
+// Fills the host configuration with this program's values and runs the host; when the host is done, waits
+// until every note is saved and ends the process with the host's exit code: it does not return.
 int RunWindowMode(HINSTANCE instance, const std::wstring& hostCommandLine);
 
 }  // namespace dj

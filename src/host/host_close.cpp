@@ -1,6 +1,6 @@
 // Closing: an ordinary close hides the window; an exit request saves the preferences, shuts the runner
-// down and stops the engine on a shutdown thread, and destroys the window when that is done or when the
-// close time-out plus 300 ms has passed, whichever comes first.
+// down, hides the window and runs the engine's shutdown hook on a shutdown thread, and destroys the window
+// when that is done or when the close time-out plus 300 ms has passed, whichever comes first.
 #include "engine/engine_host_link.h"
 #include "host/host_parts.h"
 #include "host/host_splash.h"
