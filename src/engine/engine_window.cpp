@@ -2,6 +2,7 @@
 
 #include <shellapi.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "engine/engine_api_request.h"
@@ -54,6 +55,16 @@ void CloseAllNoteWindows() {
     }
 }
 
+// Every note window saves. A snapshot again: a save can open a window (a conflict copy kept beside the
+// note) while the list is walked; a window gone meanwhile is left out.
+void SaveAllNoteWindows() {
+    const std::vector<NoteWindow*> windows = OpenNoteWindows();
+    for (NoteWindow* note : windows) {
+        const std::vector<NoteWindow*>& open = OpenNoteWindows();
+        if (std::find(open.begin(), open.end(), note) != open.end()) SaveNoteWindow(*note);
+    }
+}
+
 void OnEngineDestroy() {
     // The local API server stops here, first, so that no request arrives while the notes go.
     StopEngineApiServer();
@@ -73,7 +84,7 @@ void PrepareEngineWindowForProcessExit(NativeEngine& engine) {
     // From here on no initialisation runs: one that came later would install what nobody removes.
     state.endingWithProcess = true;
     StopEngineApiServer();
-    for (NoteWindow* note : OpenNoteWindows()) SaveNoteWindow(*note);
+    SaveAllNoteWindows();
     StopNoteSync();
     if (HWND window = engine.engineWindow.load()) RemoveTrayIconAndHotkeys(engine, window);
 }
