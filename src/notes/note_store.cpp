@@ -155,19 +155,16 @@ void DeleteEvery(const std::wstring& folder, std::wstring_view pattern) {
 
 // Under Wine, every ReplaceFileW that fails leaves an empty "rfXXXX.tmp" beside its target.
 void RemoveEmptyReplaceLeftovers(const std::wstring& folder) {
-    WIN32_FIND_DATAW data;
-    const std::wstring query = folder + L"\\rf*.tmp";
-    UniqueFindHandle find(::FindFirstFileExW(query.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch,
-                                             nullptr, FIND_FIRST_EX_LARGE_FETCH));
-    if (!find) return;
-    do {
-        const std::wstring_view name(data.cFileName);
-        const bool empty = data.nFileSizeHigh == 0 && data.nFileSizeLow == 0;
+    ForEachFile(folder, L"rf*.tmp", [&](std::wstring_view name) {
         bool hex = name.size() >= 7 && name.size() <= 10;  // "rf" + 1 to 4 hex digits + ".tmp"
         for (size_t i = 2; hex && i + 4 < name.size(); ++i) hex = std::iswxdigit(name[i]) != 0;
-        if (empty && hex && !(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-            ::DeleteFileW((folder + L"\\" + std::wstring(name)).c_str());
-    } while (::FindNextFileW(find.Get(), &data));
+        if (!hex) return;
+        const std::wstring path = folder + L"\\" + std::wstring(name);
+        WIN32_FILE_ATTRIBUTE_DATA data{};
+        if (::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data) && data.nFileSizeHigh == 0 &&
+            data.nFileSizeLow == 0)
+            ::DeleteFileW(path.c_str());
+    });
 }
 
 // Takes over what earlier builds left in folder: their "ID.note.tmp" could have been cut short by a crash, so
