@@ -36,10 +36,6 @@ void LoadFolderList(EngineState& state, const std::vector<NoteRecord>& notes) {
     state.folders.MergeNoteFolders(notes);
 }
 
-void OpenStoredNoteWindows(EngineState& state, const std::vector<NoteRecord>& notes) {
-    for (const NoteRecord& note : notes) OpenNoteWindow(state.store.get(), note);
-}
-
 // With notes, the desktop shows them and the manager hides; on a first run (no note, empty trash) the
 // manager shows. Only when the host has told its window; before the host has shown it, the host applies
 // this at its reveal.
@@ -86,13 +82,15 @@ bool EnsureEngineReady() {
         state.store->ListNotes(notes);
     }
     LoadFolderList(state, notes);
-    OpenStoredNoteWindows(state, notes);
     SettleManagerWindow(state, !notes.empty());
 
     InstallTrayIcon();
     RegisterEngineHotkeys();
-    // Last, so that the API answers only once all else is up.
     StartEngineApiServer();
+    // Under Wine a window takes 13 ms to create: a thousand notes would keep the API silent for as many
+    // seconds. The commands answer from the notes already listed, and the windows open in turns after this
+    // one, giving way to the user's input and to the requests that come.
+    OpenStartedNoteWindowsSoon(notes);
 
     state.initSucceeded = true;
     return true;

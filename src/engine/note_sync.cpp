@@ -15,7 +15,6 @@
 #include "engine/folder_watch.h"
 #include "notes/local_time_stamp.h"
 #include "notewindow/note_window.h"
-#include "platform/text_convert.h"
 
 namespace dj {
 
@@ -71,16 +70,6 @@ bool EndsWithNoteExtension(std::wstring_view name) {
 
 std::wstring FileNameOf(std::string_view id) {
     return std::wstring(id.begin(), id.end()) + std::wstring(kNoteExtension);
-}
-
-// The window's text differs from the text it last loaded or saved: the user typed something not yet saved.
-bool HasUnsavedEdit(const NoteWindow& window) {
-    if (!window.edit) return false;
-    const int length = ::GetWindowTextLengthW(window.edit);
-    std::wstring text(static_cast<size_t>(length > 0 ? length : 0) + 1, L'\0');
-    const int got = ::GetWindowTextW(window.edit, text.data(), static_cast<int>(text.size()));
-    text.resize(got > 0 ? static_cast<size_t>(got) : 0);
-    return text != Utf8ToWide(window.record.body);
 }
 
 class NoteSync final : public NoteStoreObserver {
@@ -144,6 +133,11 @@ class NoteSync final : public NoteStoreObserver {
 
     void OpenWindowSoon(const std::string& id, bool saveWhenOpened) {
         waiting_.push_back({id, ::GetTickCount64(), saveWhenOpened});
+        AskForAnotherTurn();
+    }
+    void OpenWindowsSoon(const std::vector<NoteRecord>& notes) {
+        const ULONGLONG now = ::GetTickCount64();
+        for (const NoteRecord& note : notes) waiting_.push_back({note.id, now, false});
         AskForAnotherTurn();
     }
     size_t WindowsWaiting() const { return waiting_.size(); }
@@ -296,7 +290,7 @@ class NoteSync final : public NoteStoreObserver {
     void FollowInWindow(const NoteRecord& outside) {
         NoteWindow* window = FindNoteWindow(outside.id);
         if (!window || window->record == outside) return;
-        if (!HasUnsavedEdit(*window)) {
+        if (!NoteTextEdited(*window)) {
             TakeIntoWindow(*window, outside);
         } else if (outside.body != window->record.body) {
             // Neither text is lost: the outside version becomes a note of its own, then the window saves its
@@ -421,6 +415,10 @@ void OnNotesChangedNotice() {
 
 void OpenNoteWindowSoon(const std::string& id) {
     if (TheNoteSync()) TheNoteSync()->OpenWindowSoon(id, true);
+}
+
+void OpenStartedNoteWindowsSoon(const std::vector<NoteRecord>& notes) {
+    if (TheNoteSync()) TheNoteSync()->OpenWindowsSoon(notes);
 }
 
 void OfferWaitingWindowsATurn() {

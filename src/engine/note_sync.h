@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "notes/note_index.h"
 #include "notes/note_store.h"
@@ -45,6 +46,10 @@ void OnNotesChangedNotice();
 // A note just created and saved whose window opens at a later turn, once waiting requests have gone, and
 // then saves its own text and rectangle; nothing happens if the note is gone or has a window by then.
 void OpenNoteWindowSoon(const std::string& id);
+// The notes listed as the engine starts: their windows open a few per turn in this order, after the turn
+// that starts the API, so that commands answer while the desktop fills; a note gone or given a window by then
+// is left out.
+void OpenStartedNoteWindowsSoon(const std::vector<NoteRecord>& notes);
 // Called after each request: gives the windows still to open their turn once no request waits, or when
 // one has waited too long.
 void OfferWaitingWindowsATurn();

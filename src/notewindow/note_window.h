@@ -11,6 +11,7 @@
 
 #include "notes/note_record.h"
 #include "notes/note_store.h"
+#include "notewindow/shared_note_gdi.h"
 #include "platform/unique_handle.h"
 
 namespace dj {
@@ -20,12 +21,15 @@ inline constexpr int kNoteEditId = 1;
 inline constexpr UINT_PTR kNoteSaveTimerId = 1;   // 800 ms after the last change of the text
 inline constexpr UINT_PTR kNoteAlarmTimerId = 2;  // every 30 s
 inline constexpr UINT_PTR kNoteRetryTimerId = 3;  // a failed save tries again
+inline constexpr UINT_PTR kNoteFillTimerId = 4;   // the next piece of a long text, after the user's input
 inline constexpr UINT kNoteSaveDelayMs = 800;
 inline constexpr UINT kNoteAlarmPeriodMs = 30000;
 inline constexpr UINT kNoteRetryDelayMs = 3000;
 // Posted to a note window whose alarm came due while the window was being created: the reminder box shows
 // once the engine is back in its own message loop, never inside a command or a window's creation.
 inline constexpr UINT WM_NOTE_ALARM_BOX = WM_APP + 0x120;
+// Posted to a note window while the edit has not taken the whole of a long text: the next piece goes in.
+inline constexpr UINT WM_NOTE_FILL_MORE = WM_APP + 0x121;
 
 // Why the window's text is not in its file; shown in the caption until a save succeeds.
 enum class NoteSaveTrouble { None, Failed, TooLarge };
@@ -33,10 +37,11 @@ enum class NoteSaveTrouble { None, Failed, TooLarge };
 struct NoteWindow {
     HWND window = nullptr;
     HWND edit = nullptr;
-    UniqueGdiObject textFont;
-    UniqueGdiObject captionFont;
-    UniqueGdiObject paperBrush;
-    UniqueGdiObject captionBrush;
+    // Shared with the other windows that use the same (shared_note_gdi.h); never null once created.
+    SharedGdiObject textFont;
+    SharedGdiObject captionFont;
+    SharedGdiObject paperBrush;
+    SharedGdiObject captionBrush;
     NoteStore* store = nullptr;  // the engine's, not owned
     NoteRecord record;           // the note as this window knows it
     // The note as its file holds it, as far as this window knows (modified aside); none while the note has
@@ -47,6 +52,11 @@ struct NoteWindow {
     // edit still holds exactly this, the body is the record's own bytes, also those the edit cannot show
     // (a NUL, bytes that are not UTF-8).
     std::wstring shownText;
+    // The end of the text that the edit has not been given yet: a long text goes in a piece per turn of the
+    // message loop (note_window_fill.cpp). It counts as the end of the edit's text, in shownText too.
+    std::wstring unfilledText;
+    bool fillAsked = false;    // the next piece's message or timer is on its way
+    bool fillingEdit = false;  // the edit's changes come from the window itself, not from the user
     NoteSaveTrouble saveTrouble = NoteSaveTrouble::None;
     bool creating = false;  // inside CreateWindowExW
     // The pause before an autosave (kNoteSaveTimerId) is running. Known here, as stopping a timer that is not
@@ -91,8 +101,10 @@ void ApplyNoteRecord(NoteWindow& note, const NoteRecord& updated, bool save);
 // Moves and sizes the window to its record's place, size and roll-up, as an update from outside asks.
 void ApplyNotePlace(NoteWindow& note);
 // The note's text as the window holds it now: the record's body while the edit shows it unchanged, else the
-// edit's text.
+// edit's text (with the end of a long text that it has not been given yet).
 std::string CurrentNoteText(const NoteWindow& note);
+// The user has changed the text since the window last took or saved it.
+bool NoteTextEdited(const NoteWindow& note);
 void ApplyNoteZOrder(const NoteWindow& note);
 // Gives the window its record's opacity unless it shows that already.
 void ApplyNoteAlpha(NoteWindow& note);

@@ -78,6 +78,9 @@ LRESULT CALLBACK NoteWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         case WM_DESTROY:
             OnNoteDestroy(*note);
             return 0;
+        case WM_NOTE_FILL_MORE:
+            OnNoteFillMore(*note);
+            return 0;
         case WM_NOTE_ALARM_BOX:
             ShowNoteAlarmBox(window);  // nothing touches note afterwards: it may be gone
             return 0;

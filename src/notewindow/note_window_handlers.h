@@ -43,6 +43,12 @@ void ShowNoteAlarmBox(HWND window);
 
 // The edit's whole text.
 std::wstring NoteEditText(HWND edit);
+// The edit's text and the end of a long text that it has not been given yet (empty without an edit).
+std::wstring NoteShownText(const NoteWindow& note);
+// Gives the edit the record's body: a short one at once, a long one its first piece now and the others at
+// the next turns of the message loop (WM_NOTE_FILL_MORE, kNoteFillTimerId), each by OnNoteFillMore.
+void PutNoteTextInEdit(NoteWindow& note);
+void OnNoteFillMore(NoteWindow& note);
 
 // Tells the registered notice window that a note changed (the engine pushes the "changed" event to the
 // manager page).

@@ -26,12 +26,6 @@ std::vector<NoteWindow*>& WindowList() {
     return *list;
 }
 
-UniqueGdiObject MakeFont(int height, int weight, const std::wstring& face) {
-    return UniqueGdiObject(::CreateFontW(height, 0, 0, 0, weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                                         OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY,
-                                         DEFAULT_PITCH | FF_DONTCARE, face.c_str()));
-}
-
 void CreateNoteFonts(NoteWindow& note) {
     int dpi = 96;
     {
@@ -40,33 +34,13 @@ void CreateNoteFonts(NoteWindow& note) {
     }
     const std::wstring face =
         Utf8ToWide(note.record.fontFace.empty() ? kDefaultNoteFontFace : note.record.fontFace);
-    note.textFont = MakeFont(-::MulDiv(note.record.fontSize, dpi, 72), FW_NORMAL, face);
-    note.captionFont = MakeFont(-::MulDiv(kCaptionFontPoints, dpi, 72), FW_BOLD, face);
+    note.textFont = SharedNoteFont(-::MulDiv(note.record.fontSize, dpi, 72), FW_NORMAL, face);
+    note.captionFont = SharedNoteFont(-::MulDiv(kCaptionFontPoints, dpi, 72), FW_BOLD, face);
 }
 
 void CreateNoteBrushes(NoteWindow& note) {
-    note.paperBrush.Reset(::CreateSolidBrush(note.record.color));
-    note.captionBrush.Reset(::CreateSolidBrush(NoteCaptionColor(note.record.color)));
-}
-
-void SetEditText(NoteWindow& note) {
-    if (!note.edit) return;
-    // Under Wine an edit that shows takes 10-20 ms to take a new text, a hidden one well under 1 ms; shown
-    // again, it paints the new text once. Not while it has the focus: hiding it would take the focus away,
-    // which saves the note.
-    const bool hide = ::IsWindowVisible(note.edit) && ::GetFocus() != note.edit;
-    if (hide) ::ShowWindow(note.edit, SW_HIDE);
-    ::SetWindowTextW(note.edit, Utf8ToWide(note.record.body).c_str());
-    if (hide) {
-        ::ShowWindow(note.edit, SW_SHOWNA);
-        // The edit paints all of its rectangle itself; the paper under it needs no painting again.
-        RECT under{};
-        ::GetWindowRect(note.edit, &under);
-        ::MapWindowPoints(nullptr, note.window, reinterpret_cast<POINT*>(&under), 2);
-        ::ValidateRect(note.window, &under);
-    }
-    // Read back: the control may keep less than it was given (a NUL ends the text, its limit cuts it).
-    note.shownText = NoteEditText(note.edit);
+    note.paperBrush = SharedSolidBrush(note.record.color);
+    note.captionBrush = SharedSolidBrush(NoteCaptionColor(note.record.color));
 }
 
 std::wstring NoteWindowText(HWND window) {
@@ -127,8 +101,10 @@ LRESULT OnNoteCreate(NoteWindow& note) {
         0, L"EDIT", L"", WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN,
         e.left, e.top, e.Width(), e.Height(), note.window,
         reinterpret_cast<HMENU>(static_cast<INT_PTR>(kNoteEditId)), NoteWindowInstance(), nullptr);
-    if (note.edit) ::SendMessageW(note.edit, WM_SETFONT, reinterpret_cast<WPARAM>(note.textFont.Get()), TRUE);
-    SetEditText(note);
+    if (note.edit)
+        ::SendMessageW(note.edit, WM_SETFONT,
+                       reinterpret_cast<WPARAM>(note.textFont ? note.textFont->Get() : nullptr), TRUE);
+    PutNoteTextInEdit(note);
     ApplyNoteAlpha(note);
     // Created on top of every window already; only a note that does not stay on top leaves that band.
     if (!note.record.top) ApplyNoteZOrder(note);
@@ -168,7 +144,7 @@ void LayoutNoteWindow(NoteWindow& note) {
 LRESULT OnNoteCtlColorEdit(NoteWindow& note, HDC dc) {
     ::SetBkColor(dc, note.record.color);
     ::SetTextColor(dc, kNoteBodyTextColor);
-    return reinterpret_cast<LRESULT>(note.paperBrush.Get());
+    return reinterpret_cast<LRESULT>(note.paperBrush ? note.paperBrush->Get() : nullptr);
 }
 
 NoteWindow* FindNoteWindow(const std::string& id) {
@@ -255,7 +231,7 @@ void ApplyNoteRecord(NoteWindow& note, const NoteRecord& updated, bool save) {
     note.record = updated;
     if (!save) note.stored = updated;
     // Rewriting an unchanged text would throw away the caret and the selection of someone typing.
-    if (!sameText) SetEditText(note);
+    if (!sameText) PutNoteTextInEdit(note);
     RefreshNoteLook(note, before);
     if (save) {
         SaveNoteWindow(note);

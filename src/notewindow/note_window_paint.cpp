@@ -13,14 +13,14 @@ void Line(HDC dc, int x1, int y1, int x2, int y2) {
     ::LineTo(dc, x2, y2);
 }
 
-HBRUSH Brush(const UniqueGdiObject& brush) {
-    return static_cast<HBRUSH>(brush.Get());
+HBRUSH Brush(const SharedGdiObject& brush) {
+    return brush ? static_cast<HBRUSH>(brush->Get()) : nullptr;
 }
 
 void PaintCaptionTitle(const NoteWindow& note, HDC dc, int width) {
     ::SetBkMode(dc, TRANSPARENT);
     ::SetTextColor(dc, kNoteTitleTextColor);
-    SelectScope font(dc, note.captionFont.Get());
+    SelectScope font(dc, note.captionFont ? note.captionFont->Get() : nullptr);
     const NoteRect t = NoteTitleRect(width);
     RECT title{t.left, t.top, t.right, t.bottom};
     std::wstring text = NoteCaptionTitle(note);

@@ -46,8 +46,12 @@ std::wstring NoteEditText(HWND edit) {
 
 std::string CurrentNoteText(const NoteWindow& note) {
     if (!note.edit) return note.record.body;
-    const std::wstring text = NoteEditText(note.edit);
+    const std::wstring text = NoteShownText(note);
     return text == note.shownText ? note.record.body : WideToUtf8(text);
+}
+
+bool NoteTextEdited(const NoteWindow& note) {
+    return note.edit && CurrentNoteText(note) != note.record.body;
 }
 
 bool SaveNoteWindow(NoteWindow& note) {
@@ -55,7 +59,7 @@ bool SaveNoteWindow(NoteWindow& note) {
     NoteRecord r = note.record;
     if (note.edit) {
         // Only an edited text replaces the body: what the edit could not show stays as it was.
-        std::wstring text = NoteEditText(note.edit);
+        std::wstring text = NoteShownText(note);
         if (text != note.shownText) {
             r.body = WideToUtf8(text);
             note.shownText = std::move(text);
@@ -139,6 +143,7 @@ void OnNoteCommand(NoteWindow& note, WPARAM wParam) {
     if (id != kNoteEditId) return;
     switch (HIWORD(wParam)) {
         case EN_CHANGE:
+            if (note.fillingEdit) break;  // a piece of the window's own text, not typing
             // Typing restarts the pause; the save comes 800 ms after the last change.
             if (::SetTimer(note.window, kNoteSaveTimerId, kNoteSaveDelayMs, nullptr))
                 note.autosavePending = true;
@@ -153,7 +158,10 @@ void OnNoteCommand(NoteWindow& note, WPARAM wParam) {
 }
 
 void OnNoteTimer(NoteWindow& note, UINT_PTR id) {
-    if (id == kNoteSaveTimerId || id == kNoteRetryTimerId) {
+    if (id == kNoteFillTimerId) {
+        ::KillTimer(note.window, id);
+        OnNoteFillMore(note);
+    } else if (id == kNoteSaveTimerId || id == kNoteRetryTimerId) {
         ::KillTimer(note.window, id);
         if (id == kNoteSaveTimerId) note.autosavePending = false;
         SaveNoteWindow(note);

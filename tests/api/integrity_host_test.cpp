@@ -94,6 +94,16 @@ class IntegrityHost : public ::testing::Test {
             Quoted(folder_.Child(L"engine-host.exe")) + L" --settings-key " + settingsKey_, folder_.Path()));
         ASSERT_EQ(host_.ReadyLine().rfind("ready 0 {\"ok\":true", 0), 0u) << host_.ReadyLine();
     }
+    // The engine answers before its windows have opened; they open within moments.
+    size_t NoteWindowsOnceOpen(size_t expected) {
+        std::vector<HWND> windows;
+        for (int i = 0; i < 1000; ++i) {
+            windows = VisibleTopWindowsOf(host_.ProcessId(), L"DeskjotterNote");
+            if (windows.size() >= expected) break;
+            ::Sleep(20);
+        }
+        return windows.size();
+    }
     void StopHost() {
         EXPECT_EQ(host_.Stop(), 0);
         EXPECT_EQ(host_.LaterOutput(), "stopped\r\n");
@@ -149,7 +159,7 @@ TEST_F(IntegrityHost, TextTheWindowCannotShowSurvivesStartAndStop) {
     };
     for (const auto& [name, body] : bodies) Plant(name, SerializeNote(Planted(WideToUtf8(name), body)));
     StartHost();
-    ASSERT_EQ(VisibleTopWindowsOf(host_.ProcessId(), L"DeskjotterNote").size(), 3u);
+    ASSERT_EQ(NoteWindowsOnceOpen(3), 3u);
     StopHost();
     for (const auto& [name, body] : bodies) {
         SCOPED_TRACE(WideToUtf8(name));

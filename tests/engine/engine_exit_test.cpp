@@ -30,9 +30,12 @@ TEST(DISABLED_EngineExitChild, TypeAndLeave) {
     SetEngineLocations({folder, std::wstring(L"Software\\Brindle\\DeskjotterTests\\exit-") +
                                     std::to_wstring(::GetCurrentProcessId())});
     ASSERT_TRUE(EnsureEngineThread());
+    // The windows open at the turns after the initialisation: the typing comes in a task of its own.
+    const bool ready = RunOnEngineThreadForAnswer<bool>([](bool& done) { done = EnsureEngineReady(); }, 20000)
+                           .value_or(false);
     auto typed = RunOnEngineThreadForAnswer<bool>(
-        [](bool& done) {
-            done = EnsureEngineReady();
+        [ready](bool& done) {
+            done = ready;
             NoteWindow* note = FindNoteWindow("leaving");
             done = done && note && ::SetWindowTextW(note->edit, L"typed just before the exit");
         },

@@ -55,9 +55,13 @@ TEST_F(HostEngineExit, TrayExitSavesEveryNoteAndRemovesTheTrayIcon) {
             typed = 0;
             return;
         }
+        // The windows open at the turns after the initialisation: the typing comes in a task of its own.
+        const bool ready =
+            RunOnEngineThreadForAnswer<bool>([](bool& done) { done = EnsureEngineReady(); }, 20000)
+                .value_or(false);
         auto answer = RunOnEngineThreadForAnswer<bool>(
-            [](bool& done) {
-                done = EnsureEngineReady();
+            [ready](bool& done) {
+                done = ready;
                 for (const char* id : {"first", "second"}) {
                     NoteWindow* note = FindNoteWindow(id);
                     done = done && note && ::SetWindowTextW(note->edit, L"typed before the exit");

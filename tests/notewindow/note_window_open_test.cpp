@@ -1,6 +1,9 @@
 // Real note windows under Wine: where and how big they open, what they look like, their titles.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "note_window_fixture.h"
 #include "notewindow/monitor_work_areas.h"
 #include "notewindow/note_layout.h"
@@ -199,6 +202,35 @@ TEST_F(NoteWindowOpen, EachWindowLeavesTheListWhenDestroyed) {
     EXPECT_EQ(OpenNoteWindows()[0], a);
     EXPECT_EQ(OpenNoteWindows()[1], c);
     EXPECT_EQ(FindNoteWindow("b"), nullptr);
+}
+
+// Notes of one face, size and colour share their fonts and brushes: a thousand notes must not cost four
+// thousand GDI objects, of which a process has 10,000 under Windows and Wine's table 16,384.
+TEST_F(NoteWindowOpen, WindowsShareTheirFontsAndBrushes) {
+    ASSERT_EQ(SharedNoteGdiObjectsForTests(), 0u);
+    std::vector<NoteWindow*> notes;
+    for (int i = 0; i < 50; ++i) notes.push_back(Open(Sample("same" + std::to_string(i))));
+    for (const NoteWindow* note : notes) ASSERT_NE(note, nullptr);
+    // A text font, a caption font, the paper's brush and the caption's.
+    EXPECT_EQ(SharedNoteGdiObjectsForTests(), 4u);
+    EXPECT_EQ(notes[0]->textFont, notes[49]->textFont);
+    EXPECT_NE(notes[0]->textFont->Get(), nullptr);
+
+    NoteRecord pink = Sample("pink");
+    pink.color = 0xDED6FF;  // the menu's pink
+    pink.fontSize = 16;
+    NoteWindow* other = Open(pink);
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(SharedNoteGdiObjectsForTests(), 7u) << "its own text font and brushes, the caption font shared";
+    EXPECT_EQ(other->captionFont, notes[0]->captionFont);
+
+    // A colour changed through the menu takes the shared brushes of that colour.
+    RunNoteMenuCommand(*notes[3], kMenuPink);
+    EXPECT_EQ(notes[3]->paperBrush, other->paperBrush) << "pink is this very colour";
+    ::DestroyWindow(other->window);
+    EXPECT_EQ(SharedNoteGdiObjectsForTests(), 6u) << "the pink brushes stay while a window holds them";
+    for (NoteWindow* note : notes) ::DestroyWindow(note->window);
+    EXPECT_EQ(SharedNoteGdiObjectsForTests(), 0u) << "nothing outlives the windows";
 }
 
 }  // namespace

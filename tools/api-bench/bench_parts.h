@@ -43,6 +43,9 @@ Comparison CompareRequestRoundTrips(const std::wstring& apiPipe, const ApiEnvelo
 // clients threads, each creating, listing and updating notes in turn, each requests in all.
 Load RunLoad(const std::wstring& pipe, int clients, int each);
 
+// The same load on a server of the API's own with a handler that answers at once, in a process of its own.
+Load RunInstantLoad(int clients, int each);
+
 // --sizes: round trips, load, start-up and memory of the engine at 100, 1,000 and 10,000 notes.
 int StoreSizeMode(const std::vector<std::wstring>& args);
 

@@ -1,15 +1,21 @@
-// --sizes: how the engine's answers scale with the store. For 100, 1,000 and 10,000 notes: round trips of
-// get, update and list --limit 20 beside a bare pipe echo, the answers per second of 8 clients, the engine's
-// start-up time and its memory. A note window costs about a third of a megabyte under Wine and a process
-// may hold only so many windows, so at most 1,000 notes are active (each opens a window at start); the rest
-// lie in the trash, which every lookup of a trashed note and every state answer covers as well.
+// --sizes: how the engine's answers scale with the store. For 100, 1,000 and 10,000 active notes, every one
+// with a window: the time from the engine's start to its first answer and to every window painted; round
+// trips of get, status, update and list --limit 20 beside a bare pipe echo; update beside ping plus a bare
+// durable save of the same bytes; the p90 of status and get idle and under the load of 8 clients creating,
+// listing and updating; the answers per second of those clients beside the API's own server with a handler
+// that answers at once; a create and an update of one line of 60,000 characters and what status waits
+// meanwhile; the engine's memory.
 #include <windows.h>
 #include <psapi.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "api/api_client.h"
 #include "api/api_pipe_name.h"
 #include "bench_parts.h"
 #include "notes/note_format.h"
@@ -21,7 +27,8 @@ namespace dj::bench {
 
 namespace {
 
-constexpr int kMostActive = 1000;
+// A long note as a script may make it: one line, no break anywhere.
+constexpr size_t kLongLineCharacters = 60000;
 
 std::string BenchId(int i) {
     char id[32];
@@ -76,46 +83,59 @@ struct HostRun {
     Memory memory;
 };
 
-struct Unpainted {
+struct WindowCount {
     DWORD processId = 0;
-    int count = 0;
+    int notes = 0;      // note windows
+    int unpainted = 0;  // visible windows (and children) still waiting for their paint
 };
 
 BOOL CALLBACK CountUnpainted(HWND window, LPARAM context) {
-    auto& unpainted = *reinterpret_cast<Unpainted*>(context);
+    auto& count = *reinterpret_cast<WindowCount*>(context);
     DWORD owner = 0;
     ::GetWindowThreadProcessId(window, &owner);
-    if (owner != unpainted.processId) return TRUE;
-    if (::IsWindowVisible(window) && ::GetUpdateRect(window, nullptr, FALSE)) ++unpainted.count;
+    if (owner != count.processId) return TRUE;
+    if (::IsWindowVisible(window) && ::GetUpdateRect(window, nullptr, FALSE)) ++count.unpainted;
     ::EnumChildWindows(window, &CountUnpainted, context);
     return TRUE;
 }
 
-// The engine answers before its windows have painted for the first time; under Wine a thousand first
-// paints keep its thread busy for half a minute, and a request arriving meanwhile waits for the paint in
-// progress. The round trips are for the settled engine: no window of it waits for its paint (at most three
-// minutes).
-void WaitUntilPainted(HANDLE process) {
-    Unpainted unpainted;
-    unpainted.processId = ::GetProcessId(process);
-    const double until = NowMs() + 180000;
-    do {
-        unpainted.count = 0;
-        ::EnumWindows(&CountUnpainted, reinterpret_cast<LPARAM>(&unpainted));
-        if (unpainted.count == 0) return;
-        ::Sleep(250);
-    } while (NowMs() < until);
+BOOL CALLBACK CountNoteWindows(HWND window, LPARAM context) {
+    auto& count = *reinterpret_cast<WindowCount*>(context);
+    DWORD owner = 0;
+    ::GetWindowThreadProcessId(window, &owner);
+    wchar_t name[32] = {};
+    if (owner == count.processId && ::GetClassNameW(window, name, 32) &&
+        std::wstring(name) == L"DeskjotterNote")
+        ++count.notes;
+    return CountUnpainted(window, context);
 }
 
-// engine-host.exe in base, started and ready (its engine initialised: notes listed, windows open).
-HostRun StartHost(test::ServerChild& engine, const std::wstring& base) {
+// The engine answers before its windows open; they open a few per turn of its message loop and paint once
+// the loop has nothing else to do. The round trips are for the settled engine: every window open and none
+// waiting for its paint (at most ten minutes).
+void WaitUntilSettled(HANDLE process, int windows) {
+    WindowCount count;
+    count.processId = ::GetProcessId(process);
+    const double until = NowMs() + 600000;
+    do {
+        count.notes = count.unpainted = 0;
+        ::EnumWindows(&CountNoteWindows, reinterpret_cast<LPARAM>(&count));
+        if (count.notes >= windows && count.unpainted == 0) return;
+        ::Sleep(100);
+    } while (NowMs() < until);
+    std::printf("    (not settled after ten minutes: %d note windows, %d unpainted)\n", count.notes,
+                count.unpainted);
+}
+
+// engine-host.exe in base, started and answering; then settled with every window open and painted.
+HostRun StartHost(test::ServerChild& engine, const std::wstring& base, int windows) {
     HostRun run;
     const std::wstring host = base + L"\\engine-host.exe";
     if (!test::CopyFileTo(FolderOf(OwnPath()) + L"\\engine-host.exe", host)) return run;
     const double start = NowMs();
     run.ok = engine.Start(Quoted(host) + L" --settings-key " + kBenchSettingsKey, base, 600000);
     run.startMs = NowMs() - start;
-    if (run.ok) WaitUntilPainted(engine.Process());
+    if (run.ok) WaitUntilSettled(engine.Process(), windows);
     run.settledMs = NowMs() - start;
     run.memory = MemoryOf(engine.Process());
     return run;
@@ -129,6 +149,65 @@ ApiEnvelope Command(const char* cmd, const std::string& id = "", const char* bod
     if (body) request.args.SetString("body", body);
     if (std::string(cmd) == "list") request.args.SetInt("limit", 20);
     return request;
+}
+
+double Percentile(std::vector<double> values, double share) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const size_t at = static_cast<size_t>(share * static_cast<double>(values.size() - 1) + 0.5);
+    return values[std::min(at, values.size() - 1)];
+}
+
+double RoundTripMs(const std::wstring& pipe, const ApiEnvelope& request, std::string* response = nullptr) {
+    ApiConnectOptions options;
+    options.pipeName = pipe;
+    options.mayLaunch = false;
+    options.timeoutMs = 60000;
+    std::string answer;
+    std::wstring error;
+    const double start = NowMs();
+    const bool ok = ConnectAndExchange(options, request, answer, error) &&
+                    answer.find("\"ok\":true") != std::string::npos;
+    const double took = NowMs() - start;
+    if (response) *response = answer;
+    return ok ? took : -1;
+}
+
+struct Probes {
+    std::vector<double> status, get;
+    int failures = 0;
+};
+
+// status and get in turn, until stop is set (or rounds of each when stop is null).
+Probes ProbeReads(const std::wstring& pipe, const std::string& id, const std::atomic<bool>* stop,
+                  int rounds) {
+    Probes probes;
+    const ApiEnvelope status = Command("status"), get = Command("get", id);
+    for (int i = 0; stop ? !stop->load() : i < rounds; ++i) {
+        const double s = RoundTripMs(pipe, status), g = RoundTripMs(pipe, get);
+        s < 0 ? ++probes.failures : (probes.status.push_back(s), 0);
+        g < 0 ? ++probes.failures : (probes.get.push_back(g), 0);
+        if (stop) ::Sleep(2);
+    }
+    return probes;
+}
+
+// A durable save as the store makes one, with nothing else: a temporary file created, written and flushed,
+// then renamed over the note. The physical floor of an update.
+double BareDurableSaveMs(const std::wstring& folder, size_t bytes) {
+    const std::wstring target = folder + L"\\bare-save.note", temporary = target + L".tmp";
+    const std::string content(bytes, 'b');
+    const double start = NowMs();
+    HANDLE file = ::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return -1;
+    DWORD written = 0;
+    const bool ok =
+        ::WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &written, nullptr) &&
+        ::FlushFileBuffers(file);
+    ::CloseHandle(file);
+    if (!ok || !::MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) return -1;
+    return NowMs() - start;
 }
 
 void PrintComparison(const char* what, const Comparison& c) {
@@ -145,45 +224,117 @@ std::wstring BenchFolder(const wchar_t* what, int count) {
            L"-" + std::to_wstring(count);
 }
 
+void PrintP90(const char* what, const std::vector<double>& idle, const std::vector<double>& loaded) {
+    const double i = Percentile(idle, 0.9), l = Percentile(loaded, 0.9);
+    std::printf("    %-26s p90 idle %7.2f ms   under load %7.2f ms   ratio %6.2f   (%zu / %zu samples)\n",
+                what, i, l, i > 0 ? l / i : 0, idle.size(), loaded.size());
+}
+
+// A create and an update of one line of 60,000 characters: the answer beside a short note's, and what the
+// status command waits while the long note's window takes its text.
+void MeasureLongLine(const std::wstring& pipe, const std::string& shortId) {
+    const std::string line = [] {
+        std::string text;
+        while (text.size() < kLongLineCharacters) text += "abcdefg";
+        text.resize(kLongLineCharacters);
+        return text;
+    }();
+    ApiEnvelope create = Command("create");
+    create.args.SetString("body", line);
+    std::string answer;
+    const double shortCreate = RoundTripMs(pipe, Command("create", "", "short"));
+    const double longCreate = RoundTripMs(pipe, create, &answer);
+    std::atomic<bool> stop{false};
+    Probes during;
+    std::thread probe([&] { during = ProbeReads(pipe, shortId, &stop, 0); });
+    ::Sleep(3000);
+    stop = true;
+    probe.join();
+    const size_t at = answer.find("\"id\":\"");
+    const std::string id =
+        at == std::string::npos ? "" : answer.substr(at + 6, answer.find('"', at + 6) - at - 6);
+    ApiEnvelope update = Command("update", id);
+    update.args.SetString("body", std::string(line.rbegin(), line.rend()));
+    const double shortUpdate = RoundTripMs(pipe, Command("update", shortId, "short again"));
+    const double longUpdate = RoundTripMs(pipe, update);
+    std::string got;
+    RoundTripMs(pipe, Command("get", id), &got);
+    std::printf(
+        "    one line of %zu characters: create %.1f ms (short %.1f), update %.1f ms (short %.1f)%s;"
+        " status while its window fills: p90 %.2f ms, max %.2f ms (%zu samples, %d failed)\n",
+        kLongLineCharacters, longCreate, shortCreate, longUpdate, shortUpdate,
+        got.find(std::string(line.rbegin(), line.rend())) == std::string::npos ? " (get lacks the text)" : "",
+        Percentile(during.status, 0.9),
+        during.status.empty() ? 0 : *std::max_element(during.status.begin(), during.status.end()),
+        during.status.size(), during.failures);
+}
+
 void MeasureSize(int count, int rounds, int each) {
-    const int active = count < kMostActive ? count : kMostActive;
     const std::wstring base = BenchFolder(L"run", count);
-    std::printf("%d notes (%d active with a window each, %d in the trash)\n", count, active, count - active);
-    if (!FillFolder(base, count, active)) {
+    std::printf("%d active notes, each with a window\n", count);
+    if (!FillFolder(base, count, count)) {
         std::printf("    could not write the notes\n");
         return;
     }
     test::ServerChild engine;
-    const HostRun run = StartHost(engine, base);
+    const HostRun run = StartHost(engine, base, count);
     if (!run.ok) {
         std::printf("    engine-host.exe did not become ready\n");
         test::RemoveTree(base);
         return;
     }
     std::printf(
-        "    engine start-up (process start to the first answer, windows included): %.0f ms; settled (every"
-        " window painted once) after %.0f ms\n",
+        "    engine start-up: process start to the first answer %.0f ms; to every window open and painted"
+        " %.0f ms\n",
         run.startMs, run.settledMs);
     std::printf("    engine memory after start: private %.1f MB, working set %.1f MB\n", run.memory.privateMb,
                 run.memory.workingSetMb);
     const std::wstring pipe = PipeNameFor(L"Deskjotter");
-    // The last note: found only after every active one by a search in file order; in the trash when there is
-    // one.
-    const std::string lastId = BenchId(count - 1), activeId = BenchId(active / 2);
+    const std::string lastId = BenchId(count - 1), activeId = BenchId(count / 2);
+    const Comparison ping = CompareRequestRoundTrips(pipe, Command("ping"), rounds);
+    PrintComparison("ping", ping);
+    PrintComparison("status", CompareRequestRoundTrips(pipe, Command("status"), rounds));
     PrintComparison("get (last note)", CompareRequestRoundTrips(pipe, Command("get", lastId), rounds));
     PrintComparison(
         "update (active note)",
         CompareRequestRoundTrips(pipe, Command("update", activeId, "updated by the benchmark"), rounds));
-    PrintComparison(
-        "update (new text)",
-        CompareRequestRoundTrips(pipe, Command("update", activeId, "updated again"), rounds, true));
-    PrintComparison("list --limit 20", CompareRequestRoundTrips(pipe, Command("list"), rounds));
-    const Load load = RunLoad(pipe, 8, each);
+    const Comparison newText =
+        CompareRequestRoundTrips(pipe, Command("update", activeId, "updated again"), rounds, true);
+    PrintComparison("update (new text)", newText);
+    std::vector<double> saves;
+    for (int i = 0; i < rounds; ++i) {
+        const double took = BareDurableSaveMs(base, 400);
+        if (took >= 0) saves.push_back(took);
+    }
+    const double floor = ping.api.medianMs + Median(saves);
     std::printf(
-        "    8 clients x %d requests (create, list, update): %d answered (%d ok), %d lost, %.2f s, "
-        "%.1f answers/s\n",
-        each, load.answered, load.okAnswers, load.failed, load.seconds,
-        load.seconds > 0 ? load.answered / load.seconds : 0);
+        "    update (new text) %.3f ms against ping %.3f ms + a bare durable save %.3f ms = %.3f ms:"
+        " ratio %.2f\n",
+        newText.api.medianMs, ping.api.medianMs, Median(saves), floor,
+        floor > 0 ? newText.api.medianMs / floor : 0);
+    PrintComparison("list --limit 20", CompareRequestRoundTrips(pipe, Command("list"), rounds));
+
+    const Probes idle = ProbeReads(pipe, lastId, nullptr, rounds);
+    std::atomic<bool> stop{false};
+    Probes loaded;
+    std::thread probe([&] { loaded = ProbeReads(pipe, lastId, &stop, 0); });
+    const Load load = RunLoad(pipe, 8, each);
+    stop = true;
+    probe.join();
+    std::printf("    reads beside 8 clients creating, listing and updating (%d failed probes):\n",
+                idle.failures + loaded.failures);
+    PrintP90("status", idle.status, loaded.status);
+    PrintP90("get (last note)", idle.get, loaded.get);
+    const Load instant = RunInstantLoad(8, each);
+    const double rate = load.seconds > 0 ? load.answered / load.seconds : 0;
+    const double instantRate = instant.seconds > 0 ? instant.answered / instant.seconds : 0;
+    std::printf(
+        "    8 clients x %d requests (create, list, update): %d answered (%d ok), %d lost, %.2f s, %.1f "
+        "answers/s;"
+        " the API's server with an instant handler %.1f answers/s: ratio %.2f\n",
+        each, load.answered, load.okAnswers, load.failed, load.seconds, rate, instantRate,
+        instantRate > 0 ? rate / instantRate : 0);
+    MeasureLongLine(pipe, activeId);
     engine.Stop(120000);
     test::RemoveTree(base);
 }
@@ -196,14 +347,14 @@ void MeasureIndexMemory(int count) {
     Memory without, with;
     {
         test::ServerChild engine;
-        const HostRun run = StartHost(engine, empty);
+        const HostRun run = StartHost(engine, empty, 0);
         without = run.memory;
         engine.Stop(120000);
     }
     double startMs = 0;
     {
         test::ServerChild engine;
-        const HostRun run = StartHost(engine, full);
+        const HostRun run = StartHost(engine, full, 0);
         with = run.memory;
         startMs = run.startMs;
         engine.Stop(120000);
