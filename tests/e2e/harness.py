@@ -182,13 +182,25 @@ class Machine:
                 continue
             self.xvfb = subprocess.Popen(["Xvfb", ":%d" % n, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
                                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            if wait_for(lambda: os.path.exists("/tmp/.X11-unix/X%d" % n) or self.xvfb.poll() is not None, 20) \
-                    and self.xvfb.poll() is None:
+            # The display is ours only when the lock names our server: two machines starting at once both saw
+            # the number free, and the one whose server lost the lock found the other's socket and took that
+            # display too (its clicks then went to the other machine's tray).
+            def ours():
+                return self._lock_holder(n) == self.xvfb.pid and os.path.exists("/tmp/.X11-unix/X%d" % n)
+            if wait_for(lambda: ours() or self.xvfb.poll() is not None, 20) and self.xvfb.poll() is None:
                 self.display = ":%d" % n
                 return
             self.xvfb.kill()
             self.xvfb.wait()
         raise Failure("no free display for Xvfb")
+
+    @staticmethod
+    def _lock_holder(n):
+        try:
+            with open("/tmp/.X%d-lock" % n) as f:
+                return int(f.read().strip() or 0)
+        except (OSError, ValueError):
+            return 0
 
     def close(self):
         for proc in self.processes:
