@@ -15,6 +15,7 @@
 #include "engine/folder_watch.h"
 #include "notes/local_time_stamp.h"
 #include "notewindow/note_window.h"
+#include "platform/menu_tracking.h"
 
 namespace dj {
 
@@ -37,6 +38,8 @@ constexpr ULONGLONG kForcedWindowEveryMs = 100;
 constexpr UINT_PTR kQuietTimerId = 0x4E57;
 // The next turn for the windows still to open, while the user's input waits.
 constexpr UINT_PTR kTurnTimerId = 0x4E58;
+// How often the windows still to open look again whether the user's menu has closed.
+constexpr UINT kMenuOpenRetryMs = 100;
 
 void CALLBACK OnRequestsQuietTimer(HWND window, UINT, UINT_PTR id, DWORD);
 void CALLBACK OnWindowTurnTimer(HWND window, UINT, UINT_PTR id, DWORD);
@@ -99,6 +102,11 @@ class NoteSync final : public NoteStoreObserver {
     // A few of the windows still to open; asks for another turn while any remain.
     void OpenWaitingWindows() {
         openPosted_ = false;
+        // A window opened now would come up over the menu the user has open and take the click meant for it.
+        if (!waiting_.empty() && MenuBeingTracked()) {
+            openPosted_ = ::SetTimer(engineWindow_, kTurnTimerId, kMenuOpenRetryMs, &OnWindowTurnTimer) != 0;
+            return;
+        }
         for (size_t opened = 0; opened < kWaitingWindowsPerTurn && !waiting_.empty();) {
             const bool requestsComing = RequestsComing();
             if (requestsComing && (opened > 0 || !ForcedWindowDue())) {

@@ -8,6 +8,7 @@
 #include "engine/new_note.h"
 #include "engine/show_notes.h"
 #include "notewindow/gdi_scopes.h"
+#include "platform/menu_tracking.h"
 
 namespace dj {
 
@@ -35,8 +36,7 @@ void ShowTrayMenu() {
     ::GetCursorPos(&cursor);
     // Without the foreground the menu would not close when the user clicks elsewhere.
     ::SetForegroundWindow(engineWindow);
-    const UINT chosen = static_cast<UINT>(::TrackPopupMenu(menu.Get(), TPM_RETURNCMD | TPM_RIGHTBUTTON,
-                                                           cursor.x, cursor.y, 0, engineWindow, nullptr));
+    const UINT chosen = TrackMenuForCommand(menu.Get(), cursor, engineWindow);
     RunTrayMenuCommand(chosen);
 }
 }  // namespace

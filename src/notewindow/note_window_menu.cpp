@@ -4,6 +4,7 @@
 #include "notewindow/note_layout.h"
 #include "notewindow/note_window.h"
 #include "notewindow/note_window_handlers.h"
+#include "platform/menu_tracking.h"
 #include "platform/text_convert.h"
 
 namespace dj {
@@ -92,8 +93,7 @@ void ShowNoteMenu(NoteWindow& note, int, int y) {
     ::GetCursorPos(&at);
     const HWND window = note.window;
     ::SetForegroundWindow(window);
-    const UINT id = static_cast<UINT>(
-        ::TrackPopupMenu(menu.Get(), TPM_RETURNCMD | TPM_RIGHTBUTTON, at.x, at.y, 0, window, nullptr));
+    const UINT id = TrackMenuForCommand(menu.Get(), at, window);
     menu = UniqueMenu();
     // The menu's modal loop keeps serving the engine's messages: a command from the API may have closed
     // this note (and freed its object) while the menu was open.

@@ -21,6 +21,7 @@
 #include "engine/native_engine.h"
 #include "hook_fixture.h"
 #include "notewindow/note_window.h"
+#include "platform/menu_tracking.h"
 #include "platform/text_convert.h"
 #include "support/synthetic_input.h"
 #include "support/test_note.h"
@@ -146,6 +147,30 @@ TEST_F(StartWithNotes, TypingInAnOpenNoteKeepsEveryCharacterWhileAThousandWindow
     EXPECT_TRUE(Eventually([&] { return WindowText("a-typed") == expected; }, 10000))
         << WindowText("a-typed");
     EXPECT_EQ(::GetForegroundWindow(), NoteWindowHandle("a-typed")) << "no opening window took the keyboard";
+}
+
+// A note that came up over the tray's or a note's menu would cover the item the user is about to click.
+TEST_F(StartWithNotes, NoWindowOpensWhileAMenuOfOursIsOpen) {
+    constexpr int kNotes = 200;
+    PutNotes(kNotes);
+    // As TrackMenuForCommand counts the menu it shows; closed also when an assertion ends the case.
+    struct MenuOpen {
+        bool open = true;
+        MenuOpen() { ++TrackedMenuCount(); }
+        ~MenuOpen() { Close(); }
+        void Close() {
+            if (open) --TrackedMenuCount();
+            open = false;
+        }
+    } menu;
+    ASSERT_TRUE(EnsureEngineThread());
+    ASSERT_TRUE(Ready());
+    const int whileOpen = OpenWindowCount();
+    ::Sleep(1000);
+    EXPECT_EQ(OpenWindowCount(), whileOpen) << "windows opened under the menu";
+    EXPECT_TRUE(Api("status", {}).ok) << "commands are answered meanwhile";
+    menu.Close();
+    EXPECT_TRUE(Eventually([&] { return OpenWindowCount() == kNotes; }, 120000)) << OpenWindowCount();
 }
 
 TEST_F(StartWithNotes, AnExitWhileWindowsAreOpeningSavesEverything) {

@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """The exit benchmark: the tray's exit with 1,000 open notes, from the click on its item to the end of the
 process, against the same exit with no note at all (Wine's own floor: the prefix's last tray icon takes about
-2 s to go), in alternation, on a display and in a Wine prefix of its own. Each exit with notes comes right
-after the start, while note windows may still be opening, and must leave every note file whole. Prints a
-table; never run by the test command.
+2 s to go), in alternation, on a display and in a Wine prefix of its own. Exits with notes come once every
+window is open, or 3 s after the start while most windows are still to open; each must leave every note file
+whole. Prints a table; never run by the test command.
 
     python3 tools/e2e/exit_bench.py build/win/bin [--runs N] [--notes N]
 """
@@ -18,6 +18,9 @@ from harness import Machine, check, wait_for  # noqa: E402
 NOTE = ("DESKJOTTER/1\r\nid=%s\r\nfolder=\r\ncolor=FFF2A8\r\nrect=%d,%d,200,120\r\nalpha=235\r\ntop=1\r\n"
         "rollup=0\r\nfont=Microsoft YaHei UI|12|0\r\nalarm=\r\ncreated=2024-01-05T09:30:11\r\n"
         "modified=2024-01-05T09:30:11\r\n---\r\nexit bench note %d")
+
+
+REVEAL_SECONDS = 3
 
 
 def put_notes(machine, count):
@@ -38,6 +41,10 @@ def one_exit(machine, count, wait_windows):
     check(code == 0, "cold status failed: %d %r %r" % (code, out, err))
     if wait_windows:
         wait_for(lambda: len(machine.windows("^exit bench note", only_visible=False)) >= count, 300)
+    else:
+        # Past the first second, while the manager's page comes up: a tray menu opened then closed with
+        # nothing chosen in 1 of 4 tries. 1,000 windows take some 20 s to open, so most are still to come.
+        time.sleep(REVEAL_SECONDS)
     start = time.monotonic()
     machine.exit_program(timeout=120)
     took = time.monotonic() - start
