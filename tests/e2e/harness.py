@@ -404,15 +404,18 @@ class Machine:
         return time.monotonic() - started
 
     def exit_program(self, timeout=60):
-        """The tray menu's last item, "退出(&X)": the whole program ends, its browser with it."""
+        """The tray menu's last item, "退出(&X)": the whole program ends, its browser with it. Returns the seconds
+        from the click on the item to the end of the program."""
         menu_seconds = self.tray_menu(self.TRAY_LAST_ITEM)
         chosen = time.monotonic()
         if not wait_for(lambda: not self.pids_of("Deskjotter.exe"), timeout):
             raise Failure("Deskjotter.exe still running %ds after the tray's exit (%d of its windows left)"
                           % (timeout, len(self.windows("", only_visible=False))))
+        ended = time.monotonic() - chosen
         log("the tray's exit ended the program %.1f s after the click on the item (menu %.1f s)"
-            % (time.monotonic() - chosen, menu_seconds))
+            % (ended, menu_seconds))
         check(wait_for(lambda: not self.browser_pids(), 15), "browser processes left: %r" % self.browser_pids())
+        return ended
 
     def wait_wine_idle(self, timeout=60):
         subprocess.run([shutil.which("wineserver") or "wineserver", "-w"], env=self.env,

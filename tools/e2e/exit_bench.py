@@ -45,9 +45,7 @@ def one_exit(machine, count, wait_windows):
         # Past the first second, while the manager's page comes up: a tray menu opened then closed with
         # nothing chosen in 1 of 4 tries. 1,000 windows take some 20 s to open, so most are still to come.
         time.sleep(REVEAL_SECONDS)
-    start = time.monotonic()
-    machine.exit_program(timeout=120)
-    took = time.monotonic() - start
+    took = machine.exit_program(timeout=120)
     if count:
         files = machine.read_notes()
         check(len(files) == count, "%d note files after the exit, not %d" % (len(files), count))
