@@ -35,9 +35,12 @@ TEST_F(EarlyStart, PageInitBeforeDuringOrAfterTheEarlyStartGivesTheSameAnswer) {
     for (int i = 0; i < 4; ++i) PutNote("n" + std::to_string(i), "note " + std::to_string(i));
     StartManager(false);
     // A first engine fills in what the written files lack (their time stamps) as its windows close, so
-    // the runs below all read the same files.
+    // the runs below all read the same files. The windows open at the turns after the initialisation: the
+    // stop waits for them.
     ASSERT_TRUE(EnsureEngineThread());
     ASSERT_TRUE(Ready());
+    for (int i = 0; i < 1000 && OpenWindowCount() < 4; ++i) ::Sleep(20);
+    ASSERT_EQ(OpenWindowCount(), 4);
     StopEngine();
     std::string expected;
     for (const Order order : {Order::EarlyStartFirst, Order::PageInitFirst, Order::Together}) {
