@@ -57,9 +57,9 @@ bool ReadRestoredNote(std::string_view id, NoteRecord& record) {
     std::string bytes;
     if (!ReadNoteFile(path, bytes)) return false;
     ParseNote(bytes, record);
-    // As the listing names it: an inner id that could not name a file gives way to the file's name, so the
-    // window's saves reach this very file.
-    if (!IsSafeNoteId(record.id)) record.id = std::string(id);
+    // As the listing names it: by the file's name, so that the window's saves reach this very file and never
+    // make one named after an inner id that another note's file may carry (a copy's, or a renamed file's).
+    if (!AsciiEqualsIgnoreCase(record.id, id)) record.id = std::string(id);
     return true;
 }
 

@@ -176,8 +176,9 @@ class NoteSync final : public NoteStoreObserver {
         PushEngineEvent(kEngineChangedEvent);
     }
 
-    void NoteFilesChanged(std::string_view id, const NoteRecord* saved) override {
-        index_.TakeStoreChange(FileNameOf(id), saved);
+    void NoteFilesChanged(std::string_view id, const NoteRecord* saved,
+                          const BY_HANDLE_FILE_INFORMATION* savedFile) override {
+        index_.TakeStoreChange(FileNameOf(id), saved, savedFile);
     }
 
     void TrashEmptied() override { index_.TakeTrashEmptied(); }

@@ -73,11 +73,15 @@ RenameOutcome TryReplaceFile(const std::wstring& source, const std::wstring& tar
     return ReplaceHeldTarget(source, target);
 }
 
-RenameOutcome TryReplaceFile(UniqueFile& openSource, const std::wstring& source, const std::wstring& target) {
+RenameOutcome TryReplaceFile(UniqueFile& openSource, const std::wstring& source, const std::wstring& target,
+                             BY_HANDLE_FILE_INFORMATION* placed, bool* placedKnown) {
+    if (placedKnown) *placedKnown = false;
     // Within one volume, as here, a rename is what MoveFileExW does too, after opening the file again and
     // looking at both names: under Wine those steps cost as much as the rename itself.
     const bool renamed = openSource && RenameOpenFile(openSource.Get(), target);
     const DWORD error = renamed ? ERROR_SUCCESS : ::GetLastError();
+    if (renamed && placed && placedKnown)
+        *placedKnown = ::GetFileInformationByHandle(openSource.Get(), placed) != 0;
     openSource.Reset();
     if (renamed) return RenameOutcome::Done;
     if (IsBusyError(error)) return ReplaceHeldTarget(source, target);

@@ -26,6 +26,10 @@ enum class RenameOutcome { Done, Failed, Busy };
 RenameOutcome TryReplaceFile(const std::wstring& source, const std::wstring& target);
 // The same for a source file that is still open (from WriteFlushedFile): renamed through its
 // handle, which saves opening it again. The handle is closed in every case, as the other ways need it so.
-RenameOutcome TryReplaceFile(UniqueFile& openSource, const std::wstring& source, const std::wstring& target);
+// placed, when given, receives what the file now at target is, read from that very file before its handle
+// closes, and *placedKnown tells whether it could be: only a rename through the handle knows, since
+// another program may put its own file at target the moment after the rename.
+RenameOutcome TryReplaceFile(UniqueFile& openSource, const std::wstring& source, const std::wstring& target,
+                             BY_HANDLE_FILE_INFORMATION* placed = nullptr, bool* placedKnown = nullptr);
 
 }  // namespace dj

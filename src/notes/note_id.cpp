@@ -67,6 +67,19 @@ size_t ConflictMarkerAt(const Text& text) {
     return first;
 }
 
+// OneDrive keeps both texts by putting the machine's name after the original's: "X-<PC name>.note". Any
+// name may hold a '-', so only X of the form the program makes ("YYYYMMDDhhmmss-NNN") is taken for one.
+// The length of that X at the start of text, or 0.
+template <typename Text>
+size_t OneDriveOriginalLength(const Text& text) {
+    constexpr size_t kIdLength = 18;  // "YYYYMMDDhhmmss-NNN"
+    if (text.size() <= kIdLength + 1 || text[14] != '-' || text[kIdLength] != '-') return 0;
+    for (size_t i = 0; i < kIdLength; ++i) {
+        if (i != 14 && (text[i] < '0' || text[i] > '9')) return 0;
+    }
+    return kIdLength;
+}
+
 }  // namespace
 
 bool IsForeignFileName(std::wstring_view fileName) {
@@ -75,12 +88,13 @@ bool IsForeignFileName(std::wstring_view fileName) {
 
 bool IsSyncConflictFileName(std::wstring_view fileName) {
     const size_t at = ConflictMarkerAt(fileName);
-    return at != std::wstring_view::npos && at > 0;
+    return (at != std::wstring_view::npos && at > 0) || OneDriveOriginalLength(fileName) != 0;
 }
 
 std::string ConflictOriginalId(std::string_view id) {
     size_t at = ConflictMarkerAt(id);
-    if (at == std::string_view::npos || at == 0) return {};
+    if (at == std::string_view::npos || at == 0) at = OneDriveOriginalLength(id);
+    if (at == 0) return {};
     // Dropbox's marker lies inside the parentheses that follow the original's name.
     if (id[at] == '\'') {
         const size_t open = id.rfind(" (", at);

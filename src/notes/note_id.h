@@ -28,7 +28,8 @@ bool IsForeignFileName(std::wstring_view fileName);
 // A copy that a file-sync engine made when two machines changed one note: Syncthing's
 // "X.sync-conflict-<date>-<time>-<device>.note", Dropbox's "X (<who>'s conflicted copy <date>).note" and
 // "X (Case Conflict).note", Nextcloud's "X (conflicted copy <date> <time>).note", ownCloud's
-// "X_conflict-<date>-<time>.note". Its inner id is the original's, but it is a note of its own.
+// "X_conflict-<date>-<time>.note", and OneDrive's "X-<PC name>.note" where X is an id of the form the
+// program makes. Its inner id is the original's, but it is a note of its own.
 bool IsSyncConflictFileName(std::wstring_view fileName);
 
 // For a conflict copy's id (its file name without ".note"), the id of the note it was copied from; empty for

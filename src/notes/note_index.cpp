@@ -289,9 +289,14 @@ void NoteIndex::RefreshUnsettled(std::vector<NoteFileChange>& changes) {
     }
 }
 
-void NoteIndex::TakeSaved(const std::wstring& fileName, const NoteRecord& saved) {
+void NoteIndex::TakeSaved(const std::wstring& fileName, const NoteRecord& saved,
+                          const BY_HANDLE_FILE_INFORMATION* savedFile) {
     Entry entry;
-    if (!ReadNoteFileStamp(notesFolder_ + L"\\" + fileName, entry.stamp)) {
+    // The saved file's own stamp, when the save could take it: read by name, it would be that of whatever
+    // another program has put there since the save, and that program's text would pass for ours.
+    if (savedFile) {
+        entry.stamp = StampOf(*savedFile);
+    } else if (!ReadNoteFileStamp(notesFolder_ + L"\\" + fileName, entry.stamp)) {
         Refresh(NoteFolder::Notes, fileName, nullptr);
         return;
     }
@@ -302,9 +307,10 @@ void NoteIndex::TakeSaved(const std::wstring& fileName, const NoteRecord& saved)
     Put(notes_, fileName, std::move(entry));
 }
 
-void NoteIndex::TakeStoreChange(const std::wstring& fileName, const NoteRecord* saved) {
+void NoteIndex::TakeStoreChange(const std::wstring& fileName, const NoteRecord* saved,
+                                const BY_HANDLE_FILE_INFORMATION* savedFile) {
     if (saved) {
-        TakeSaved(fileName, *saved);
+        TakeSaved(fileName, *saved, savedFile);
         return;
     }
     NoteFileStamp stamp, known;

@@ -64,10 +64,12 @@ class NoteIndex {
     void RefreshUnsettled(std::vector<NoteFileChange>& changes);
     // Takes the record a save of ours just wrote into fileName of the notes folder: parsed from its file
     // form, as the listing would read it, with the file's stamp; nothing is read.
-    void TakeSaved(const std::wstring& fileName, const NoteRecord& saved);
+    void TakeSaved(const std::wstring& fileName, const NoteRecord& saved,
+                   const BY_HANDLE_FILE_INFORMATION* savedFile = nullptr);
     // Takes a change the store made itself to the note file fileName: the record it just saved into the notes
     // folder, or (saved null) a move between the folders or a removal.
-    void TakeStoreChange(const std::wstring& fileName, const NoteRecord* saved);
+    void TakeStoreChange(const std::wstring& fileName, const NoteRecord* saved,
+                         const BY_HANDLE_FILE_INFORMATION* savedFile = nullptr);
     // The store emptied the trash.
     void TakeTrashEmptied();
     // Entry of fileName moves between the folders without being read again when the file's stamp shows it

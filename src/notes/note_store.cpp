@@ -202,12 +202,18 @@ bool MoveNote(const std::wstring& fromFolder, const std::wstring& toFolder, std:
 
 bool SettleListedId(NoteRecord& record, std::wstring_view fileName) {
     if (IsForeignFileName(fileName)) return false;
-    // The id inside the file wins over the file name, unless it could not name a file of ours: then the
-    // note is known by its file name, the one path every operation on it can reach. A sync engine's
-    // conflict copy carries the original's id; known by it, the copy would take the original's saves and
-    // bring a trashed original back. It is a note of its own, known by its own file name.
-    if (!IsSafeNoteId(record.id) || IsSyncConflictFileName(fileName))
-        record.id = NoteIdFromFileName(fileName);
+    // A note is known by the name of its file whenever that name can be an id: it is the one path every
+    // operation and every save of the note reaches. Known by an inner id that names another file, the note's
+    // saves would make that file: a copy (a sync engine's conflict copy, Explorer's "X - Copy", a renamed
+    // file) would take its original's saves, bring a trashed original back and leave one more file at every
+    // start. Only a name that cannot be an id lets the inner id speak, and never for a conflict copy, which
+    // carries the original's id.
+    const std::string nameId = NoteIdFromFileName(fileName);
+    if (IsSafeNoteId(nameId)) {
+        record.id = nameId;
+        return true;
+    }
+    if (IsSyncConflictFileName(fileName)) return false;
     return IsSafeNoteId(record.id);
 }
 
@@ -283,12 +289,18 @@ bool NoteStore::ListTrash(std::vector<NoteRecord>& notes) const {
 bool NoteStore::SaveNote(const NoteRecord& record) const {
     if (!IsSafeNoteId(record.id)) return false;
     if (observer_) observer_->BeforeNoteSave(record);
-    const bool saved = WriteNote(record);
-    if (observer_) observer_->NoteFilesChanged(record.id, saved ? &record : nullptr);
+    BY_HANDLE_FILE_INFORMATION placed{};
+    bool placedKnown = false;
+    const bool saved = WriteNote(record, placed, placedKnown);
+    if (observer_)
+        observer_->NoteFilesChanged(record.id, saved ? &record : nullptr,
+                                    saved && placedKnown ? &placed : nullptr);
     return saved;
 }
 
-bool NoteStore::WriteNote(const NoteRecord& record) const {
+bool NoteStore::WriteNote(const NoteRecord& record, BY_HANDLE_FILE_INFORMATION& placed,
+                          bool& placedKnown) const {
+    placedKnown = false;
     const std::wstring target = NotePath(notesFolder_, record.id);
     const std::string bytes = SerializeNote(record);
     // A file the store could not read back would vanish from every listing.
@@ -299,7 +311,7 @@ bool NoteStore::WriteNote(const NoteRecord& record) const {
     if (partial.empty()) return false;
     // Complete and on the disk: straight into place when nobody holds the note file, one rename instead of
     // two on every save.
-    switch (TryReplaceFile(written, partial, target)) {
+    switch (TryReplaceFile(written, partial, target, &placed, &placedKnown)) {
         case RenameOutcome::Done:
             // A save that had to wait, or a crash, may have left an older text in a pending file.
             RemovePendingSave(record.id);
@@ -360,7 +372,7 @@ std::wstring NoteStore::WritePartialFile(std::string_view id, const std::string&
 bool NoteStore::MoveToTrash(std::string_view id) const {
     if (!IsSafeNoteId(id)) return false;
     const bool moved = MoveNoteToTrash(id);
-    if (observer_) observer_->NoteFilesChanged(id, nullptr);
+    if (observer_) observer_->NoteFilesChanged(id, nullptr, nullptr);
     return moved;
 }
 
@@ -401,14 +413,14 @@ void NoteStore::RemoveOlderTemp(std::string_view id) const {
 
 bool NoteStore::RestoreFromTrash(std::string_view id) const {
     const bool restored = MoveNote(trashFolder_, notesFolder_, id);
-    if (observer_ && IsSafeNoteId(id)) observer_->NoteFilesChanged(id, nullptr);
+    if (observer_ && IsSafeNoteId(id)) observer_->NoteFilesChanged(id, nullptr, nullptr);
     return restored;
 }
 
 bool NoteStore::DeleteFromTrash(std::string_view id) const {
     if (!IsSafeNoteId(id)) return false;
     const bool deleted = ::DeleteFileW(NotePath(trashFolder_, id).c_str()) != 0;
-    if (observer_) observer_->NoteFilesChanged(id, nullptr);
+    if (observer_) observer_->NoteFilesChanged(id, nullptr, nullptr);
     return deleted;
 }
 

@@ -20,9 +20,10 @@ inline constexpr std::uint64_t kMaxNoteFileBytes = 8u * 1024u * 1024u;
 // The folder of the running executable, kept in UTF-16 so that any folder name works. Empty on failure.
 std::wstring ExecutableFolder();
 
-// The listing's rule for the record read from one note file: the id inside wins unless it could not name a
-// file of ours, and then the file's name gives it. False when neither gives a usable id: the file is left
-// out.
+// The listing's rule for the record read from one note file: the file's name gives the id whenever it can
+// be one, so that every operation and save of the note reaches that file; the inner id speaks only for a
+// name that cannot (non-ASCII), and never for a sync engine's conflict copy. False when no usable id is
+// left: the file is left out.
 bool SettleListedId(NoteRecord& record, std::wstring_view fileName);
 
 // Told of every change the store itself makes to note files, on the thread that made it, so that a copy of
@@ -32,8 +33,10 @@ class NoteStoreObserver {
     // SaveNote is about to replace the file of record.id in the notes folder.
     virtual void BeforeNoteSave(const NoteRecord& record) = 0;
     // The files of id in the notes folder and the trash may have changed. saved: what the notes folder's
-    // file now holds, when a save succeeded; null otherwise.
-    virtual void NoteFilesChanged(std::string_view id, const NoteRecord* saved) = 0;
+    // file now holds, when a save succeeded; null otherwise. savedFile: what that file was right after the
+    // save put it in place, read from the saved file itself, when the save could; null otherwise.
+    virtual void NoteFilesChanged(std::string_view id, const NoteRecord* saved,
+                                  const BY_HANDLE_FILE_INFORMATION* savedFile) = 0;
     // EmptyTrash ran.
     virtual void TrashEmptied() = 0;
 
@@ -96,7 +99,8 @@ class NoteStore {
     }
 
   private:
-    bool WriteNote(const NoteRecord& record) const;
+    // placed and placedKnown as TryReplaceFile gives them.
+    bool WriteNote(const NoteRecord& record, BY_HANDLE_FILE_INFORMATION& placed, bool& placedKnown) const;
     // Writes and flushes the text of a save that is not in place yet; its path, or empty on failure. written
     // receives the file, still open for its rename.
     // inSavingFolder tells whether it lies in the saving folder or, where that could not be used, beside the

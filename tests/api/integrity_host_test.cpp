@@ -287,6 +287,27 @@ TEST_F(IntegrityHost, ACopiedNoteFileNeverTakesOverItsOriginal) {
     EXPECT_EQ(FileNote(L"dup - Copy").body, "copy");
 }
 
+// A note file renamed by hand, or a sync engine's copy under a name of its own, still carries its old id
+// inside: the note is known by its file, and no start, save or exit makes a file of the inner id.
+TEST_F(IntegrityHost, ANoteListedFromAFileOfAnotherNameIsSavedThereAlone) {
+    Plant(L"shopping", SerializeNote(Planted("20240105093011-007", "milk")));
+    NoteRecord copy = Planted("20240105093011-008", "copy");
+    Plant(L"20240105093011-008-DESKTOP-AB12", SerializeNote(copy), true);
+    StartHost();
+    EXPECT_NE(Ok(L"--api get --id shopping").find("\"body\":\"milk\""), std::string::npos);
+    Ok(L"--api update --id shopping --color 112233");
+    Ok(L"--api restore --id 20240105093011-008-DESKTOP-AB12");
+    StopHost();
+    EXPECT_EQ(FileNote(L"shopping").body, "milk");
+    EXPECT_EQ(FileNote(L"20240105093011-008-DESKTOP-AB12").body, "copy");
+    for (const wchar_t* inner : {L"20240105093011-007", L"20240105093011-008"}) {
+        EXPECT_FALSE(Exists(NoteFile(inner))) << "made for an inner id";
+        EXPECT_FALSE(Exists(NoteFile(inner, true))) << "made for an inner id";
+    }
+    StartHost();
+    EXPECT_NE(Ok(L"--api list").find("\"count\":2,"), std::string::npos);
+}
+
 // A local time as a note id of the form the program makes, sequence included.
 std::string IdAt(const FILETIME& local, int sequence) {
     SYSTEMTIME t{};

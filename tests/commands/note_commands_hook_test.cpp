@@ -380,27 +380,26 @@ TEST_F(NoteCommands, RestoreByRequestedIdOpensTheRestoredNote) {
     EXPECT_EQ(missing.text, R"({"ok":false,"errorCode":"not_found","message":"note not found in trash"})");
 }
 
-TEST_F(NoteCommands, RestoreOpensTheNoteOfTheFileWhenItsInnerIdDiffers) {
+// The restored window is the note of the restored file, known by that file's name whatever id it carries
+// inside, or its saves would make a second file named after the inner id.
+TEST_F(NoteCommands, RestoredNoteIsKnownByItsFileNameWhateverItsInnerId) {
     UiOk(L"--ui init");
     WriteNoteFile(StoredNote("inner", "", "restored text"), true, L"outer");
-    EXPECT_EQ(UiOk(L"--ui restore --id outer"), J(R"({"ok":true,"id":"outer","opened":true})"));
-    EXPECT_EQ(OpenWindowIds(), std::vector<std::string>{"inner"});
-    HWND window = NoteWindowHandle("inner");
-    ASSERT_NE(window, nullptr);
-    wchar_t title[64] = {};
-    ::GetWindowTextW(window, title, 64);
-    EXPECT_STREQ(title, L"restored text");
-}
-
-TEST_F(NoteCommands, RestoredNoteWhoseInnerIdCannotNameAFileKeepsItsFileName) {
-    UiOk(L"--ui init");
-    // Listed under its file name, so the restored window must be that note too, or none of its saves
-    // could ever reach the file.
     WriteNoteFile(StoredNote("..\\elsewhere", "", "odd inner id"), true, L"plain");
-    EXPECT_EQ(UiOk(L"--ui restore --id plain"), J(R"({"ok":true,"id":"plain","opened":true})"));
-    EXPECT_EQ(OpenWindowIds(), std::vector<std::string>{"plain"});
-    const Json listed = UiOk(L"--ui list");
-    EXPECT_EQ(NoteIds(listed.Get("notes")), std::vector<std::string>{"plain"});
+    for (const char* id : {"outer", "plain"}) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(UiOk(L"--ui restore --id " + Utf8ToWide(id)),
+                  J(std::string(R"({"ok":true,"id":")") + id + R"(","opened":true})"));
+        ASSERT_NE(NoteWindowHandle(id), nullptr);
+    }
+    EXPECT_EQ(OpenWindowIds(), (std::vector<std::string>{"outer", "plain"}));
+    wchar_t title[64] = {};
+    ::GetWindowTextW(NoteWindowHandle("outer"), title, 64);
+    EXPECT_STREQ(title, L"restored text");
+    EXPECT_EQ(NoteIds(UiOk(L"--ui list").Get("notes")), (std::vector<std::string>{"outer", "plain"}));
+    UiOk(L"--ui update --id outer --body changed");
+    EXPECT_FALSE(NoteFileExists("inner"));
+    EXPECT_EQ(UiOk(L"--ui get --id outer").Get("note").Get("body").AsString(), "changed");
 }
 
 TEST_F(NoteCommands, RestoreOverAnOpenNoteKeepsOneWindow) {
@@ -444,10 +443,11 @@ TEST_F(NoteCommands, OpenRestoresTrashedNotesAndRaisesOpenOnes) {
 
 TEST_F(NoteCommands, OpenOfATrashedNoteThatCannotComeBack) {
     UiOk(L"--ui init");
-    // Listed in the trash as y, but the file is x.note: moving y back fails.
-    WriteNoteFile(StoredNote("y", "", "stuck"), true, L"x");
+    // A folder of the note's name among the notes: the file cannot be moved back.
+    WriteNoteFile(StoredNote("x", "", "stuck"), true);
+    ASSERT_TRUE(::CreateDirectoryW((NotesFolder() + L"\\x.note").c_str(), nullptr));
     ClearEvents();
-    const HookAnswer failed = Ui(L"--ui open --id y");
+    const HookAnswer failed = Ui(L"--ui open --id x");
     EXPECT_EQ(failed.code, 2);
     EXPECT_EQ(failed.text, R"({"ok":false,"errorCode":"restore_failed","message":"failed to restore note"})");
     EXPECT_TRUE(Events().empty());

@@ -96,6 +96,10 @@ TEST(NoteFileNames, OtherProgramsFilesAndSyncEnginesConflictCopies) {
         {L"x (Case Conflict).note", false, true, "x"},
         {L"x_conflict-20270101-120500.note", false, true, "x"},
         {L".sync-conflict-20270101-120500-ABCDEFG.note", true, false, ""},  // no original before it
+        {L"20240105093011-007-DESKTOP-AB12.note", false, true, "20240105093011-007"},  // OneDrive
+        {L"20240105093011-007-\x5F20\x4E09PC.note", false, true, ""},  // OneDrive, non-ASCII PC name
+        {L"2024010509301x-007-DESKTOP.note", false, false, ""},        // not an id of the program's form
+        {L"20240105093011-007.sync-conflict-20270101-120500-ABCDEFG.note", false, true, "20240105093011-007"},
         {L"conflict notes.note", false, false, ""},
         {L"my conflicted copy.note", false, false, ""},
     };

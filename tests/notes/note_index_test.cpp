@@ -30,8 +30,9 @@ class IndexKeeper final : public NoteStoreObserver {
   public:
     explicit IndexKeeper(NoteIndex& index) : index_(index) {}
     void BeforeNoteSave(const NoteRecord&) override {}
-    void NoteFilesChanged(std::string_view id, const NoteRecord* saved) override {
-        index_.TakeStoreChange(NoteFileName(std::string(id)), saved);
+    void NoteFilesChanged(std::string_view id, const NoteRecord* saved,
+                          const BY_HANDLE_FILE_INFORMATION* savedFile) override {
+        index_.TakeStoreChange(NoteFileName(std::string(id)), saved, savedFile);
     }
     void TrashEmptied() override { index_.TakeTrashEmptied(); }
 
@@ -196,6 +197,48 @@ TEST_F(NoteIndexTest, AFileRenamedInPlaceWithTheSameSizeAndTimesIsAChange) {
 }
 
 // A move between the folders keeps the entry without reading the file when the stamp shows the same file.
+// Another program puts its own file in the note's place right after a save of ours renamed the note into
+// place, before the index looked: the index keeps the stamp of the file the store saved, so that program's
+// text is a change for the next refresh, never the text the index holds for ours.
+TEST_F(NoteIndexTest, AFileThatReplacesTheNoteRightAfterOurSaveIsAChange) {
+    const std::wstring notes = store_.NotesFolder(), trash = store_.TrashFolder();
+    WriteNote(notes, L"r1.note", MakeNote("r1", "first"));
+    NoteIndex index(notes, trash);
+    ASSERT_TRUE(index.Rebuild(nullptr));
+
+    class ReplacedAfterTheSave final : public NoteStoreObserver {
+      public:
+        ReplacedAfterTheSave(NoteIndex& index, std::wstring notes)
+            : index_(index), notes_(std::move(notes)) {}
+        void BeforeNoteSave(const NoteRecord&) override {}
+        void NoteFilesChanged(std::string_view id, const NoteRecord* saved,
+                              const BY_HANDLE_FILE_INFORMATION* savedFile) override {
+            const std::wstring path = notes_ + L"\\" + NoteFileName(std::string(id));
+            const std::wstring incoming = notes_ + L"\\.other.tmp";
+            replaced = WriteFileBytes(incoming, SerializeNote(MakeNote("r1", "the other program's"))) &&
+                       ::MoveFileExW(incoming.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING);
+            index_.TakeStoreChange(NoteFileName(std::string(id)), saved, savedFile);
+        }
+        void TrashEmptied() override {}
+        bool replaced = false;
+
+      private:
+        NoteIndex& index_;
+        std::wstring notes_;
+    } observer(index, notes);
+    store_.SetObserver(&observer);
+    ASSERT_TRUE(store_.SaveNote(MakeNote("r1", "ours")));
+    store_.SetObserver(nullptr);
+    ASSERT_TRUE(observer.replaced);
+    EXPECT_EQ(index.Find(NoteFolder::Notes, "r1")->body, "ours");
+
+    NoteFileChange change;
+    ASSERT_TRUE(index.Refresh(NoteFolder::Notes, L"r1.note", &change));
+    EXPECT_EQ(change.before.body, "ours");
+    EXPECT_EQ(change.after.body, "the other program's");
+    ExpectSameAsListing(index, "after the refresh");
+}
+
 TEST_F(NoteIndexTest, AMoveKeepsTheEntryOfTheSameFile) {
     const std::wstring notes = store_.NotesFolder(), trash = store_.TrashFolder();
     WriteNote(notes, L"m1.note", MakeNote("m1", "moving"));

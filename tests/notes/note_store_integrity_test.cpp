@@ -119,7 +119,7 @@ TEST_F(NoteStoreTest, FilesSharingAnInnerIdAreEachKnownByTheirOwn) {
     ASSERT_TRUE(WriteFileBytes(InNotes(L"X.note"), SerializeNote(MakeNote("X", "original"))));
     ASSERT_TRUE(WriteFileBytes(InNotes(L"X - Copy.note"), SerializeNote(MakeNote("X", "copy"))));
     ASSERT_TRUE(WriteFileBytes(InNotes(L"x2.note"), SerializeNote(MakeNote("x", "case only"))));
-    // Neither file is named after the inner id: the first listed keeps it, the other goes by its name.
+    // Neither file is named after the inner id: each goes by its own name.
     ASSERT_TRUE(WriteFileBytes(InNotes(L"p.note"), SerializeNote(MakeNote("q", "p's"))));
     ASSERT_TRUE(WriteFileBytes(InNotes(L"r.note"), SerializeNote(MakeNote("q", "r's"))));
     std::vector<NoteRecord> notes;
@@ -129,7 +129,7 @@ TEST_F(NoteStoreTest, FilesSharingAnInnerIdAreEachKnownByTheirOwn) {
         EXPECT_TRUE(bodies.emplace(n.id, n.body).second) << "id twice: " << n.id;
     EXPECT_EQ(bodies,
               (std::map<std::string, std::string>{
-                  {"X", "original"}, {"X - Copy", "copy"}, {"x2", "case only"}, {"q", "p's"}, {"r", "r's"}}));
+                  {"X", "original"}, {"X - Copy", "copy"}, {"x2", "case only"}, {"p", "p's"}, {"r", "r's"}}));
 }
 
 // The id the store would make at the time of probe plus seconds, with a sequence number.

@@ -70,7 +70,7 @@ TEST_F(NoteStoreTest, ListingKeepsEnumerationOrderAndDerivesIds) {
     const std::vector<File> files = {
         {L"c.note", "id=c\r\n---\r\nC", "c"},
         {L"a.note", "no header at all", "a"},                 // id from the file name
-        {L"x.note", "id=y\n---\n", "y"},                      // the inner id wins
+        {L"x.note", "id=y\n---\n", "x"},                      // the file's name wins
         {L"blank.note", "id=\n---\n", "blank"},               // an empty inner id counts as none
         {L"evil.note", "id=..\\..\\outside\n---\n", "evil"},  // an unusable inner id: known by its name
         {L"\x4FBF\x7B3A.note", "no id here", ""},             // non-ASCII name, no id: not listed
@@ -86,6 +86,9 @@ TEST_F(NoteStoreTest, ListingKeepsEnumerationOrderAndDerivesIds) {
         // A sync engine's conflict copy of c: a note of its own, never c.
         {L"c.sync-conflict-20270101-120500-ABCDEFG.note", "id=c\r\n---\r\nC elsewhere",
          "c.sync-conflict-20270101-120500-ABCDEFG"},
+        // OneDrive's copy from a PC with a Chinese name: its name cannot be an id, and the inner id is the
+        // original's, so it is not listed at all rather than as the original.
+        {L"20240105093011-007-\x5F20\x4E09.note", "id=20240105093011-007\n---\n", ""},
     };
     for (const File& f : files) ASSERT_TRUE(WriteFileBytes(InNotes(f.name), f.content)) << f.listedAs;
     ASSERT_TRUE(::CreateDirectoryW(InNotes(L"folder.note").c_str(), nullptr));
@@ -100,7 +103,7 @@ TEST_F(NoteStoreTest, ListingKeepsEnumerationOrderAndDerivesIds) {
     ASSERT_TRUE(store_.ListNotes(notes));
     EXPECT_EQ(IdsOf(notes), expected);
     EXPECT_EQ(std::set<std::string>(expected.begin(), expected.end()),
-              (std::set<std::string>{"c", "a", "y", "blank", "evil", "cafe", "UPPER",
+              (std::set<std::string>{"c", "a", "x", "blank", "evil", "cafe", "UPPER",
                                      "c.sync-conflict-20270101-120500-ABCDEFG"}));
     for (const NoteRecord& n : notes) {
         if (n.id == "a") {
@@ -111,16 +114,21 @@ TEST_F(NoteStoreTest, ListingKeepsEnumerationOrderAndDerivesIds) {
     }
 }
 
-TEST_F(NoteStoreTest, InnerIdWinsAndOperationsLookForTheIdsFile) {
+// A note is known by its file's name, so every operation and save of it reaches that file and no other file
+// is ever made for it (a renamed or copied note would otherwise come back as a second file at every save).
+TEST_F(NoteStoreTest, ANoteIsKnownByItsFileNameWhateverItsInnerId) {
     ASSERT_TRUE(WriteFileBytes(InNotes(L"x.note"), "id=y\r\n---\r\nbody"));
     std::vector<NoteRecord> notes;
     ASSERT_TRUE(store_.ListNotes(notes));
-    ASSERT_EQ(IdsOf(notes), Ids{"y"});
-    EXPECT_FALSE(store_.MoveToTrash("y"));
-    EXPECT_TRUE(FileExists(InNotes(L"x.note")));
-    // Saving the listed note writes the file of its id.
+    ASSERT_EQ(IdsOf(notes), Ids{"x"});
+    notes[0].body = "changed";
     ASSERT_TRUE(store_.SaveNote(notes[0]));
-    EXPECT_TRUE(FileExists(InNotes(L"y.note")));
+    EXPECT_FALSE(FileExists(InNotes(L"y.note")));
+    ASSERT_TRUE(store_.MoveToTrash("x"));
+    ASSERT_TRUE(store_.ListTrash(notes));
+    ASSERT_EQ(IdsOf(notes), Ids{"x"});
+    EXPECT_EQ(notes[0].body, "changed");
+    EXPECT_FALSE(store_.MoveToTrash("y"));
 }
 
 std::string NoteFileOfSize(const std::string& id, size_t size) {
