@@ -45,14 +45,14 @@ void RegisterEngineHotkeys() {
 void HandleEngineHotkey(WPARAM id) {
     switch (static_cast<int>(id)) {
         case kHotkeyNewNote:
-            NewNote(false, nullptr, {});
+            NewNoteToTypeIn(nullptr);
             break;
         case kHotkeyManager:
             ToggleManagerWindow();
             break;
         case kHotkeyPaste: {
             const std::wstring text = ReadClipboardText(nullptr).value_or(std::wstring());
-            if (!text.empty()) NewNote(false, text.c_str(), {});
+            if (!text.empty()) NewNoteToTypeIn(text.c_str());
             break;
         }
         default:

@@ -62,4 +62,10 @@ NoteWindow* NewNote(bool welcome, const wchar_t* text, std::string_view folder) 
     return note;
 }
 
+NoteWindow* NewNoteToTypeIn(const wchar_t* text) {
+    NoteWindow* note = NewNote(false, text, {});
+    if (note) GiveNoteTheKeyboard(*note, !(text && *text));
+    return note;
+}
+
 }  // namespace dj

@@ -32,4 +32,9 @@ NoteRecord MakeNewNoteRecord();
 // such a note is not saved at all. Engine thread.
 NoteWindow* NewNote(bool welcome, const wchar_t* text, std::string_view folder);
 
+// A note the user asked for by hotkey or tray: NewNote with text (or "新便笺"), then the note takes the
+// keyboard, its placeholder selected so that typing replaces it. Notes made by commands (the API, the
+// manager's editor) leave the keyboard where it is.
+NoteWindow* NewNoteToTypeIn(const wchar_t* text);
+
 }  // namespace dj

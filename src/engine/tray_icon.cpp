@@ -90,7 +90,7 @@ HMENU CreateTrayMenu() {
 void RunTrayMenuCommand(UINT id) {
     switch (id) {
         case kTrayNewNote:
-            NewNote(false, nullptr, {});
+            NewNoteToTypeIn(nullptr);
             break;
         case kTrayOpenManager:
             ShowManager();

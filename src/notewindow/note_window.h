@@ -93,6 +93,10 @@ NoteWindow* OpenNoteWindow(NoteStore* store, const NoteRecord& record);
 NoteWindow* FindNoteWindow(const std::string& id);
 int CountNoteWindows();
 void BringNoteToFront(NoteWindow& note);
+// The note the user just made comes to the front with the keyboard in its text, so that what is typed next
+// lands there and not in the note that had the keyboard before. With selectAll its whole text is selected
+// (a placeholder that typing replaces); otherwise the caret goes to the end.
+void GiveNoteTheKeyboard(NoteWindow& note, bool selectAll);
 // Takes an updated record into an open window (colour, opacity, z-order, text, title); position, size,
 // roll-up and fonts of the window stay. The edit keeps its text, caret and selection when the body is what
 // it shows. With save set, the window then saves; without, the record counts as the one its file holds and

@@ -1,8 +1,10 @@
 // A note's alarm: set from the menu, checked at creation and every 30 seconds, and when due raised,
 // flashed and announced with a message box.
 #include "notewindow/note_alarm_clock.h"
+#include "notewindow/note_title.h"
 #include "notewindow/note_window.h"
 #include "notewindow/note_window_handlers.h"
+#include "platform/text_convert.h"
 
 namespace dj {
 namespace {
@@ -61,13 +63,19 @@ void CheckNoteAlarm(NoteWindow& note) {
         ::PostMessageW(window, WM_NOTE_ALARM_BOX, 0, 0);
         return;
     }
-    ShowNoteAlarmBox(window);
+    ShowNoteAlarmBox(window, NoteAlarmBoxText(note));
 }
 
-void ShowNoteAlarmBox(HWND window) {
+std::wstring NoteAlarmBoxText(const NoteWindow& note) {
+    const std::wstring body = Utf8ToWide(note.record.body);
+    const std::u16string title = NoteTitleFromText(std::u16string(body.begin(), body.end()));
+    return L"闹钟时间到。\r\n\r\n" + std::wstring(title.begin(), title.end());
+}
+
+void ShowNoteAlarmBox(HWND window, const std::wstring& text) {
     // The box's modal loop keeps the engine serving; the note may even be closed or deleted meanwhile, so
     // nothing after this call touches it.
-    ::MessageBoxW(window, L"闹钟时间到。", L"便笺提醒", MB_ICONINFORMATION | MB_SETFOREGROUND | MB_TOPMOST);
+    ::MessageBoxW(window, text.c_str(), L"便笺提醒", MB_ICONINFORMATION | MB_SETFOREGROUND | MB_TOPMOST);
 }
 
 }  // namespace dj

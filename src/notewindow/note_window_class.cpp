@@ -45,6 +45,11 @@ LRESULT CALLBACK NoteWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
             return 0;
         case WM_ERASEBKGND:
             return 1;  // the paint covers every pixel
+        case WM_SETFOCUS:
+            // Activated by a click on its caption or by the system: the keyboard belongs in the text, unless
+            // the note is rolled up, where typing would change a text nobody sees.
+            if (note->edit && ::IsWindowVisible(note->edit)) ::SetFocus(note->edit);
+            return 0;
         case WM_CTLCOLOREDIT:
             return OnNoteCtlColorEdit(*note, reinterpret_cast<HDC>(wParam));
         case WM_SETCURSOR:
@@ -82,7 +87,8 @@ LRESULT CALLBACK NoteWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
             OnNoteFillMore(*note);
             return 0;
         case WM_NOTE_ALARM_BOX:
-            ShowNoteAlarmBox(window);  // nothing touches note afterwards: it may be gone
+            ShowNoteAlarmBox(window,
+                             NoteAlarmBoxText(*note));  // nothing touches note afterwards: it may be gone
             return 0;
         case WM_NCDESTROY:
             ::SetWindowLongPtrW(window, GWLP_USERDATA, 0);

@@ -39,7 +39,10 @@ void OnNoteClose(NoteWindow& note);
 void OnNoteDestroy(NoteWindow& note);
 
 // The reminder box of a due alarm, owned by the note window; returns when the user closes it.
-void ShowNoteAlarmBox(HWND window);
+// "闹钟时间到。" and, below it, the note's title, so that the user knows which note rang and several boxes
+// can be told apart.
+std::wstring NoteAlarmBoxText(const NoteWindow& note);
+void ShowNoteAlarmBox(HWND window, const std::wstring& text);
 
 // The edit's whole text.
 std::wstring NoteEditText(HWND edit);

@@ -165,6 +165,14 @@ void BringNoteToFront(NoteWindow& note) {
     ::SetForegroundWindow(note.window);
 }
 
+void GiveNoteTheKeyboard(NoteWindow& note, bool selectAll) {
+    BringNoteToFront(note);
+    if (!note.edit) return;
+    ::SetFocus(note.edit);
+    const LPARAM end = ::GetWindowTextLengthW(note.edit);
+    ::SendMessageW(note.edit, EM_SETSEL, selectAll ? 0 : static_cast<WPARAM>(end), end);
+}
+
 void ApplyNoteZOrder(const NoteWindow& note) {
     ::SetWindowPos(note.window, note.record.top ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
                    SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE);

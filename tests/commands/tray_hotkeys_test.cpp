@@ -235,14 +235,15 @@ TEST_F(TrayAndHotkeys, HotkeyMessagesMakeNotesAndToggleTheManager) {
     // Ctrl+Alt+M twice: shown (with the show event), then hidden (without).
     Drain();  // the new windows' change notices
     ClearEvents();
+    // (The new note that had the keyboard saves as the manager takes it: a changed event may come too.)
     ::PostMessageW(engine, WM_HOTKEY, kHotkeyManager, 0);
     Drain();
     EXPECT_TRUE(ManagerVisible());
-    EXPECT_EQ(Events(), std::vector<std::string>{kShowEvent});
+    EXPECT_EQ(CountEvents(kShowEvent), 1);
     ::PostMessageW(engine, WM_HOTKEY, kHotkeyManager, 0);
     Drain();
     EXPECT_FALSE(ManagerVisible());
-    EXPECT_EQ(Events(), std::vector<std::string>{kShowEvent});
+    EXPECT_EQ(CountEvents(kShowEvent), 1);
 
     // Unknown ids are ignored.
     ::PostMessageW(engine, WM_HOTKEY, 4000, 0);
@@ -285,7 +286,75 @@ TEST_F(TrayAndHotkeys, ClipboardNotes) {
     OnEngine([] { EXPECT_EQ(ReadClipboardText(nullptr).value_or(L""), L""); });
 }
 
-TEST_F(TrayAndHotkeys, ARealKeyPressMakesANote) {
+// Where the keyboard is on the engine thread: the focused window's note and the edit's selection.
+struct KeyboardPlace {
+    std::string noteId;  // empty: no note's text has the focus
+    DWORD selectionStart = 0, selectionEnd = 0, length = 0;
+};
+
+KeyboardPlace KeyboardPlaceOnEngine() {
+    KeyboardPlace place;
+    EXPECT_TRUE(RunOnEngineThread(
+        [&place] {
+            HWND focus = ::GetFocus();
+            for (const NoteWindow* note : OpenNoteWindows()) {
+                if (note->edit != focus || !focus) continue;
+                place.noteId = note->record.id;
+                ::SendMessageW(focus, EM_GETSEL, reinterpret_cast<WPARAM>(&place.selectionStart),
+                               reinterpret_cast<LPARAM>(&place.selectionEnd));
+                place.length = static_cast<DWORD>(::GetWindowTextLengthW(focus));
+            }
+        },
+        10000));
+    return place;
+}
+
+// A note the user makes by hotkey, tray or clipboard takes the keyboard: the placeholder selected so that
+// typing replaces it, a clipboard text with the caret at its end. Notes made by commands leave the keyboard
+// where it is.
+TEST_F(TrayAndHotkeys, ANoteTheUserMakesTakesTheKeyboardAndCommandsLeaveIt) {
+    UiOk(L"--ui init");
+    HWND engine = EngineWindow();
+    const auto newest = [&] {
+        const Json notes = UiOk(L"--ui list").Get("notes");
+        std::string id;
+        for (const Json& note : notes.Items())
+            if (note.Get("id").AsString() > id) id = note.Get("id").AsString();
+        return id;
+    };
+
+    ::PostMessageW(engine, WM_HOTKEY, kHotkeyNewNote, MAKELPARAM(MOD_CONTROL | MOD_ALT, 0x4E));
+    Drain();
+    const std::string byHotkey = newest();
+    KeyboardPlace place = KeyboardPlaceOnEngine();
+    EXPECT_EQ(place.noteId, byHotkey);
+    EXPECT_EQ(place.selectionStart, 0u);
+    EXPECT_EQ(place.selectionEnd, 3u) << "the placeholder 新便笺 is selected";
+
+    const std::string byCommand = UiOk(L"--ui create --body \"from a command\"").Get("id").AsString();
+    Drain();
+    EXPECT_EQ(KeyboardPlaceOnEngine().noteId, byHotkey) << "a command's note took the keyboard";
+
+    OnEngine([] { RunTrayMenuCommand(kTrayNewNote); });
+    const std::string byTray = newest();
+    EXPECT_NE(byTray, byCommand);
+    place = KeyboardPlaceOnEngine();
+    EXPECT_EQ(place.noteId, byTray);
+    EXPECT_EQ(place.selectionEnd - place.selectionStart, 3u);
+
+    ASSERT_TRUE(SetClipboardText(L"pasted text"));
+    ::PostMessageW(engine, WM_HOTKEY, kHotkeyPaste, 0);
+    Drain();
+    const std::string byClipboard = newest();
+    place = KeyboardPlaceOnEngine();
+    EXPECT_EQ(place.noteId, byClipboard);
+    EXPECT_EQ(place.selectionStart, place.length) << "the caret is at the end of the pasted text";
+    EXPECT_EQ(place.selectionEnd, place.length);
+}
+
+// Real keys through the X server: Ctrl+Alt+N pressed while another note has the keyboard, then typing at
+// once, without a click. The text lands in the new note, replacing its placeholder.
+TEST_F(TrayAndHotkeys, ARealKeyPressMakesANoteThatTakesTheTypingThatFollows) {
     NoteRecord stored;
     stored.id = "focus";
     stored.body = "djhotkey" + std::to_string(::GetCurrentProcessId());
@@ -294,24 +363,35 @@ TEST_F(TrayAndHotkeys, ARealKeyPressMakesANote) {
     ASSERT_EQ(before.Get("hotkeyNew"), J("true"));
     ASSERT_EQ(before.Get("noteCount").AsInt(), 1);
     // The X server delivers keys to the focused window; the note's window (titled by its text) takes the
-    // focus, then Ctrl+Alt+N is pressed on the virtual display.
+    // focus, then Ctrl+Alt+N is pressed on the virtual display and the words are typed.
     const std::wstring script = L"/bin/sh -c \"xdotool search --sync --name '^" + Utf8ToWide(stored.body) +
-                                L"$' windowfocus --sync && sleep 0.3 && xdotool key ctrl+alt+n\"";
+                                L"$' windowfocus --sync && sleep 0.3 && xdotool key ctrl+alt+n && sleep 1 && "
+                                L"xdotool type --delay 40 typed-after-the-hotkey\"";
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION process{};
     std::wstring commandLine = script;
     ASSERT_TRUE(::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                                  &startup, &process));
-    ::WaitForSingleObject(process.hProcess, 20000);
+    ::WaitForSingleObject(process.hProcess, 30000);
     ::CloseHandle(process.hThread);
     ::CloseHandle(process.hProcess);
-    int64_t count = 1;
-    for (int i = 0; i < 100 && count == 1; ++i) {
+    std::map<std::string, std::string> bodies;
+    for (int i = 0; i < 200; ++i) {
+        bodies.clear();
+        const Json listed = UiOk(L"--ui list");
+        for (const Json& note : listed.Get("notes").Items())
+            bodies[note.Get("id").AsString()] = note.Get("body").AsString();
+        if (bodies.size() == 2 && bodies.count("focus") &&
+            std::any_of(bodies.begin(), bodies.end(),
+                        [](const auto& entry) { return entry.second == "typed-after-the-hotkey"; }))
+            break;
         ::Sleep(50);
-        count = UiOk(L"--ui state").Get("noteCount").AsInt();
     }
-    EXPECT_EQ(count, 2);
+    ASSERT_EQ(bodies.size(), 2u) << "Ctrl+Alt+N made no note";
+    EXPECT_EQ(bodies["focus"], stored.body) << "the typing went into the note that had the keyboard";
+    bodies.erase("focus");
+    EXPECT_EQ(bodies.begin()->second, "typed-after-the-hotkey");
 }
 
 }  // namespace

@@ -91,7 +91,7 @@ TEST_F(NoteWindowAlarm, PastAlarmFiresAtCreationWithTheReminderBox) {
         ::Sleep(10);
     }
     EXPECT_EQ(closer.Closed(), 1);
-    EXPECT_EQ(closer.Text(), L"闹钟时间到。");
+    EXPECT_EQ(closer.Text(), L"闹钟时间到。\r\n\r\n便笺正文") << "the box names the note";
     EXPECT_EQ(note->record.alarm, "");
     EXPECT_TRUE(InNotes("ring")) << "the cleared alarm is saved";
     EXPECT_EQ(Stored("ring").alarm, "");
@@ -105,7 +105,7 @@ TEST_F(NoteWindowAlarm, PastAlarmFiresAtCreationWithTheReminderBox) {
 
 TEST_F(NoteWindowAlarm, AlarmSetFromTheMenuFiresOnItsTimerOnlyWhenDue) {
     MessageBoxCloser closer(::GetCurrentThreadId(), L"便笺提醒");
-    NoteWindow* note = Open(Sample("later"));
+    NoteWindow* note = Open(Sample("later", "Call Ann\r\nabout the trip"));
     ASSERT_NE(note, nullptr);
     RunNoteMenuCommand(*note, kMenuAlarm1Hour);
     ASSERT_EQ(note->record.alarm.size(), 16u);
@@ -116,6 +116,7 @@ TEST_F(NoteWindowAlarm, AlarmSetFromTheMenuFiresOnItsTimerOnlyWhenDue) {
     note->record.alarm = "2021-06-01T12:00";
     ::SendMessageW(note->window, WM_TIMER, kNoteAlarmTimerId, 0);
     EXPECT_EQ(closer.Closed(), 1);
+    EXPECT_EQ(closer.Text(), L"闹钟时间到。\r\n\r\nCall Ann") << "the note's title is its first line";
     EXPECT_EQ(Stored("later").alarm, "");
 }
 
