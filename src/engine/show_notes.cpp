@@ -8,6 +8,7 @@
 #include "engine/engine_messages.h"
 #include "engine/engine_state.h"
 #include "notewindow/note_window.h"
+#include "platform/window_in_front.h"
 
 namespace dj {
 
@@ -22,8 +23,7 @@ bool ManagerWindowVisible() {
 
 void ShowManager() {
     if (HWND manager = EngineManagerWindow(); manager && RequestManagerVisibility(ManagerWish::Show)) {
-        ::ShowWindow(manager, ::IsIconic(manager) ? SW_RESTORE : SW_SHOW);
-        ::SetForegroundWindow(manager);
+        BringWindowAboveNotes(manager);
     }
     PushEngineEvent(kEngineShowEvent);
 }
@@ -35,10 +35,7 @@ void ToggleManagerWindow() {
         if (RequestManagerVisibility(ManagerWish::Hide)) ::ShowWindow(manager, SW_HIDE);
         return;
     }
-    if (RequestManagerVisibility(ManagerWish::Show)) {
-        ::ShowWindow(manager, SW_SHOW);
-        ::SetForegroundWindow(manager);
-    }
+    if (RequestManagerVisibility(ManagerWish::Show)) BringWindowAboveNotes(manager);
     PushEngineEvent(kEngineShowEvent);
 }
 

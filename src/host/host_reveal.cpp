@@ -6,6 +6,7 @@
 #include "host/host_splash.h"
 #include "host/host_window.h"
 #include "host/host_window_handlers.h"
+#include "platform/window_in_front.h"
 #include "webview/webview.h"
 
 namespace dj {
@@ -66,7 +67,7 @@ void RevealMainWindow(ToolHost& host) {
     } else {
         ::ShowWindow(window, SW_SHOW);
         if (maximize) ::ShowWindow(window, SW_SHOWMAXIMIZED);
-        ::SetForegroundWindow(window);
+        BringWindowAboveNotes(window);
     }
     ApplyBorderToFrame(host);
     if (host.webview) host.webview->PostWebMessageAsString(L"__hostShown");

@@ -6,6 +6,7 @@
 #include "host/host_window_handlers.h"
 #include "host/page_text.h"
 #include "host/tool_host_state.h"
+#include "platform/window_in_front.h"
 #include "webview/webview.h"
 
 namespace dj {
@@ -14,8 +15,7 @@ namespace {
 constexpr UINT kHandOverTimeoutMs = 2000;
 
 void ShowInFront(HWND window) {
-    ::ShowWindow(window, ::IsIconic(window) ? SW_RESTORE : SW_SHOW);
-    ::SetForegroundWindow(window);
+    BringWindowAboveNotes(window);
 }
 
 }  // namespace

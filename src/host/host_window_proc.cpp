@@ -6,6 +6,7 @@
 #include "host/host_splash.h"
 #include "host/host_window.h"
 #include "host/host_window_handlers.h"
+#include "platform/window_in_front.h"
 
 namespace dj {
 namespace {
@@ -39,6 +40,9 @@ LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
             return ::DefWindowProcW(window, message, wParam, lParam);
         case WM_NCPAINT:
             return 0;
+        case WM_ACTIVATE:
+            LeaveTopmostBandWhenDeactivated(window, wParam, lParam);
+            return ::DefWindowProcW(window, message, wParam, lParam);
         case WM_NCACTIVATE:
             OnHostNcActivate(*host);
             return TRUE;

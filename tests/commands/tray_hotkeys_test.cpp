@@ -117,6 +117,7 @@ TEST_F(TrayAndHotkeys, TrayMenuCommands) {
     ClearEvents();
     OnEngine([] { RunTrayMenuCommand(kTrayOpenManager); });
     EXPECT_TRUE(ManagerVisible());
+    EXPECT_TRUE(::GetWindowLongPtrW(Manager(), GWL_EXSTYLE) & WS_EX_TOPMOST) << "under the topmost notes";
     EXPECT_EQ(CountEvents(kShowEvent), 1);
     // 3: every note on the desktop again.
     OnEngine([&] { ::SendMessageW(NoteWindowHandle("s1"), WM_CLOSE, 0, 0); });

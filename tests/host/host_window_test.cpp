@@ -315,6 +315,70 @@ TEST_F(HostReveal, LeavesTheForegroundToAnotherWindowOfOurs) {
     RevealWithAnotherWindowOfOurs(true);
 }
 
+// Whether a lies above b in the desktop's z-order.
+bool Above(HWND a, HWND b) {
+    for (HWND w = ::GetTopWindow(nullptr); w; w = ::GetWindow(w, GW_HWNDNEXT)) {
+        if (w == a) return true;
+        if (w == b) return false;
+    }
+    return false;
+}
+
+bool Topmost(HWND window) {
+    return (::GetWindowLongPtrW(window, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+}
+
+// Notes are topmost: the manager the user asks for (here by a second start) comes above them, stays there
+// while a window of its own is in front, and leaves the band when the user turns to a note or to another
+// window, behind that window.
+TEST_F(HostWindow, TheWindowAskedForComesAboveTheNotesUntilTheUserTurnsElsewhere) {
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(RevealByFirstFrame());
+    HWND manager = host_->mainWindow;
+    HWND note = ::CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, L"STATIC", L"note", WS_POPUP | WS_VISIBLE,
+                                  100, 100, 320, 240, nullptr, nullptr, ::GetModuleHandleW(nullptr), nullptr);
+    ASSERT_TRUE(note);
+    OtherWindowOfOurs other;
+    ASSERT_TRUE(other.window);
+    const auto handOver = [&] {
+        const wchar_t args[] = L"";
+        COPYDATASTRUCT data{COPYDATA_LAUNCH_TAG, sizeof(args), const_cast<wchar_t*>(args)};
+        ::SendMessageW(manager, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
+        PumpFor(100);
+    };
+    const auto turnTo = [&](HWND window) {
+        ::SetForegroundWindow(window);
+        PumpUntil([&] { return ::GetForegroundWindow() == window; }, 5000);
+        PumpFor(100);
+    };
+
+    turnTo(note);
+    ASSERT_TRUE(Above(note, manager));
+    handOver();
+    EXPECT_EQ(::GetForegroundWindow(), manager);
+    EXPECT_TRUE(Topmost(manager));
+    EXPECT_TRUE(Above(manager, note)) << "the manager asked for stays under the note";
+
+    HWND owned = ::CreateWindowExW(0, L"STATIC", L"owned", WS_POPUP | WS_VISIBLE, 150, 150, 100, 60, manager,
+                                   nullptr, ::GetModuleHandleW(nullptr), nullptr);
+    ASSERT_TRUE(owned);
+    turnTo(owned);
+    EXPECT_TRUE(Topmost(manager)) << "its own window in front took the manager out of the band";
+    ::DestroyWindow(owned);
+
+    turnTo(note);
+    EXPECT_FALSE(Topmost(manager));
+    EXPECT_TRUE(Above(note, manager));
+
+    handOver();
+    ASSERT_TRUE(Topmost(manager));
+    turnTo(other.window);
+    EXPECT_FALSE(Topmost(manager));
+    EXPECT_TRUE(Above(other.window, manager)) << "the manager left the band over the window turned to";
+    EXPECT_TRUE(Above(note, manager));
+    ::DestroyWindow(note);
+}
+
 TEST_F(HostWindow, ACompletedNavigationShortensTheRevealWait) {
     config_.revealTimeoutMs = 30000;
     config_.revealAfterNavigationMs = 300;
