@@ -6,6 +6,7 @@
 
 #include "api/api_cli_plan.h"
 #include "api/api_command_line.h"
+#include "api/std_output.h"
 #include "entry/mode_selection.h"
 #include "entry/tool_catalog.h"
 #include "platform/command_line_split.h"
@@ -45,9 +46,19 @@ void ShowHelpBox(const std::wstring& text) {
     ::MessageBoxW(nullptr, text.c_str(), kHelpCaption, MB_OK | MB_ICONINFORMATION);
 }
 
+// A switch that is neither help nor an API request would otherwise end with exit code 2 and no word of why.
+void PrintUnknownSwitch() {
+    const auto args = SplitProcessCommandLine();
+    const std::wstring name = args && args->size() > 1 ? (*args)[1] : std::wstring();
+    WriteStd(StdStream::Error, "unknown switch " + WideToUtf8(name) + "; \"" + WideToUtf8(kOwnExeName) +
+                                   " --help\" shows the manual\r\n");
+}
+
 int RunApiClientMapped() {
     const int result = RunApiCommandLine();
-    return result < 0 ? 2 : result;
+    if (result >= 0) return result;
+    PrintUnknownSwitch();
+    return 2;
 }
 
 void PrintHelp(const std::wstring& text) {

@@ -54,15 +54,19 @@ TEST(HelpOutput, EverySwitchPrintsTheManualToFileAndPipe) {
     }
 }
 
-TEST(HelpOutput, SwitchesThatAreNotHelpGoToTheApiClient) {
-    // Without an API request on the line the client's -1 becomes exit code 2, and nothing is printed.
-    // (--api alone is a request for "status"; the API's own tests cover it.)
-    for (const wchar_t* s : {L"--", L"-hh", L"/gui", L"-gui"}) {
-        SCOPED_TRACE(std::string(s, s + wcslen(s)));
+TEST(HelpOutput, UnknownSwitchesSaySoAndPointToTheManual) {
+    // Without an API request on the line the client's -1 becomes exit code 2, with one line on standard
+    // error that names the switch and the way to the manual. (--api alone is a request for "status"; the
+    // API's own tests cover it.)
+    for (const wchar_t* s : {L"--bogus", L"--", L"-hh", L"/gui", L"-gui", L"--bogus --x 5"}) {
+        const std::string given(s, s + wcslen(s));
+        SCOPED_TRACE(given);
+        const std::string name = given.substr(0, given.find(' '));
         const ChildRun run = RunChild(Line(s));
         ASSERT_TRUE(run.started);
         EXPECT_EQ(run.exitCode, 2u);
-        EXPECT_EQ(run.out.find("Deskjotter \xC2\xB7"), std::string::npos);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "unknown switch " + name + "; \"Deskjotter.exe --help\" shows the manual\r\n");
     }
 }
 
