@@ -1,7 +1,6 @@
 #include "commands/note_arguments.h"
 
 #include "notes/note_color.h"
-#include "notes/text_rules.h"
 
 namespace dj {
 
@@ -39,20 +38,6 @@ void ApplyNoteArguments(const FlatJsonObject& args, NoteRecord& record) {
     if (args.Has("top")) record.top = args.GetBool("top", record.top);
     if (args.Has("rollup")) record.rollup = args.GetBool("rollup", record.rollup);
     if (args.Has("alarm")) record.alarm = args.GetString("alarm", "");
-}
-
-bool CheckNoteArguments(const FlatJsonObject& args, std::string& message) {
-    for (const char* key : {"body", "text", "alarm", "folder"}) {
-        if (args.Has(key) && !IsStorableText(args.GetString(key, ""))) {
-            message = std::string(key) + " must be valid UTF-8 without NUL characters";
-            return false;
-        }
-    }
-    if (args.Has("folder") && !IsUsableFolderName(args.GetString("folder", ""))) {
-        message = "folder must not contain control characters";
-        return false;
-    }
-    return true;
 }
 
 bool ParseColorArgument(std::string_view text, uint32_t& color) {

@@ -14,11 +14,8 @@ inline constexpr int32_t kMinArgumentHeight = 80;
 
 // body (or text), folder, color (ignored when unparsable), x, y, w, h, alpha, top, rollup, alarm. Numbers
 // keep their low 32 bits; w and h are raised to 120 and 80 and alpha kept in 30..255 whether given or not.
+// Commands pass only what CheckNoteArguments accepted (note_argument_checks.h).
 void ApplyNoteArguments(const FlatJsonObject& args, NoteRecord& record);
-
-// The texts create and update would store must come back as sent: body, text and alarm valid UTF-8 without
-// NUL, folder also without control characters. False with the message of a "bad_arguments" answer.
-bool CheckNoteArguments(const FlatJsonObject& args, std::string& message);
 
 // Colours as callers write them ("#FFCC00" or "ffcc00") into the COLORREF layout the notes keep: one
 // optional leading '#', then exactly six hex digits RRGGBB; gives red + green*256 + blue*65536.

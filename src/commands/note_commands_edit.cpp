@@ -1,4 +1,7 @@
 // create and update.
+#include <algorithm>
+
+#include "commands/note_argument_checks.h"
 #include "commands/note_arguments.h"
 #include "commands/note_command_parts.h"
 #include "commands/note_json.h"
@@ -10,6 +13,7 @@
 #include "engine/note_sync.h"
 #include "notes/local_time_stamp.h"
 #include "notes/note_format.h"
+#include "notewindow/monitor_work_areas.h"
 #include "notewindow/note_window.h"
 
 namespace dj {
@@ -19,9 +23,19 @@ void AddNoteFolder(const NoteRecord& note) {
     if (!note.folder.empty()) TheEngineState().folders.AddFolder(note.folder);
 }
 
-bool ArgumentsUsable(const ApiEnvelope& request, CommandResult& result) {
+// Asked at each command: monitors come and go while the program runs.
+NoteSizeBounds CurrentSizeBounds() {
+    NoteSizeBounds bounds;
+    for (const NoteRect& area : MonitorWorkAreas()) {
+        bounds.maxWidth = std::max<int64_t>(bounds.maxWidth, int64_t{area.right} - area.left);
+        bounds.maxHeight = std::max<int64_t>(bounds.maxHeight, int64_t{area.bottom} - area.top);
+    }
+    return bounds;
+}
+
+bool ArgumentsUsable(const ApiEnvelope& request, const NoteRecord* current, CommandResult& result) {
     std::string message;
-    if (CheckNoteArguments(request.args, message)) return true;
+    if (CheckNoteArguments(request.args, CurrentSizeBounds(), current, message)) return true;
     FailCommand(result, "bad_arguments", message);
     return false;
 }
@@ -54,7 +68,7 @@ bool OpenCreatedNoteWindow(const NoteRecord& note) {
 }  // namespace
 
 void RunCreateCommand(const ApiEnvelope& request, CommandResult& result) {
-    if (!ArgumentsUsable(request, result)) return;
+    if (!ArgumentsUsable(request, nullptr, result)) return;
     NoteRecord note = MakeNewNoteRecord();
     if (!request.args.Has("body") && !request.args.Has("text")) note.body = kNewNoteBody;
     ApplyNoteArguments(request.args, note);
@@ -81,7 +95,7 @@ void RunUpdateCommand(const ApiEnvelope& request, CommandResult& result) {
         FailCommand(result, "not_found", "active note not found");
         return;
     }
-    if (!ArgumentsUsable(request, result)) return;
+    if (!ArgumentsUsable(request, &note, result)) return;
     NoteWindow* window = FindNoteWindow(note.id);
     // What the user has typed and the pause has not saved yet is the note's text, unless the request sets
     // the text itself.

@@ -204,6 +204,72 @@ TEST_F(IntegrityHost, ValuesThatCannotBeStoredAsSentAreRefused) {
     EXPECT_STREQ(folders, L"Work");
 }
 
+// A value the caller cannot have meant is refused with the option and its form, from the command line and
+// from raw JSON alike, instead of being defaulted, cut or fired at once; the forms scripts use still pass.
+TEST_F(IntegrityHost, ValuesTheCallerCannotHaveMeantAreRefusedWithTheirForm) {
+    StartHost();
+    struct Case {
+        std::wstring arguments;
+        const char* option;  // the message begins with it
+    };
+    const Case commandLines[] = {
+        {L"--color ZZZZZZ", "color"},
+        {L"--color red", "color"},
+        {L"--color 12345", "color"},
+        {L"--alarm \"tomorrow 9am\"", "alarm"},
+        {L"--alarm 2030-02-30T25:61", "alarm"},
+        {L"--w 100000 --h 100000", "w"},
+        {L"--h 100000", "h"},
+        {L"--x 99999999999", "x"},
+        {L"--x -2147483648", "x"},
+        {L"--y 2147483647", "y"},
+    };
+    for (const Case& c : commandLines) {
+        const std::wstring line = L"--api create --body x " + c.arguments;
+        SCOPED_TRACE(WideToUtf8(line));
+        const ChildRun run = Api(line);
+        EXPECT_EQ(run.exitCode, 2u);
+        EXPECT_NE(
+            run.out.find("\"code\":\"bad_arguments\",\"message\":\"" + std::string(c.option) + " must be "),
+            std::string::npos)
+            << run.out << run.err;
+    }
+    const std::pair<std::string, const char*> requests[] = {
+        {R"({"cmd":"create","body":"x","x":99999999999})", "x"},
+        {R"({"cmd":"create","body":"x","y":-4294967296})", "y"},
+        {R"({"cmd":"create","body":"x","w":1e9})", "w"},
+        {R"({"cmd":"create","body":"x","h":65535})", "h"},
+        {R"({"cmd":"create","body":"x","x":true})", "x"},
+        {R"({"cmd":"create","body":"x","color":"#ZZZZZZ"})", "color"},
+        {R"({"cmd":"create","body":"x","alarm":"2030-01-01T09:00\n---"})", "alarm"},
+    };
+    for (const auto& [request, option] : requests) {
+        SCOPED_TRACE(request);
+        const std::string response = Raw(request);
+        EXPECT_NE(
+            response.find("\"code\":\"bad_arguments\",\"message\":\"" + std::string(option) + " must be "),
+            std::string::npos)
+            << response;
+    }
+    EXPECT_NE(Ok(L"--api status").find("\"noteCount\":0"), std::string::npos) << "nothing was stored";
+
+    // Numbers as JSON numbers or as strings, colours with or without '#', the page's alarm with seconds.
+    const std::string created =
+        Raw(R"({"cmd":"create","body":"kept","x":"-5","y":7,"w":"400","h":300,"color":"#ffcc00",)"
+            R"("alarm":"2030-01-01T09:00:00"})");
+    EXPECT_NE(created.find("\"ok\":true"), std::string::npos) << created;
+    const std::string id = StringField(created, "id");
+    ASSERT_FALSE(id.empty());
+    const std::string refused = Raw(R"({"cmd":"update","id":")" + id + R"(","body":"lost","color":"red"})");
+    EXPECT_NE(refused.find("\"code\":\"bad_arguments\""), std::string::npos) << refused;
+    Ok(L"--api update --id " + Utf8ToWide(id) + L" --color 112233 --alarm 2031-02-28T23:59");
+    StopHost();
+    const NoteRecord stored = FileNote(Utf8ToWide(id));
+    EXPECT_EQ(stored.body, "kept");
+    EXPECT_EQ(stored.color, 0x332211u);
+    EXPECT_EQ(stored.alarm, "2031-02-28T23:59");
+}
+
 // What the user is typing survives an update of other fields; the window takes a new place and size.
 TEST_F(IntegrityHost, UpdatesOfAnOpenNoteKeepTheTypedTextAndMoveTheWindow) {
     StartHost();

@@ -199,7 +199,7 @@ TEST_F(NoteCommands, CreateArgumentsMinimumsColoursAndFolders) {
         {L"--ui create --w 50 --h 20 --alpha 300", "新便笺", 120, 80, 255, "FFF2A8"},
         {L"--ui create --alpha 3 --color #ffcc00", "新便笺", 320, 240, 30, "FFCC00"},
         {L"--ui create --color FFCC00", "新便笺", 320, 240, 235, "FFCC00"},
-        {L"--ui create --color red", "新便笺", 320, 240, 235, "FFF2A8"},
+        {L"--ui create --color \"\"", "新便笺", 320, 240, 235, "FFF2A8"},
     };
     for (const auto& c : cases) {
         const Json answer = UiOk(c.line);
