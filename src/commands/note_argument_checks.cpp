@@ -12,8 +12,8 @@ namespace {
 
 constexpr char kColorForm[] = "color must be six hex digits RRGGBB, with or without a leading '#'";
 constexpr char kAlarmForm[] =
-    "alarm must be a local date and time that exist, written YYYY-MM-DDTHH:MM or YYYY-MM-DDTHH:MM:SS, "
-    "or empty for no alarm";
+    "alarm must be a local date and time that exist, such as YYYY-MM-DDTHH:MM (seconds may follow), or "
+    "empty for no alarm";
 // FILETIME, which the alarm clock compares in, starts with 1601.
 constexpr int kFirstAlarmYear = 1601;
 
@@ -149,19 +149,29 @@ bool CheckNumbers(const FlatJsonObject& args, const NoteSizeBounds& bounds, cons
 }  // namespace
 
 bool IsAlarmArgument(std::string_view text) {
-    if (text.size() != 16 && text.size() != 19) return false;
-    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-    const bool shaped = ReadDigits(text, 0, 4, year) && text[4] == '-' && ReadDigits(text, 5, 2, month) &&
-                        text[7] == '-' && ReadDigits(text, 8, 2, day) && text[10] == 'T' &&
-                        ReadDigits(text, 11, 2, hour) && text[13] == ':' && ReadDigits(text, 14, 2, minute);
-    if (!shaped) return false;
-    if (text.size() == 19 && (text[16] != ':' || !ReadDigits(text, 17, 2, second))) return false;
-    if (year < kFirstAlarmYear || hour > 23 || minute > 59 || second > 59) return false;
-    AlarmTime time;
-    time.year = static_cast<uint16_t>(year);
-    time.month = month;
-    time.day = day;
-    return AlarmDateExists(time);
+    // The note window reads an alarm leniently ("2025/3/1 9:30", "2025年3月1日 9点30" are the same time),
+    // so callers may write it so. Refused: what it cannot read or reads as a day that does not exist, a
+    // control character (a line break would end the file's header line), and more than seconds or words
+    // without letters after the minute: "2030-01-01T09:00Z" or "... 9:00 next week" mean something else.
+    for (char c : text) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return false;
+    }
+    const std::optional<AlarmTime> time = ParseAlarmText(text);
+    if (!time || time->year < kFirstAlarmYear || !AlarmDateExists(*time)) return false;
+    // The end of the fifth run of digits, the minute's.
+    size_t at = 0;
+    for (int run = 0; run < 5; ++run) {
+        while (at < text.size() && !IsDigit(text[at])) ++at;
+        while (at < text.size() && IsDigit(text[at])) ++at;
+    }
+    const std::string_view rest = text.substr(at);
+    int second = 0;
+    if (rest.size() == 3 && rest[0] == ':' && ReadDigits(rest, 1, 2, second)) return second <= 59;
+    for (char c : rest) {
+        const bool ascii = static_cast<unsigned char>(c) < 0x80;
+        if (ascii && c != ' ') return false;  // letters, digits and signs after the minute
+    }
+    return true;
 }
 
 bool CheckNoteArguments(const FlatJsonObject& args, const NoteSizeBounds& bounds, const NoteRecord* current,

@@ -18,8 +18,8 @@ using ArgumentRefusals = HookTest;
 
 constexpr char kColor[] = "color must be six hex digits RRGGBB, with or without a leading '#'";
 constexpr char kAlarm[] =
-    "alarm must be a local date and time that exist, written YYYY-MM-DDTHH:MM or YYYY-MM-DDTHH:MM:SS, or "
-    "empty for no alarm";
+    "alarm must be a local date and time that exist, such as YYYY-MM-DDTHH:MM (seconds may follow), or empty "
+    "for no alarm";
 constexpr char kX[] = "x must be a number of pixels from -32768 to 32767";
 constexpr char kY[] = "y must be a number of pixels from -32768 to 32767";
 

@@ -11,8 +11,8 @@ namespace {
 
 constexpr char kColor[] = "color must be six hex digits RRGGBB, with or without a leading '#'";
 constexpr char kAlarm[] =
-    "alarm must be a local date and time that exist, written YYYY-MM-DDTHH:MM or YYYY-MM-DDTHH:MM:SS, or "
-    "empty for no alarm";
+    "alarm must be a local date and time that exist, such as YYYY-MM-DDTHH:MM (seconds may follow), or empty "
+    "for no alarm";
 constexpr char kX[] = "x must be a number of pixels from -32768 to 32767";
 constexpr char kY[] = "y must be a number of pixels from -32768 to 32767";
 constexpr char kW[] = "w must be a number of pixels up to 1920, the width of the widest work area";
@@ -94,8 +94,12 @@ TEST(NoteArgumentChecks, EachValueAcceptedOrRefusedWithItsForm) {
         {"alarm before the clock's first year", "alarm", Kind::String, "1600-01-01T10:00", 0, kAlarm},
         {"alarm with a line break and a separator", "alarm", Kind::String, "2030-01-01T09:00\n---", 0,
          kAlarm},
-        {"alarm with a space for the T", "alarm", Kind::String, "2030-01-01 09:00", 0, kAlarm},
-        {"alarm without leading zeros", "alarm", Kind::String, "2030-1-1T9:00", 0, kAlarm},
+        {"alarm with a space for the T", "alarm", Kind::String, "2030-01-01 09:00", 0, nullptr},
+        {"alarm without leading zeros", "alarm", Kind::String, "2030-1-1T9:00", 0, nullptr},
+        {"alarm as the window also reads it", "alarm", Kind::String, "2030/3/1 9:30", 0, nullptr},
+        {"alarm in Chinese", "alarm", Kind::String, "2030年3月1日 9点30分", 0, nullptr},
+        {"alarm followed by words", "alarm", Kind::String, "2030-01-01T09:00 next week", 0, kAlarm},
+        {"alarm with a tab inside", "alarm", Kind::String, "2030-01-01\t09:00", 0, kAlarm},
         {"alarm with a trailing zone", "alarm", Kind::String, "2030-01-01T09:00Z", 0, kAlarm},
         {"alarm date alone", "alarm", Kind::String, "2030-01-01", 0, kAlarm},
 
@@ -182,7 +186,7 @@ TEST(NoteArgumentChecks, AnUpdateMaySendBackWhatTheNoteHolds) {
     held.y = -40000;
     held.w = 3840;
     held.h = 2160;
-    held.alarm = "2025/3/1 9:30";
+    held.alarm = "in an hour";  // written by some older caller
     struct UpdateCase {
         const char* key;
         const char* text;
@@ -193,11 +197,11 @@ TEST(NoteArgumentChecks, AnUpdateMaySendBackWhatTheNoteHolds) {
         {"y", "-40000", nullptr},
         {"w", "3840", nullptr},
         {"h", "2160", nullptr},
-        {"alarm", "2025/3/1 9:30", nullptr},
+        {"alarm", "in an hour", nullptr},
         {"x", "40001", kX},
         {"w", "3841", kW},
         {"h", "2159", kH},
-        {"alarm", "2025/3/1 9:31", kAlarm},
+        {"alarm", "in two hours", kAlarm},
     };
     for (const UpdateCase& c : cases) {
         SCOPED_TRACE(std::string(c.key) + "=" + c.text);
