@@ -3,17 +3,59 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "engine/engine_host_link.h"
 #include "engine/engine_state.h"
 #include "engine/note_sync.h"
 #include "notes/local_time_stamp.h"
 #include "notes/note_store.h"
+#include "notewindow/free_note_place.h"
 #include "notewindow/note_window.h"
 #include "platform/text_convert.h"
 
 namespace dj {
 
 namespace {
+
+// What a new note must not cover: every note that has or soon gets a window, where its record places it (a
+// window's moves reach its record; asking every window for its rectangle would cost a call to the Wine
+// server per note), and the manager while it shows.
+std::vector<NoteRect> PlacesTaken() {
+    std::vector<NoteRect> taken;
+    taken.reserve(OpenNoteWindows().size() + 1);
+    const auto take = [&taken](const NoteRecord& r) {
+        taken.push_back({r.x, r.y, r.x + r.w, r.y + (r.rollup ? kNoteCaptionHeight : r.h)});
+    };
+    for (const NoteWindow* note : OpenNoteWindows()) take(note->record);
+    ForEachNoteWaitingToOpen(take);  // notes made a moment ago whose windows open at a later turn
+    HWND manager = EngineManagerWindow();
+    RECT r{};
+    if (manager && ::IsWindowVisible(manager) && ::GetWindowRect(manager, &r))
+        taken.push_back({r.left, r.top, r.right, r.bottom});
+    return taken;
+}
+
+// A free place on the monitor of the cascade, which is where new notes have always gone; the cascade's
+// place after the open windows when that monitor has no room left (or there is none).
+NotePoint NewNotePlace(int width, int height) {
+    const int k = static_cast<int>((static_cast<size_t>(CountNoteWindows()) + NoteWindowsWaitingToOpen()) %
+                                   static_cast<size_t>(kCascadeLength));
+    const NotePoint cascade{kCascadeLeft + kCascadeStep * k, kCascadeTop + kCascadeStep * k};
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof(monitor);
+    HMONITOR handle = ::MonitorFromPoint(POINT{kCascadeLeft, kCascadeTop}, MONITOR_DEFAULTTOPRIMARY);
+    if (!handle || !::GetMonitorInfoW(handle, &monitor)) return cascade;
+    FreePlaceSearch search;
+    search.workArea = {monitor.rcWork.left, monitor.rcWork.top, monitor.rcWork.right, monitor.rcWork.bottom};
+    search.width = width;
+    search.height = height;
+    search.cascadeStart = {kCascadeLeft, kCascadeTop};
+    search.step = kCascadeStep;
+    search.cascadeLength = kCascadeLength;
+    return FreeNotePlace(search, PlacesTaken()).value_or(cascade);
+}
+
 // The index knows every note file of both folders once the command has synced; without one the store looks.
 std::function<bool(std::string_view)> NoteFileKnownToTheIndex() {
     const NoteIndex* index = CommandNoteIndex();
@@ -34,10 +76,9 @@ NoteRecord MakeNewNoteRecord() {
     record.top = true;
     record.w = kNewNoteWidth;
     record.h = kNewNoteHeight;
-    const int k = static_cast<int>((static_cast<size_t>(CountNoteWindows()) + NoteWindowsWaitingToOpen()) %
-                                   static_cast<size_t>(kCascadeLength));
-    record.x = kCascadeLeft + kCascadeStep * k;
-    record.y = kCascadeTop + kCascadeStep * k;
+    const NotePoint place = NewNotePlace(record.w, record.h);
+    record.x = place.x;
+    record.y = place.y;
     record.created = LocalTimeStamp();
     record.modified = record.created;
     return record;

@@ -17,14 +17,16 @@ inline constexpr char kDefaultNewNoteBody[] = "新便笺";
 inline constexpr int kNewNoteWidth = 320;
 inline constexpr int kNewNoteHeight = 240;
 inline constexpr int kNewNoteAlpha = 235;
-// New notes step down and right from (180, 140) by 28 pixels per open note window, starting over after 8.
+// New notes go to the first free place of a cascade down and right from (180, 140) by 28 pixels, then of a
+// grid over the work area; with no room left, to the cascade's place after the open note windows, starting
+// over after 8.
 inline constexpr int kCascadeLeft = 180;
 inline constexpr int kCascadeTop = 140;
 inline constexpr int kCascadeStep = 28;
 inline constexpr int kCascadeLength = 8;
 
 // A fresh record with a new id, time stamps, the yellow preset, 320 x 240 at opacity 235, topmost, placed
-// in the cascade after the note windows open now. Engine thread.
+// where it covers no open note and not the manager. Engine thread.
 NoteRecord MakeNewNoteRecord();
 
 // Opens and saves a new note: the welcome text, or text (when given and not empty), or "新便笺". A

@@ -149,6 +149,11 @@ class NoteSync final : public NoteStoreObserver {
         AskForAnotherTurn();
     }
     size_t WindowsWaiting() const { return waiting_.size(); }
+    void ForEachWaiting(const std::function<void(const NoteRecord&)>& visit) const {
+        for (const WaitingWindow& next : waiting_) {
+            if (const NoteRecord* note = index_.Find(NoteFolder::Notes, next.id)) visit(*note);
+        }
+    }
 
     int Relistings() const { return relistings_; }
 
@@ -436,6 +441,10 @@ void OfferWaitingWindowsATurn() {
 
 size_t NoteWindowsWaitingToOpen() {
     return TheNoteSync() ? TheNoteSync()->WindowsWaiting() : 0;
+}
+
+void ForEachNoteWaitingToOpen(const std::function<void(const NoteRecord&)>& visit) {
+    if (TheNoteSync()) TheNoteSync()->ForEachWaiting(visit);
 }
 
 const NoteIndex* CommandNoteIndex() {

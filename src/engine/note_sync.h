@@ -8,6 +8,7 @@
 // pushes one changed event. Engine thread only.
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,8 @@ void OpenStartedNoteWindowsSoon(const std::vector<NoteRecord>& notes);
 void OfferWaitingWindowsATurn();
 // Windows still to open: they count where the next new note is placed.
 size_t NoteWindowsWaitingToOpen();
+// Calls visit with the record of every note whose window is still to open (as the index holds it).
+void ForEachNoteWaitingToOpen(const std::function<void(const NoteRecord&)>& visit);
 
 // The index the commands answer from after SyncNotesNow; null when they must list the folders themselves
 // (no store, or a file system whose listing order the index cannot reproduce).

@@ -178,11 +178,36 @@ TEST_F(NoteCommands, CreateDefaultsCascadeAndWindow) {
     EXPECT_EQ(rect.top, 140);
     EXPECT_EQ(ParsedFile(ReadNote(id)).body, "新便笺");
 
-    // The second note steps down by one window.
+    // The second note does not land on the first: the first free place to its right.
     const Json second = UiOk(L"--ui create --body second");
-    EXPECT_EQ(second.Get("note").Get("x").AsInt(), 208);
-    EXPECT_EQ(second.Get("note").Get("y").AsInt(), 168);
+    EXPECT_EQ(second.Get("note").Get("x").AsInt(), 504);
+    EXPECT_EQ(second.Get("note").Get("y").AsInt(), 0);
     EXPECT_EQ(OpenWindowCount(), 2);
+}
+
+// New notes without a place of their own go where they cover no other note and not the shown manager; the
+// manager moved over the cascade's start keeps the next note off it too.
+TEST_F(NoteCommands, NewNotesCoverNeitherOtherNotesNorTheShownManager) {
+    StartManager(true);
+    UiOk(L"--ui init");
+    ASSERT_TRUE(::SetWindowPos(Manager(), nullptr, 150, 100, 400, 300, SWP_NOZORDER | SWP_NOACTIVATE));
+    RECT manager{};
+    ::GetWindowRect(Manager(), &manager);
+    std::vector<RECT> boxes;
+    for (int i = 0; i < 4; ++i) {
+        const Json note = UiOk(L"--ui create --body n" + std::to_wstring(i)).Get("note");
+        const auto at = [&](const char* key) { return static_cast<LONG>(note.Get(key).AsInt()); };
+        const RECT box{at("x"), at("y"), at("x") + at("w"), at("y") + at("h")};
+        RECT both{};
+        EXPECT_FALSE(::IntersectRect(&both, &box, &manager)) << "note " << i << " on the manager";
+        for (const RECT& other : boxes)
+            EXPECT_FALSE(::IntersectRect(&both, &box, &other)) << "note " << i << " on another";
+        boxes.push_back(box);
+    }
+    // Placed by the caller, a note goes where it is told.
+    const Json told = UiOk(L"--ui create --x 180 --y 140").Get("note");
+    EXPECT_EQ(told.Get("x").AsInt(), 180);
+    EXPECT_EQ(told.Get("y").AsInt(), 140);
 }
 
 TEST_F(NoteCommands, CreateArgumentsMinimumsColoursAndFolders) {

@@ -216,17 +216,22 @@ TEST_F(TrayAndHotkeys, HotkeyMessagesMakeNotesAndToggleTheManager) {
     UiOk(L"--ui init");
     HWND engine = EngineWindow();
 
-    // Ctrl+Alt+N, held down: every repeat makes a note, placed in the cascade after the open windows.
+    // Ctrl+Alt+N, held down: every repeat makes a note, each where it covers no other.
     ::PostMessageW(engine, WM_HOTKEY, kHotkeyNewNote, MAKELPARAM(MOD_CONTROL | MOD_ALT, 0x4E));
     ::PostMessageW(engine, WM_HOTKEY, kHotkeyNewNote, MAKELPARAM(MOD_CONTROL | MOD_ALT, 0x4E));
     const Json state = UiOk(L"--ui state");
     ASSERT_EQ(state.Get("noteCount").AsInt(), 3);
-    std::vector<std::pair<int64_t, int64_t>> places;
-    for (const Json& note : state.Get("notes").Items())
-        if (note.Get("id").AsString() != "s1")
-            places.emplace_back(note.Get("x").AsInt(), note.Get("y").AsInt());
-    std::sort(places.begin(), places.end());
-    EXPECT_EQ(places, (std::vector<std::pair<int64_t, int64_t>>{{208, 168}, {236, 196}}));
+    std::vector<RECT> boxes;
+    for (const Json& note : state.Get("notes").Items()) {
+        const auto at = [&](const char* key) { return static_cast<LONG>(note.Get(key).AsInt()); };
+        boxes.push_back({at("x"), at("y"), at("x") + at("w"), at("y") + at("h")});
+    }
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        for (size_t j = i + 1; j < boxes.size(); ++j) {
+            RECT both{};
+            EXPECT_FALSE(::IntersectRect(&both, &boxes[i], &boxes[j])) << "notes " << i << " and " << j;
+        }
+    }
     for (const Json& note : state.Get("notes").Items()) {
         if (note.Get("id").AsString() != "s1") {
             EXPECT_EQ(note.Get("body").AsString(), "新便笺");
