@@ -6,7 +6,7 @@ packages=(
     cmake make python3 clang clang-format libclang-rt-14-dev
     g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
     wine wine64 xvfb xauth x11-utils xdotool imagemagick
-    chromium fonts-noto-cjk syncthing
+    chromium fonts-noto-cjk fonts-noto-color-emoji syncthing
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -16,12 +16,10 @@ mkdir -p "$app"
 cp "$top/build/win/bin/Deskjotter.exe" "$app/Deskjotter.exe"
 export WINEPREFIX="$app/wineprefix"
 
-# Under Wine the note windows' font (Microsoft YaHei UI) is not installed: draw it with the Noto CJK font of
-# the system instead, so that Chinese text in the note windows is readable.
+# Chinese in the note windows, menus, boxes and tooltips needs the prefix's fonts backed by a CJK font.
 prepare_prefix() {
     [ -d "$WINEPREFIX" ] || wineboot -i >/dev/null 2>&1
-    "$DJ_WINE" reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'Microsoft YaHei UI' /d 'Noto Sans CJK SC' /f \
-        >/dev/null 2>&1 || true
+    "$here/wine-fonts.sh" || echo "run: the prefix's CJK fonts were not set up" >&2
 }
 
 if [ -n "${DISPLAY:-}" ]; then

@@ -25,6 +25,7 @@ dj_start_display || exit 1
 # A fresh prefix per run, booted with the display already set: no registry or app-data state leaks in.
 rm -rf "$WINEPREFIX"
 wineboot -i >/dev/null 2>&1 || { echo "wineboot failed"; exit 1; }
+"$here/wine-fonts.sh" || { echo "the prefix's CJK fonts were not set up"; exit 1; }
 # One process holds the desktop and a tray icon for the whole run (see desktop-holder.sh).
 dj_start_desktop_holder "$top/build/win" || exit 1
 

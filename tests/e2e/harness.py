@@ -20,6 +20,9 @@ import tempfile
 import time
 
 WINE_ENV = {"WINEDEBUG": "-all", "WINEDLLOVERRIDES": "mscoree,mshtml="}
+# The one place where a prefix's fonts are set up, for the scripts' prefixes and these alike.
+WINE_FONTS_SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts",
+                                 "wine-fonts.sh")
 NOTE_MAGIC = b"DESKJOTTER/1\r\n"
 NOTE_KEYS = [b"id", b"folder", b"color", b"rect", b"alpha", b"top", b"rollup", b"font", b"alarm",
              b"created", b"modified"]
@@ -154,10 +157,10 @@ class Machine:
                 shutil.rmtree(self.prefix, ignore_errors=True)
                 boot = self._boot_prefix()
             check(boot == 0, "wineboot failed (%d)" % boot)
-            # As scripts/run.sh does: the note windows' font drawn with the system's Noto CJK font.
-            subprocess.run([self.wine, "reg", "add", r"HKCU\Software\Wine\Fonts\Replacements", "/v",
-                            "Microsoft YaHei UI", "/d", "Noto Sans CJK SC", "/f"], env=self.env,
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
+            # As every prefix of the scripts: Chinese readable in the program's windows, menus and boxes.
+            fonts = subprocess.run(["bash", WINE_FONTS_SCRIPT], env=self.env, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL, timeout=240).returncode
+            check(fonts == 0, "the prefix's CJK fonts were not set up (%d)" % fonts)
             for exe in ("Deskjotter.exe", "engine-host.exe", "api-load-client.exe", "api-edit-stream.exe",
                         "bench-helper.exe"):
                 source = os.path.join(self.bin_dir, exe)
