@@ -6,7 +6,6 @@
 #include "host/host_splash.h"
 #include "host/host_window.h"
 #include "host/host_window_handlers.h"
-#include "platform/window_in_front.h"
 #include "webview/webview.h"
 
 namespace dj {
@@ -67,7 +66,8 @@ void RevealMainWindow(ToolHost& host) {
     } else {
         ::ShowWindow(window, SW_SHOW);
         if (maximize) ::ShowWindow(window, SW_SHOWMAXIMIZED);
-        BringWindowAboveNotes(window);
+        // Not above the notes: at the first run the welcome note is meant to be read beside it.
+        ::SetForegroundWindow(window);
     }
     ApplyBorderToFrame(host);
     if (host.webview) host.webview->PostWebMessageAsString(L"__hostShown");

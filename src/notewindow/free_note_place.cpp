@@ -9,7 +9,8 @@ bool Overlap(const NoteRect& a, const NoteRect& b) {
 }
 
 bool Inside(const NoteRect& box, const NoteRect& area) {
-    return box.left >= area.left && box.top >= area.top && box.right <= area.right && box.bottom <= area.bottom;
+    return box.left >= area.left && box.top >= area.top && box.right <= area.right &&
+           box.bottom <= area.bottom;
 }
 
 }  // namespace

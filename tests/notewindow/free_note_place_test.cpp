@@ -33,9 +33,7 @@ TEST(FreeNotePlace, TakesTheFirstFreePlaceOfTheCascadeThenOfTheGrid) {
         // Every cascade place overlaps a note on the start: the grid's first free cell, right of it.
         {"a note on the start", {NoteAt(180, 140)}, NotePoint{504, 0}},
         {"touching edges do not overlap", {NoteAt(0, 0, 180, 740)}, NotePoint{180, 140}},
-        {"the manager over the middle",
-         {NoteRect{100, 60, 920, 620}},
-         std::nullopt},
+        {"the manager over the middle", {NoteRect{100, 60, 920, 620}}, std::nullopt},
         {"the manager on the right half", {NoteRect{512, 0, 1024, 740}}, NotePoint{180, 140}},
         {"the manager from the left edge to the start", {NoteRect{0, 0, 600, 740}}, NotePoint{616, 0}},
     };

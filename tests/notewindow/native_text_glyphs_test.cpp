@@ -119,7 +119,7 @@ class WindowWatcher {
     std::thread watcher_;
 };
 
-LOGFONTW SystemFont(LOGFONTW NONCLIENTMETRICSW::* which) {
+LOGFONTW SystemFont(LOGFONTW NONCLIENTMETRICSW::*which) {
     NONCLIENTMETRICSW metrics{};
     metrics.cbSize = sizeof(metrics);
     ::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0);
@@ -155,7 +155,8 @@ TEST_F(NativeTextGlyphs, CaptionMenuLabelsAreDrawnInChinese) {
                 if (!::GetMenuItemRect(nullptr, menu, item.position, &rect)) continue;
                 ::OffsetRect(&rect, -frame.left, -frame.top);
                 const UINT flags = DT_SINGLELINE | DT_NOPREFIX;
-                readings.push_back({item.label, InkOfCapture(capture, rect), InkOfText(menuFont, item.label, flags),
+                readings.push_back({item.label, InkOfCapture(capture, rect),
+                                    InkOfText(menuFont, item.label, flags),
                                     InkOfText(menuFont, MissingGlyphTwin(item.label), flags)});
             }
         },
@@ -190,7 +191,8 @@ TEST_F(NativeTextGlyphs, AlarmBoxTextIsDrawnInChinese) {
             wchar_t label[256] = {};
             ::GetWindowTextW(text, label, 256);
             LOGFONTW font{};
-            ::GetObjectW(reinterpret_cast<HFONT>(::SendMessageW(text, WM_GETFONT, 0, 0)), sizeof(font), &font);
+            ::GetObjectW(reinterpret_cast<HFONT>(::SendMessageW(text, WM_GETFONT, 0, 0)), sizeof(font),
+                         &font);
             RECT client{};
             ::GetClientRect(text, &client);
             RECT frame{};
