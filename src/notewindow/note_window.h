@@ -11,6 +11,7 @@
 
 #include "notes/note_record.h"
 #include "notes/note_store.h"
+#include "notewindow/note_layout.h"
 #include "notewindow/shared_note_gdi.h"
 #include "platform/unique_handle.h"
 
@@ -69,6 +70,8 @@ struct NoteWindow {
     int unrolledHeight = 240;  // the height an unroll returns to
     POINT pressCursor{};       // screen coordinates at the start of a drag or resize
     RECT pressRect{};          // window rectangle at the start of a drag or resize
+    // What a drag snaps to, taken as it starts: the work areas and the other notes' boxes.
+    std::vector<NoteRect> snapAreas, snapNotes;
     // Set by OpenNoteWindow while its CreateWindowExW runs: WM_NCCREATE marks that the window took
     // ownership of the object.
     bool* boundToWindow = nullptr;

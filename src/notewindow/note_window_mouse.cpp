@@ -1,6 +1,8 @@
 // The mouse on a note: cursor shapes, caption drag, grip resize, the pin and close buttons, and the
 // double click that rolls the note up.
+#include "notewindow/monitor_work_areas.h"
 #include "notewindow/note_layout.h"
+#include "notewindow/note_snap.h"
 #include "notewindow/note_window.h"
 #include "notewindow/note_window_handlers.h"
 
@@ -18,17 +20,36 @@ ClientSize ClientSizeOf(const NoteWindow& note) {
     return {client.right, client.bottom};
 }
 
+// The edges a drag snaps to, as the drag starts; the other notes where their records place them (every
+// move reaches the record), so a drag among a thousand notes asks the system nothing per note.
+void TakeSnapTargets(NoteWindow& note) {
+    note.snapAreas = MonitorWorkAreas();
+    note.snapNotes.clear();
+    for (const NoteWindow* other : OpenNoteWindows()) {
+        if (other == &note || !::IsWindowVisible(other->window)) continue;
+        const NoteRecord& r = other->record;
+        note.snapNotes.push_back({r.x, r.y, r.x + r.w, r.y + (r.rollup ? kNoteCaptionHeight : r.h)});
+    }
+}
+
 void StartPress(NoteWindow& note, bool resize) {
     (resize ? note.resizing : note.dragging) = true;
     ::GetCursorPos(&note.pressCursor);
     ::GetWindowRect(note.window, &note.pressRect);
+    if (!resize) TakeSnapTargets(note);
     ::SetCapture(note.window);
+}
+
+void ForgetPress(NoteWindow& note) {
+    note.dragging = false;
+    note.resizing = false;
+    note.snapAreas.clear();
+    note.snapNotes.clear();
 }
 
 // Ends a drag or resize and saves where the note now is.
 void EndPress(NoteWindow& note) {
-    note.dragging = false;
-    note.resizing = false;
+    ForgetPress(note);
     SaveNoteWindow(note);
 }
 
@@ -90,7 +111,9 @@ void OnNoteMouseMove(NoteWindow& note) {
     const int dy = now.y - note.pressCursor.y;
     const RECT& r = note.pressRect;
     if (note.dragging) {
-        ::SetWindowPos(note.window, nullptr, r.left + dx, r.top + dy, 0, 0,
+        const NoteRect moved{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
+        const NotePoint place = SnapNotePosition(moved, note.snapAreas, note.snapNotes);
+        ::SetWindowPos(note.window, nullptr, place.x, place.y, 0, 0,
                        SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     } else {
         const NoteSize size = NoteResizeSize({r.right - r.left, r.bottom - r.top}, dx, dy);
@@ -102,8 +125,7 @@ void OnNoteMouseMove(NoteWindow& note) {
 void OnNoteLButtonUp(NoteWindow& note) {
     if (!note.dragging && !note.resizing) return;
     // Flags first: releasing the capture sends WM_CAPTURECHANGED, which must not end the press twice.
-    note.dragging = false;
-    note.resizing = false;
+    ForgetPress(note);
     if (::GetCapture() == note.window) ::ReleaseCapture();
     SaveNoteWindow(note);
 }

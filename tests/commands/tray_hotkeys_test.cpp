@@ -125,6 +125,18 @@ TEST_F(TrayAndHotkeys, TrayMenuCommands) {
     OnEngine([] { RunTrayMenuCommand(kTrayShowAllNotes); });
     EXPECT_EQ(OpenWindowCount(), 2);
     EXPECT_NE(NoteWindowHandle("s1"), nullptr);
+    // ... and a note left off every monitor comes back into view, where it is saved.
+    HWND lost = NoteWindowHandle("s1");
+    OnEngine([&] { ::SetWindowPos(lost, nullptr, -5000, -4000, 0, 0, SWP_NOSIZE | SWP_NOZORDER); });
+    OnEngine([] { RunTrayMenuCommand(kTrayShowAllNotes); });
+    RECT back{};
+    ::GetWindowRect(lost, &back);
+    const POINT caption{back.left + 20, back.top + 10};
+    EXPECT_NE(::MonitorFromPoint(caption, MONITOR_DEFAULTTONULL), nullptr)
+        << "still off screen at " << back.left << "," << back.top;
+    const Json shown = UiOk(L"--ui get --id s1").Get("note");
+    EXPECT_EQ(shown.Get("x").AsInt(), back.left);
+    EXPECT_EQ(shown.Get("y").AsInt(), back.top);
     // 4: the host's exit request reaches the manager window; dismissing the menu (0) does nothing.
     OnEngine([] { RunTrayMenuCommand(0); });
     OnEngine([] { RunTrayMenuCommand(kTrayExit); });

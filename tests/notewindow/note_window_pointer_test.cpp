@@ -5,8 +5,10 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 #include "note_window_fixture.h"
+#include "notewindow/monitor_work_areas.h"
 
 namespace dj::test {
 namespace {
@@ -54,6 +56,45 @@ TEST_F(NoteWindowPointer, DragMovesAndKeepsTheSize) {
     EXPECT_EQ(saved.y, 150);
     EXPECT_EQ(saved.w, 300);
     EXPECT_EQ(saved.h, 200);
+}
+
+// Dragged within ten pixels of another note's edge, or of the work area's, the note snaps to it and is
+// saved there; farther away it follows the mouse exactly.
+TEST_F(NoteWindowPointer, DragSnapsToAnotherNoteAndToTheWorkArea) {
+    NoteRecord fixed = Sample("fixed");
+    fixed.x = 500;
+    fixed.y = 120;
+    ASSERT_NE(Open(fixed), nullptr);
+    NoteWindow* note = Open(Sample("moving"));  // 300 x 200 at (100, 120)
+    ASSERT_NE(note, nullptr);
+    HWND window = note->window;
+    const std::vector<NoteRect> areas = MonitorWorkAreas();
+    ASSERT_FALSE(areas.empty());
+    const NoteRect area = areas.front();
+    struct Step {
+        const char* what;
+        int dx, dy;  // the mouse's move from the press
+        int left, top;
+    } steps[] = {
+        {"free", 40, 50, 140, 170},
+        {"beside the fixed note, tops in line", 96, 4, 200, 120},  // right edge 396 -> 500 - 300 = 200
+        {"to the work area's left and top", area.left - 100 + 6, area.top - 120 + 7, area.left, area.top},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        ASSERT_TRUE(::SetCursorPos(150, 130));
+        const RECT before = RectOf(window);
+        ::SetWindowPos(window, nullptr, 100, 120, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        ::SendMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, At(50, 10));
+        MoveTo(window, 150 + step.dx, 130 + step.dy);
+        ::SendMessageW(window, WM_LBUTTONUP, 0, At(50, 10));
+        const RECT r = RectOf(window);
+        EXPECT_EQ(r.left, step.left);
+        EXPECT_EQ(r.top, step.top);
+        EXPECT_EQ(r.right - r.left, before.right - before.left);
+        EXPECT_EQ(Stored("moving").x, step.left);
+        EXPECT_EQ(Stored("moving").y, step.top);
+    }
 }
 
 TEST_F(NoteWindowPointer, GripResizeStopsAt200By120) {
