@@ -44,7 +44,9 @@ TEST_F(NoteWindowSave, TypingSavesOnlyWhenThePauseTimerExpires) {
     EXPECT_EQ(saved.created, saved.modified);
 }
 
-TEST_F(NoteWindowSave, TitleFollowsTheTextOneSaveLate) {
+// The title is the saved text's first line: typing does not change it, the save that takes the text does,
+// and the caption band is painted again then (it used to keep "新便笺" over a note typed into).
+TEST_F(NoteWindowSave, TitleFollowsTheTextAtItsSave) {
     NoteWindow* note = Open(Sample("late", "old title"));
     ASSERT_NE(note, nullptr);
     ::SetWindowTextW(note->edit, L"");
@@ -52,10 +54,14 @@ TEST_F(NoteWindowSave, TitleFollowsTheTextOneSaveLate) {
     wchar_t text[64] = {};
     ::GetWindowTextW(note->window, text, 64);
     EXPECT_STREQ(text, L"old title") << "the title is computed from the last saved text";
+    ::UpdateWindow(note->window);
     ::SendMessageW(note->window, WM_TIMER, kNoteSaveTimerId, 0);
-    Type(*note, L"!");
     ::GetWindowTextW(note->window, text, 64);
     EXPECT_STREQ(text, L"new title");
+    RECT dirty{};
+    ASSERT_TRUE(::GetUpdateRect(note->window, &dirty, FALSE)) << "the caption is not painted again";
+    EXPECT_EQ(dirty.top, 0);
+    EXPECT_GE(dirty.bottom, kNoteCaptionHeight);
 }
 
 TEST_F(NoteWindowSave, FocusLossSavesAtOnce) {
