@@ -114,7 +114,9 @@ bool RegisterNoteWindowClass(HINSTANCE instance, NoteChangeNotice notice) {
     g_notice = notice;
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof(wc);
-    wc.style = CS_DBLCLKS;
+    // The pin and close glyphs keep to the right edge, the grip and the border to the lower right: a change
+    // of size moves them all, so the whole face is painted again, not only what the change uncovered.
+    wc.style = CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW;
     wc.lpfnWndProc = NoteWindowProc;
     wc.hInstance = instance;
     wc.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);

@@ -28,22 +28,30 @@ void PaintCaptionTitle(const NoteWindow& note, HDC dc, int width) {
                 DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX);
 }
 
+// The pin, pinned: a filled round head on a needle over a base line. Unpinned: the same pin with a hollow
+// head, so that the button that pins the note is there to be seen in either state.
+void PaintPin(const NoteWindow& note, HDC dc, int W) {
+    if (note.record.top) {
+        UniqueGdiObject head(::CreateSolidBrush(kNoteGlyphColor));
+        SelectScope selectHead(dc, head.Get());
+        ::Ellipse(dc, W - 41, 7, W - 35, 13);
+    } else {
+        UniqueGdiObject rim(::CreatePen(PS_SOLID, 1, kNoteGlyphColor));
+        SelectScope selectRim(dc, rim.Get());
+        SelectScope selectHollow(dc, ::GetStockObject(NULL_BRUSH));
+        ::Ellipse(dc, W - 41, 7, W - 35, 13);
+    }
+    Line(dc, W - 38, 13, W - 38, 18);
+    Line(dc, W - 41, 18, W - 35, 18);
+}
+
 void PaintGlyphs(const NoteWindow& note, HDC dc, int W, int H) {
     UniqueGdiObject pen(::CreatePen(PS_SOLID, 2, kNoteGlyphColor));
     SelectScope selectPen(dc, pen.Get());
     // Close: a cross.
     Line(dc, W - 17, 9, W - 9, 17);
     Line(dc, W - 9, 9, W - 17, 17);
-    // Pin, only while the note stays on top: a round head on a needle over a base line.
-    if (note.record.top) {
-        {
-            UniqueGdiObject head(::CreateSolidBrush(kNoteGlyphColor));
-            SelectScope selectHead(dc, head.Get());
-            ::Ellipse(dc, W - 41, 7, W - 35, 13);
-        }
-        Line(dc, W - 38, 13, W - 38, 18);
-        Line(dc, W - 41, 18, W - 35, 18);
-    }
+    PaintPin(note, dc, W);
     // Grip, only while unrolled: three diagonal strokes in the corner.
     if (!note.record.rollup) {
         for (int k : {0, 5, 10}) Line(dc, W - k - 4, H - 3, W - 3, H - k - 4);

@@ -1,8 +1,12 @@
 // What a note window looks like: pixels of real captures against the colours the design fixes.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "note_window_fixture.h"
 #include "notewindow/note_layout.h"
+#include "support/message_pump.h"
+#include "support/screen_pixels.h"
 
 namespace dj::test {
 namespace {
@@ -44,8 +48,10 @@ std::vector<Probe> YellowFace(bool pin, bool grip) {
         {"close glyph, a stroke", -16, 10, kGlyph},
         {"pin zone below the glyph", -38, 23, kYellowCaption},
     };
+    // Pinned, the head is filled; unpinned, it is a ring around the caption's colour. The needle always.
     probes.push_back({"pin head", -38, 10, pin ? kGlyph : kYellowCaption});
-    probes.push_back({"pin needle", -38, 15, pin ? kGlyph : kYellowCaption});
+    probes.push_back({"pin head's rim", -41, 10, kGlyph});
+    probes.push_back({"pin needle", -38, 15, kGlyph});
     probes.push_back({"grip, middle stroke", -6, -6, grip ? kGlyph : kYellow});
     return probes;
 }
@@ -99,6 +105,94 @@ TEST_F(NoteWindowPaint, ColourChangesRepaintPaperAndCaption) {
                                                {"border", 0, 100, blueCaption},
                                                {"paper", 4, 100, blue},
                                                {"edit background", 60, 150, blue}});
+}
+
+// The screen's pixels of the note's client area against a fresh paint of the state it is in, outside the
+// edit (which paints itself); empty when they agree, else where the first difference is.
+std::string DifferenceFromAFreshPaint(const NoteWindow& note) {
+    const ScreenCapture shown = CaptureWindowOnScreen(note.window);
+    const Capture painted = PaintIntoMemory(note);
+    if (shown.width != painted.width || shown.height != painted.height) return "the size differs";
+    int differ = 0;
+    std::string first;
+    for (int y = 0; y < shown.height; ++y) {
+        for (int x = 0; x < shown.width; ++x) {
+            const bool underEdit =
+                !note.record.rollup && x >= 8 && x < shown.width - 8 && y >= 30 && y < shown.height - 16;
+            if (underEdit || shown.At(x, y) == painted.At(x, y)) continue;
+            if (differ++ == 0) first = " first at " + std::to_string(x) + "," + std::to_string(y);
+        }
+    }
+    return differ == 0 ? "" : std::to_string(differ) + " pixels differ," + first;
+}
+
+void PressAt(NoteWindow& note, int x, int y) {
+    ::SetCursorPos(100 + x, 120 + y);
+    ::SendMessageW(note.window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+}
+
+void MovePointerBy(NoteWindow& note, int dx, int dy) {
+    POINT p{};
+    ::GetCursorPos(&p);
+    ::SetCursorPos(p.x + dx, p.y + dy);
+    ::SendMessageW(note.window, WM_MOUSEMOVE, MK_LBUTTON, 0);
+}
+
+void Release(NoteWindow& note) {
+    ::SendMessageW(note.window, WM_LBUTTONUP, 0, 0);
+}
+
+// Each change as the user makes it, and the face on the screen after the window painted on its own (no
+// repaint forced): the same as a fresh paint of the state it is in, pin and close glyphs where they belong.
+TEST_F(NoteWindowPaint, EveryChangeOfSizeAndStateIsPaintedWhole) {
+    struct Change {
+        const char* what;
+        std::function<void(NoteWindow&)> make;
+    } changes[] = {
+        {"grip pressed, pointer 60, 40 to the right and down",
+         [](NoteWindow& n) {
+             PressAt(n, 294, 194);
+             MovePointerBy(n, 60, 40);
+         }},
+        {"and 30, 20 more", [](NoteWindow& n) { MovePointerBy(n, 30, 20); }},
+        {"grip released", [](NoteWindow& n) { Release(n); }},
+        {"grip pressed, pointer 120, 90 to the left and up",
+         [](NoteWindow& n) {
+             PressAt(n, 384, 254);
+             MovePointerBy(n, -120, -90);
+         }},
+        {"grip released after 10, 10 more",
+         [](NoteWindow& n) {
+             MovePointerBy(n, -10, -10);
+             Release(n);
+         }},
+        {"unpinned", [](NoteWindow& n) { PressAt(n, 260 - 38, 10); }},
+        {"rolled up", [](NoteWindow& n) { ToggleRollUp(n); }},
+        {"pinned while rolled up", [](NoteWindow& n) { PressAt(n, 260 - 38, 10); }},
+        {"unrolled", [](NoteWindow& n) { ToggleRollUp(n); }},
+        {"a new title from an update",
+         [](NoteWindow& n) {
+             NoteRecord updated = n.record;
+             updated.body = "A title much longer than the one before";
+             ApplyNoteRecord(n, updated, false);
+         }},
+    };
+    NoteWindow* note = Open(Sample("changes", "Changes"));
+    ASSERT_NE(note, nullptr);
+    PumpMessagesFor(200);
+    ASSERT_EQ(DifferenceFromAFreshPaint(*note), "");
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        change.make(*note);
+        PumpMessagesFor(200);
+        EXPECT_EQ(DifferenceFromAFreshPaint(*note), "");
+        const ScreenCapture shown = CaptureWindowOnScreen(note->window);
+        const int W = shown.width;
+        EXPECT_EQ(shown.At(W - 13, 13), kGlyph) << "close glyph";
+        EXPECT_EQ(shown.At(W - 38, 15), kGlyph) << "pin needle";
+        EXPECT_EQ(shown.At(W - 41, 10), kGlyph) << "pin head's rim";
+        EXPECT_EQ(shown.At(W - 38, 10), note->record.top ? kGlyph : kYellowCaption) << "pin head";
+    }
 }
 
 // Paint(HDC, RECT) alone gives what the window shows: the caption band and the margins around the edit
