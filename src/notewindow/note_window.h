@@ -19,10 +19,12 @@ namespace dj {
 
 inline constexpr wchar_t kNoteWindowClass[] = L"DeskjotterNote";
 inline constexpr int kNoteEditId = 1;
-inline constexpr UINT_PTR kNoteSaveTimerId = 1;   // 800 ms after the last change of the text
-inline constexpr UINT_PTR kNoteAlarmTimerId = 2;  // every 30 s
-inline constexpr UINT_PTR kNoteRetryTimerId = 3;  // a failed save tries again
-inline constexpr UINT_PTR kNoteFillTimerId = 4;   // the next piece of a long text, after the user's input
+inline constexpr UINT_PTR kNoteSaveTimerId = 1;    // 800 ms after the last change of the text
+inline constexpr UINT_PTR kNoteAlarmTimerId = 2;   // every 30 s
+inline constexpr UINT_PTR kNoteRetryTimerId = 3;   // a failed save tries again
+inline constexpr UINT_PTR kNoteFillTimerId = 4;    // the next piece of a long text, after the user's input
+inline constexpr UINT_PTR kNoteSettleTimerId = 5;  // waits for the button's release after an activation
+inline constexpr UINT kNoteSettlePollMs = 50;
 inline constexpr UINT kNoteSaveDelayMs = 800;
 inline constexpr UINT kNoteAlarmPeriodMs = 30000;
 inline constexpr UINT kNoteRetryDelayMs = 3000;
@@ -65,6 +67,8 @@ struct NoteWindow {
     bool autosavePending = false;
     // The opacity the window was last given (-1: none yet); asking the window costs a server call too.
     int shownAlpha = -1;
+    // The window has been moved in place once since it was first active (note_window_mouse.cpp).
+    bool settledActive = false;
     bool dragging = false;
     bool resizing = false;
     int unrolledHeight = 240;  // the height an unroll returns to

@@ -52,6 +52,10 @@ LRESULT CALLBACK NoteWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
             return 0;
         case WM_CTLCOLOREDIT:
             return OnNoteCtlColorEdit(*note, reinterpret_cast<HDC>(wParam));
+        case WM_ACTIVATE:
+            return OnNoteActivate(*note, wParam, lParam);
+        case WM_MOUSEACTIVATE:
+            return OnNoteMouseActivate(*note, wParam, lParam);
         case WM_SETCURSOR:
             return OnNoteSetCursor(*note);
         case WM_LBUTTONDOWN:

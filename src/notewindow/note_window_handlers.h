@@ -27,6 +27,9 @@ void CancelAutosave(NoteWindow& note);
 // Pin toggled from the caption button or the menu: z-order, glyph, save.
 void ToggleNotePin(NoteWindow& note);
 LRESULT OnNoteSetCursor(NoteWindow& note);
+LRESULT OnNoteMouseActivate(NoteWindow& note, WPARAM wParam, LPARAM lParam);
+LRESULT OnNoteActivate(NoteWindow& note, WPARAM wParam, LPARAM lParam);
+void OnNoteSettleTimer(NoteWindow& note);
 LRESULT OnNoteLButtonDown(NoteWindow& note, int x, int y, WPARAM wParam, LPARAM lParam);
 void OnNoteMouseMove(NoteWindow& note);
 void OnNoteLButtonUp(NoteWindow& note);

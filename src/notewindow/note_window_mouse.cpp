@@ -20,6 +20,14 @@ ClientSize ClientSizeOf(const NoteWindow& note) {
     return {client.right, client.bottom};
 }
 
+NoteZone ZoneUnderCursor(const NoteWindow& note) {
+    POINT p;
+    ::GetCursorPos(&p);
+    ::ScreenToClient(note.window, &p);
+    const ClientSize size = ClientSizeOf(note);
+    return NoteZoneAt(p.x, p.y, size.width, size.height, note.record.rollup);
+}
+
 // The edges a drag snaps to, as the drag starts; the other notes where their records place them (every
 // move reaches the record), so a drag among a thousand notes asks the system nothing per note.
 void TakeSnapTargets(NoteWindow& note) {
@@ -45,6 +53,21 @@ void ForgetPress(NoteWindow& note) {
     note.resizing = false;
     note.snapAreas.clear();
     note.snapNotes.clear();
+}
+
+bool LeftButtonHeld() {
+    return (::GetAsyncKeyState(::GetSystemMetrics(SM_SWAPBUTTON) ? VK_RBUTTON : VK_LBUTTON) & 0x8000) != 0;
+}
+
+// Under Wine a window shown without activation is an unmanaged (override-redirect) X window; the first
+// SetWindowPos after it became active unmaps it and maps it again as a managed one. The unmap ends the X
+// server's pointer grab of a button press, so a drag that made that first SetWindowPos followed the first
+// move of the mouse and no more. The note takes that step itself, right after it became active and while no
+// button is held, where it costs nothing. On Windows the call changes nothing.
+void SettleActive(NoteWindow& note) {
+    note.settledActive = true;
+    ::SetWindowPos(note.window, nullptr, 0, 0, 0, 0,
+                   SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
 }
 
 // Ends a drag or resize and saves where the note now is.
@@ -122,11 +145,43 @@ void OnNoteMouseMove(NoteWindow& note) {
     }
 }
 
+LRESULT OnNoteMouseActivate(NoteWindow& note, WPARAM wParam, LPARAM lParam) {
+    // A press that starts a drag or a resize activates the note only when the button is released: an
+    // activation now would settle the window (SettleActive) under the press, or leave the drag's first move
+    // to do it.
+    const bool leftPress = HIWORD(lParam) == WM_LBUTTONDOWN;
+    const NoteZone zone = leftPress ? ZoneUnderCursor(note) : NoteZone::Body;
+    if (zone == NoteZone::Caption || zone == NoteZone::Grip) return MA_NOACTIVATE;
+    return ::DefWindowProcW(note.window, WM_MOUSEACTIVATE, wParam, lParam);
+}
+
+LRESULT OnNoteActivate(NoteWindow& note, WPARAM wParam, LPARAM lParam) {
+    if (LOWORD(wParam) != WA_INACTIVE && !note.settledActive) {
+        // Activated by a press into the text: the edit holds the press, so the window settles once the
+        // button is up.
+        if (LeftButtonHeld()) {
+            ::SetTimer(note.window, kNoteSettleTimerId, kNoteSettlePollMs, nullptr);
+        } else {
+            SettleActive(note);
+        }
+    }
+    return ::DefWindowProcW(note.window, WM_ACTIVATE, wParam, lParam);
+}
+
+void OnNoteSettleTimer(NoteWindow& note) {
+    if (LeftButtonHeld()) return;
+    ::KillTimer(note.window, kNoteSettleTimerId);
+    if (!note.settledActive && ::GetActiveWindow() == note.window) SettleActive(note);
+}
+
 void OnNoteLButtonUp(NoteWindow& note) {
     if (!note.dragging && !note.resizing) return;
     // Flags first: releasing the capture sends WM_CAPTURECHANGED, which must not end the press twice.
     ForgetPress(note);
     if (::GetCapture() == note.window) ::ReleaseCapture();
+    // The activation that the press put off (OnNoteMouseActivate): the note comes to the front with the
+    // keyboard, as one clicked does.
+    if (::GetForegroundWindow() != note.window) ::SetForegroundWindow(note.window);
     SaveNoteWindow(note);
 }
 

@@ -182,6 +182,8 @@ void OnNoteTimer(NoteWindow& note, UINT_PTR id) {
         SaveNoteWindow(note);
     } else if (id == kNoteAlarmTimerId) {
         CheckNoteAlarm(note);
+    } else if (id == kNoteSettleTimerId) {
+        OnNoteSettleTimer(note);
     }
 }
 

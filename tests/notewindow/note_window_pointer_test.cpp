@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "note_window_fixture.h"
 #include "notewindow/monitor_work_areas.h"
+#include "support/message_pump.h"
 
 namespace dj::test {
 namespace {
@@ -119,6 +121,82 @@ TEST_F(NoteWindowPointer, GripResizeStopsAt200By120) {
     RECT edit;
     ::GetWindowRect(note->edit, &edit);
     EXPECT_EQ(edit.right - edit.left, 200 - 16) << "the edit follows the size";
+}
+
+// Runs a Linux command line (xdotool, talking to the X server of the display) while this thread dispatches
+// its windows' messages, as the X events it causes arrive here; true when it ended within the time. Wine
+// starts a Linux program through a helper whose process handle does not tell when the program ended, so
+// the command line leaves a file behind as it ends.
+bool RunOnTheDisplay(const std::string& command) {
+    static int runs = 0;
+    const std::string done =
+        "/tmp/dj-display-run-" + std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(++runs);
+    const std::string full = command + "; touch " + done;
+    std::wstring line = L"/bin/sh -c \"" + std::wstring(full.begin(), full.end()) + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process{};
+    if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                          &process))
+        return false;
+    ::CloseHandle(process.hThread);
+    ::CloseHandle(process.hProcess);
+    std::wstring seen = L"Z:" + std::wstring(done.begin(), done.end());
+    for (wchar_t& c : seen) {
+        if (c == L'/') c = L'\\';
+    }
+    const bool ended = PumpMessagesUntil(
+        [&seen] { return ::GetFileAttributesW(seen.c_str()) != INVALID_FILE_ATTRIBUTES; }, 30000);
+    PumpMessagesFor(300);  // the last motion and the release, still on their way through Wine
+    ::DeleteFileW(seen.c_str());
+    return ended;
+}
+
+// The real button and pointer of the X server, on a note that was shown without ever being activated:
+// every step of the mouse moves or sizes the note, from the very first press on. Pressed on the caption the
+// note follows the pointer; pressed on the grip it grows with it, the pointer running ahead of its edge.
+TEST_F(NoteWindowPointer, TheFirstRealPressOfANeverActivatedNoteFollowsEveryStep) {
+    struct Case {
+        const char* what;
+        const char* id;
+        int pressX, pressY;   // client point of the press; the note is 300 x 200 at (100, 120)
+        bool clickTextFirst;  // activated by a click into its text before the press
+        RECT expected;        // window rectangle after 8 steps of (+10, +6)
+    } cases[] = {
+        {"caption drag", "realdrag", 60, 10, false, {180, 168, 480, 368}},
+        {"grip resize", "realgrip", 294, 194, false, {100, 120, 480, 368}},
+        {"caption drag after a click into the text", "clickeddrag", 60, 10, true, {180, 168, 480, 368}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NoteWindow* note = Open(Sample(c.id));
+        ASSERT_NE(note, nullptr);
+        ASSERT_NE(::GetActiveWindow(), note->window);
+        const int x = 100 + c.pressX;
+        const int y = 120 + c.pressY;
+        if (c.clickTextFirst) {
+            ASSERT_TRUE(RunOnTheDisplay("xdotool mousemove 250 250 click 1"));
+            PumpMessagesFor(300);
+            EXPECT_EQ(::GetForegroundWindow(), note->window) << "the click activated the note";
+            EXPECT_EQ(::GetFocus(), note->edit);
+        }
+        std::string script = "xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) +
+                             " sleep 0.2 mousedown 1 sleep 0.2";
+        for (int step = 1; step <= 8; ++step)
+            script += " mousemove " + std::to_string(x + 10 * step) + " " + std::to_string(y + 6 * step) +
+                      " sleep 0.1";
+        script += " mouseup 1";
+        ASSERT_TRUE(RunOnTheDisplay(script));
+        RECT r{};
+        ::GetWindowRect(note->window, &r);
+        EXPECT_EQ(r.left, c.expected.left);
+        EXPECT_EQ(r.top, c.expected.top);
+        EXPECT_EQ(r.right, c.expected.right);
+        EXPECT_EQ(r.bottom, c.expected.bottom);
+        EXPECT_FALSE(note->dragging || note->resizing) << "the release ended the press";
+        EXPECT_EQ(::GetForegroundWindow(), note->window) << "and activated the note";
+        ::DestroyWindow(note->window);
+    }
 }
 
 TEST_F(NoteWindowPointer, NoGripWhileRolledUp) {
