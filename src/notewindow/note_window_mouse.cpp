@@ -1,5 +1,7 @@
 // The mouse on a note: cursor shapes, caption drag, grip resize, the pin and close buttons, and the
 // double click that rolls the note up.
+#include <windowsx.h>
+
 #include "notewindow/monitor_work_areas.h"
 #include "notewindow/note_layout.h"
 #include "notewindow/note_snap.h"
@@ -20,9 +22,10 @@ ClientSize ClientSizeOf(const NoteWindow& note) {
     return {client.right, client.bottom};
 }
 
-NoteZone ZoneUnderCursor(const NoteWindow& note) {
-    POINT p;
-    ::GetCursorPos(&p);
+// Where the message being handled happened (the press that asks for activation), not where the cursor is now.
+NoteZone ZoneOfTheMessage(const NoteWindow& note) {
+    const DWORD at = ::GetMessagePos();
+    POINT p{GET_X_LPARAM(at), GET_Y_LPARAM(at)};
     ::ScreenToClient(note.window, &p);
     const ClientSize size = ClientSizeOf(note);
     return NoteZoneAt(p.x, p.y, size.width, size.height, note.record.rollup);
@@ -40,9 +43,13 @@ void TakeSnapTargets(NoteWindow& note) {
     }
 }
 
-void StartPress(NoteWindow& note, bool resize) {
+// x, y: where the button went down, in client pixels, from the press's own message. The cursor may be far
+// from there by the time the message is handled (the engine thread was held up while the user went on
+// dragging), and a drag measured from where the cursor is then would not move the note at all.
+void StartPress(NoteWindow& note, bool resize, int x, int y) {
     (resize ? note.resizing : note.dragging) = true;
-    ::GetCursorPos(&note.pressCursor);
+    note.pressCursor = {x, y};
+    ::ClientToScreen(note.window, &note.pressCursor);
     ::GetWindowRect(note.window, &note.pressRect);
     if (!resize) TakeSnapTargets(note);
     ::SetCapture(note.window);
@@ -117,10 +124,10 @@ LRESULT OnNoteLButtonDown(NoteWindow& note, int x, int y, WPARAM wParam, LPARAM 
             ToggleNotePin(note);
             return 0;
         case NoteZone::Caption:
-            StartPress(note, false);
+            StartPress(note, false, x, y);
             return 0;
         case NoteZone::Grip:
-            StartPress(note, true);
+            StartPress(note, true, x, y);
             return 0;
     }
     return 0;
@@ -150,7 +157,7 @@ LRESULT OnNoteMouseActivate(NoteWindow& note, WPARAM wParam, LPARAM lParam) {
     // activation now would settle the window (SettleActive) under the press, or leave the drag's first move
     // to do it.
     const bool leftPress = HIWORD(lParam) == WM_LBUTTONDOWN;
-    const NoteZone zone = leftPress ? ZoneUnderCursor(note) : NoteZone::Body;
+    const NoteZone zone = leftPress ? ZoneOfTheMessage(note) : NoteZone::Body;
     if (zone == NoteZone::Caption || zone == NoteZone::Grip) return MA_NOACTIVATE;
     return ::DefWindowProcW(note.window, WM_MOUSEACTIVATE, wParam, lParam);
 }

@@ -99,6 +99,22 @@ TEST_F(NoteWindowPointer, DragSnapsToAnotherNoteAndToTheWorkArea) {
     }
 }
 
+// The press is handled late when the engine thread was held up (under Wine a hide of the manager holds it
+// for a second or two): the cursor has gone on meanwhile, and the drag is still measured from where the
+// button went down, so the note ends where the mouse went.
+TEST_F(NoteWindowPointer, ADragIsMeasuredFromWhereTheButtonWentDown) {
+    NoteWindow* note = Open(Sample("late"));  // at (100, 120)
+    ASSERT_NE(note, nullptr);
+    HWND window = note->window;
+    ASSERT_TRUE(::SetCursorPos(400, 300));  // already there when the press at (150, 130) is handled
+    ::SendMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, At(50, 10));
+    MoveTo(window, 250, 190);
+    ::SendMessageW(window, WM_LBUTTONUP, 0, At(50, 10));
+    const RECT r = RectOf(window);
+    EXPECT_EQ(r.left, 200);
+    EXPECT_EQ(r.top, 180);
+}
+
 TEST_F(NoteWindowPointer, GripResizeStopsAt200By120) {
     NoteWindow* note = Open(Sample("grip"));
     ASSERT_NE(note, nullptr);
