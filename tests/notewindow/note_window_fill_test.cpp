@@ -32,11 +32,26 @@ std::wstring EditText(const NoteWindow& note) {
 }
 
 // Handles the window's next piece, and nothing else.
+// The next piece comes by a posted message, or by a timer while input waits in the thread's queue (a mouse
+// move that Wine makes when a window opens under the cursor a test before left there counts as input).
 bool FillOnePiece(const NoteWindow& note) {
     MSG msg;
-    if (!::PeekMessageW(&msg, note.window, WM_NOTE_FILL_MORE, WM_NOTE_FILL_MORE, PM_REMOVE)) return false;
-    ::DispatchMessageW(&msg);
+    if (::PeekMessageW(&msg, note.window, WM_NOTE_FILL_MORE, WM_NOTE_FILL_MORE, PM_REMOVE)) {
+        ::DispatchMessageW(&msg);
+        return true;
+    }
+    if (!::KillTimer(note.window, kNoteFillTimerId)) return false;
+    ::SendMessageW(note.window, WM_TIMER, kNoteFillTimerId, 0);
     return true;
+}
+
+// Until the last piece is in: pieces that come by timer (input waiting) need the timer's time too.
+void PumpUntilFilled(const NoteWindow& note) {
+    for (int i = 0; i < 1000 && !note.unfilledText.empty(); ++i) {
+        PumpMessages();
+        if (!note.unfilledText.empty()) ::Sleep(5);
+    }
+    PumpMessages();
 }
 
 bool SaveTimerArmed(const NoteWindow& note) {
@@ -58,7 +73,7 @@ TEST_F(NoteWindowFill, ALongLineIsWholeForReadersAndSavesWhileItFills) {
     ASSERT_TRUE(SaveNoteWindow(*note));
     EXPECT_EQ(Stored("long").body, body);
 
-    PumpMessages();
+    PumpUntilFilled(*note);
     EXPECT_TRUE(note->unfilledText.empty());
     EXPECT_EQ(EditText(*note), whole);
     EXPECT_EQ(CurrentNoteText(*note), body);
@@ -84,7 +99,7 @@ TEST_F(NoteWindowFill, TypingDuringTheFillKeepsEveryCharacterWhereItWasTyped) {
     ::SendMessageW(note->edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(L"!"));
     EXPECT_TRUE(NoteTextEdited(*note));
     EXPECT_TRUE(SaveTimerArmed(*note)) << "the user's typing starts the pause as always";
-    PumpMessages();
+    PumpUntilFilled(*note);
 
     std::wstring expected = Utf8ToWide(body);
     expected.insert(shown - 3, L"!");
@@ -102,12 +117,12 @@ TEST_F(NoteWindowFill, ANewTextReplacesWhatWasStillToCome) {
     updated.body = OneLongLine('z');
     ApplyNoteRecord(*note, updated, false);
     EXPECT_EQ(CurrentNoteText(*note), updated.body);
-    PumpMessages();
+    PumpUntilFilled(*note);
     EXPECT_EQ(EditText(*note), Utf8ToWide(updated.body));
     // And back to a short text: nothing of the long one comes after it.
     updated.body = "short again";
     ApplyNoteRecord(*note, updated, false);
-    PumpMessages();
+    PumpUntilFilled(*note);
     EXPECT_EQ(EditText(*note), L"short again");
     EXPECT_FALSE(NoteTextEdited(*note));
 }
