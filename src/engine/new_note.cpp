@@ -24,9 +24,7 @@ namespace {
 std::vector<NoteRect> PlacesTaken() {
     std::vector<NoteRect> taken;
     taken.reserve(OpenNoteWindows().size() + 1);
-    const auto take = [&taken](const NoteRecord& r) {
-        taken.push_back({r.x, r.y, r.x + r.w, r.y + (r.rollup ? kNoteCaptionHeight : r.h)});
-    };
+    const auto take = [&taken](const NoteRecord& record) { taken.push_back(NoteScreenBox(record)); };
     for (const NoteWindow* note : OpenNoteWindows()) take(note->record);
     ForEachNoteWaitingToOpen(take);  // notes made a moment ago whose windows open at a later turn
     HWND manager = EngineManagerWindow();

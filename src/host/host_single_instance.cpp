@@ -14,10 +14,6 @@ namespace {
 
 constexpr UINT kHandOverTimeoutMs = 2000;
 
-void ShowInFront(HWND window) {
-    BringWindowAboveNotes(window);
-}
-
 }  // namespace
 
 InstanceCheck CheckSingleInstance(const std::wstring& mutexName, const std::wstring& windowClassName,
@@ -40,7 +36,7 @@ InstanceCheck CheckSingleInstance(const std::wstring& mutexName, const std::wstr
     DWORD_PTR answer = 0;
     ::SendMessageTimeoutW(running, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_ABORTIFHUNG,
                           kHandOverTimeoutMs, &answer);
-    ShowInFront(running);
+    BringWindowAboveNotes(running);
     ::CloseHandle(mutex);
     return InstanceCheck::HandedOver;
 }
@@ -67,7 +63,7 @@ void ReceiveHandOver(ToolHost& host, const COPYDATASTRUCT* data) {
     SendLaunchMessage(host, true);
     // A second start asks for the window: before the reveal, that wish outweighs the engine's start rule.
     if (!host.revealed) RequestManagerVisibility(ManagerWish::Show);
-    if (host.mainWindow) ShowInFront(host.mainWindow);
+    if (host.mainWindow) BringWindowAboveNotes(host.mainWindow);
 }
 
 }  // namespace dj

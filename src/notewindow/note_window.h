@@ -121,6 +121,12 @@ void ApplyNoteZOrder(const NoteWindow& note);
 void ApplyNoteAlpha(NoteWindow& note);
 void RefreshNoteBrushes(NoteWindow& note);
 std::wstring NoteCaptionTitle(const NoteWindow& note);
+// The first line of the saved text, cut as the caption cuts it, without the caption's marks of trouble.
+std::wstring NoteTextTitle(const NoteWindow& note);
+// Gives the window the title NoteCaptionTitle says and repaints the caption band, unless it shows it already.
+void ShowNoteTitle(NoteWindow& note);
+// Where a note's record puts it on the screen: its strip alone while rolled up.
+NoteRect NoteScreenBox(const NoteRecord& record);
 
 // Paints the whole face of the note into dc (client rectangle client): WM_PAINT and WM_PRINTCLIENT.
 void PaintNoteWindow(const NoteWindow& note, HDC dc, const RECT& client);

@@ -1,10 +1,8 @@
 // A note's alarm: set from the menu, checked at creation and every 30 seconds, and when due raised,
 // flashed and announced with a message box.
 #include "notewindow/note_alarm_clock.h"
-#include "notewindow/note_title.h"
 #include "notewindow/note_window.h"
 #include "notewindow/note_window_handlers.h"
-#include "platform/text_convert.h"
 
 namespace dj {
 namespace {
@@ -67,9 +65,7 @@ void CheckNoteAlarm(NoteWindow& note) {
 }
 
 std::wstring NoteAlarmBoxText(const NoteWindow& note) {
-    const std::wstring body = Utf8ToWide(note.record.body);
-    const std::u16string title = NoteTitleFromText(std::u16string(body.begin(), body.end()));
-    return L"闹钟时间到。\r\n\r\n" + std::wstring(title.begin(), title.end());
+    return L"闹钟时间到。\r\n\r\n" + NoteTextTitle(note);
 }
 
 void ShowNoteAlarmBox(HWND window, const std::wstring& text) {

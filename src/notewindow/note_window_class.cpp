@@ -46,9 +46,7 @@ LRESULT CALLBACK NoteWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         case WM_ERASEBKGND:
             return 1;  // the paint covers every pixel
         case WM_SETFOCUS:
-            // Activated by a click on its caption or by the system: the keyboard belongs in the text, unless
-            // the note is rolled up, where typing would change a text nobody sees.
-            if (note->edit && ::IsWindowVisible(note->edit)) ::SetFocus(note->edit);
+            OnNoteSetFocus(*note);
             return 0;
         case WM_CTLCOLOREDIT:
             return OnNoteCtlColorEdit(*note, reinterpret_cast<HDC>(wParam));

@@ -20,6 +20,7 @@ void LayoutNoteWindow(NoteWindow& note);
 void OnNotePaint(NoteWindow& note);
 void OnNotePrintClient(NoteWindow& note, HDC dc);
 LRESULT OnNoteCtlColorEdit(NoteWindow& note, HDC dc);
+void OnNoteSetFocus(NoteWindow& note);
 
 // Stops the pause before an autosave, if one runs: the text it would save has been saved or replaced.
 void CancelAutosave(NoteWindow& note);

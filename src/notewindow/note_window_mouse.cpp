@@ -38,8 +38,7 @@ void TakeSnapTargets(NoteWindow& note) {
     note.snapNotes.clear();
     for (const NoteWindow* other : OpenNoteWindows()) {
         if (other == &note || !::IsWindowVisible(other->window)) continue;
-        const NoteRecord& r = other->record;
-        note.snapNotes.push_back({r.x, r.y, r.x + r.w, r.y + (r.rollup ? kNoteCaptionHeight : r.h)});
+        note.snapNotes.push_back(NoteScreenBox(other->record));
     }
 }
 

@@ -190,10 +190,14 @@ void RefreshNoteBrushes(NoteWindow& note) {
     ::InvalidateRect(note.window, nullptr, TRUE);
 }
 
-std::wstring NoteCaptionTitle(const NoteWindow& note) {
+std::wstring NoteTextTitle(const NoteWindow& note) {
     const std::wstring body = Utf8ToWide(note.record.body);
     const std::u16string title = NoteTitleFromText(std::u16string(body.begin(), body.end()));
-    std::wstring text(title.begin(), title.end());
+    return std::wstring(title.begin(), title.end());
+}
+
+std::wstring NoteCaptionTitle(const NoteWindow& note) {
+    const std::wstring text = NoteTextTitle(note);
     switch (note.saveTrouble) {
         case NoteSaveTrouble::Failed:
             return kNoteUnsavedMark + text;
@@ -215,22 +219,37 @@ void RefreshNoteLook(NoteWindow& note, const NoteRecord& before) {
     const bool topmost = (::GetWindowLongPtrW(note.window, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
     if (topmost != note.record.top) ApplyNoteZOrder(note);
     ApplyNoteAlpha(note);
-    const std::wstring title = NoteCaptionTitle(note);
-    const bool sameTitle = title == NoteWindowText(note.window);
-    if (!sameTitle) ::SetWindowTextW(note.window, title.c_str());
-    // The face shows the colours, the pin and the grip everywhere, the title in the caption band only.
+    ShowNoteTitle(note);
+    // The face shows the colours, the pin and the grip everywhere.
     if (note.record.color != before.color || note.record.top != before.top ||
         note.record.rollup != before.rollup) {
         ::InvalidateRect(note.window, nullptr, TRUE);
-    } else if (!sameTitle) {
-        RECT client{};
-        ::GetClientRect(note.window, &client);
-        const RECT caption{0, 0, client.right, kNoteCaptionHeight};
-        ::InvalidateRect(note.window, &caption, TRUE);
     }
 }
 
 }  // namespace
+
+void ShowNoteTitle(NoteWindow& note) {
+    const std::wstring title = NoteCaptionTitle(note);
+    if (title == NoteWindowText(note.window)) return;
+    ::SetWindowTextW(note.window, title.c_str());
+    // The title is painted in the caption band only.
+    RECT client{};
+    ::GetClientRect(note.window, &client);
+    const RECT caption{0, 0, client.right, kNoteCaptionHeight};
+    ::InvalidateRect(note.window, &caption, TRUE);
+}
+
+NoteRect NoteScreenBox(const NoteRecord& record) {
+    return {record.x, record.y, record.x + record.w,
+            record.y + (record.rollup ? kNoteCaptionHeight : record.h)};
+}
+
+void OnNoteSetFocus(NoteWindow& note) {
+    // Activated by a click on its caption or by the system: the keyboard belongs in the text, unless the
+    // note is rolled up, where typing would change a text nobody sees.
+    if (note.edit && ::IsWindowVisible(note.edit)) ::SetFocus(note.edit);
+}
 
 void ApplyNoteRecord(NoteWindow& note, const NoteRecord& updated, bool save) {
     if (!note.window || updated.id != note.record.id) return;

@@ -35,17 +35,6 @@ void SetSaveTrouble(NoteWindow& note, NoteSaveTrouble trouble) {
     ::InvalidateRect(note.window, nullptr, TRUE);
 }
 
-// The caption shows the first line of the text the note holds: once typing has reached the record, the
-// title and the caption band follow it (typing into "新便笺" left the caption saying so).
-void ShowNewTitle(NoteWindow& note) {
-    const std::wstring title = NoteCaptionTitle(note);
-    ::SetWindowTextW(note.window, title.c_str());
-    RECT client{};
-    ::GetClientRect(note.window, &client);
-    const RECT caption{0, 0, client.right, kNoteCaptionHeight};
-    ::InvalidateRect(note.window, &caption, TRUE);
-}
-
 }  // namespace
 
 std::wstring NoteEditText(HWND edit) {
@@ -89,14 +78,14 @@ bool SaveNoteWindow(NoteWindow& note) {
     if (r.created.empty()) r.created = now;
     if (note.stored && SameNote(r, *note.stored) && NoteFileExists(*note.store, r.id)) {
         note.record = std::move(r);
-        if (typed) ShowNewTitle(note);
+        if (typed) ShowNoteTitle(note);  // the caption follows what was typed, as saved
         SetSaveTrouble(note, NoteSaveTrouble::None);
         PostNoteChangeNotice();
         return true;  // the file holds this note already
     }
     r.modified = now;
     note.record = std::move(r);
-    if (typed) ShowNewTitle(note);
+    if (typed) ShowNoteTitle(note);  // the caption follows what was typed, as saved
     if (SerializeNote(note.record).size() > kMaxNoteFileBytes) {
         // The store could not read such a file back: the text stays in the window only, and the caption
         // says so until the note is short enough again; only an edit can help, not a retry.
