@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <vector>
 
 #include "engine/engine_host_link.h"
@@ -28,6 +29,33 @@ void BringBackIntoView(NoteWindow& note, const std::vector<NoteRect>& workAreas)
     SaveNoteWindow(note);
 }
 
+// A hide is left to the manager's own thread instead of waited for: under Wine without a window manager
+// that thread spends a second in it (winex11 waits for the window to be withdrawn), and a waiting engine
+// thread answers no command and moves no note meanwhile. Until the manager's thread has caught up, the
+// engine takes the window as hidden. A later show is sent after the hide, so the manager's thread does the
+// two in order; the number tells a late confirmation of an older hide from the current one.
+std::atomic<unsigned> g_hideNumber{0};
+std::atomic<bool> g_hideInFlight{false};
+
+void CALLBACK OnManagerCaughtUp(HWND, UINT, ULONG_PTR hideNumber, LRESULT) {
+    if (hideNumber == g_hideNumber.load()) g_hideInFlight.store(false);
+}
+
+void HideManagerWithoutWaiting(HWND manager) {
+    const unsigned number = g_hideNumber.fetch_add(1) + 1;
+    g_hideInFlight.store(true);
+    ::ShowWindowAsync(manager, SW_HIDE);
+    // Sent messages reach a thread in order, so this one is answered once the hide has been done.
+    if (!::SendMessageCallbackW(manager, WM_NULL, 0, 0, &OnManagerCaughtUp, number))
+        g_hideInFlight.store(false);
+}
+
+void ShowManagerAboveNotes(HWND manager) {
+    g_hideNumber.fetch_add(1);
+    g_hideInFlight.store(false);
+    BringWindowAboveNotes(manager);
+}
+
 }  // namespace
 
 bool ManagerWindowVisible() {
@@ -36,12 +64,13 @@ bool ManagerWindowVisible() {
     // Before its reveal the window is as the reveal will leave it: shown unless a hide was asked for.
     ManagerWish kept = ManagerWish::None;
     if (ManagerRevealPending(&kept)) return kept != ManagerWish::Hide;
+    if (g_hideInFlight.load()) return false;
     return ::IsWindowVisible(manager) != FALSE;
 }
 
 void ShowManager() {
     if (HWND manager = EngineManagerWindow(); manager && RequestManagerVisibility(ManagerWish::Show)) {
-        BringWindowAboveNotes(manager);
+        ShowManagerAboveNotes(manager);
     }
     PushEngineEvent(kEngineShowEvent);
 }
@@ -50,10 +79,10 @@ void ToggleManagerWindow() {
     HWND manager = EngineManagerWindow();
     if (!manager) return;
     if (ManagerWindowVisible()) {
-        if (RequestManagerVisibility(ManagerWish::Hide)) ::ShowWindow(manager, SW_HIDE);
+        if (RequestManagerVisibility(ManagerWish::Hide)) HideManagerWithoutWaiting(manager);
         return;
     }
-    if (RequestManagerVisibility(ManagerWish::Show)) BringWindowAboveNotes(manager);
+    if (RequestManagerVisibility(ManagerWish::Show)) ShowManagerAboveNotes(manager);
     PushEngineEvent(kEngineShowEvent);
 }
 

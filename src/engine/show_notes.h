@@ -11,7 +11,8 @@ bool ManagerWindowVisible();
 void ShowManager();
 
 // Hides a visible manager window, or shows and activates a hidden one (then with the show event). Nothing
-// without a manager window.
+// without a manager window. The hide is left to the manager's thread: the engine does not wait for it, and
+// takes the window as hidden from the moment it asked.
 void ToggleManagerWindow();
 
 // Opens the window of every active note that has none and raises those that have one, in store order.

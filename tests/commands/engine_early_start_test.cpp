@@ -89,7 +89,7 @@ TEST_F(EarlyStart, OnAFirstRunTheRevealShowsTheManagerAndTheWelcomeNoteIsMade) {
     OnEngine([] { ToggleManagerWindow(); });
     EXPECT_TRUE(ManagerVisible()) << "not visible yet (the host does that), so the toggle shows it";
     OnEngine([] { ToggleManagerWindow(); });
-    EXPECT_FALSE(ManagerVisible());
+    EXPECT_TRUE(ManagerBecomes(false)) << "the hide is left to the manager's thread";
 }
 
 TEST_F(EarlyStart, AShowAskedForBeforeTheRevealOutweighsTheStartRule) {

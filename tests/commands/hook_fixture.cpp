@@ -28,6 +28,7 @@ bool CollectEvent(void*, const wchar_t* json) {
 
 constexpr wchar_t kManagerClass[] = L"DjTestManagerWindow";
 constexpr UINT kHostExit = WM_APP + 7;
+constexpr UINT kHoldThread = WM_APP + 8;  // wParam: an event that ends the hold; lParam: set while held
 
 LRESULT CALLBACK ManagerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NCCREATE) {
@@ -39,6 +40,13 @@ LRESULT CALLBACK ManagerProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         case kHostExit:
             if (exits) ++*exits;
             return 0;
+        case kHoldThread: {
+            auto* held = reinterpret_cast<std::atomic<bool>*>(lParam);
+            held->store(true);
+            ::WaitForSingleObject(reinterpret_cast<HANDLE>(wParam), INFINITE);
+            held->store(false);
+            return 0;
+        }
         case WM_CLOSE:
             ::DestroyWindow(window);
             return 0;
@@ -90,6 +98,21 @@ void HookTest::StartManager(bool visible) {
     manager_ = ready.get();
     ASSERT_NE(manager_, nullptr);
     PublishEngineHostLink({manager_, &CollectEvent, nullptr});
+}
+
+void HookTest::HoldManagerThread(HANDLE release) {
+    ::PostMessageW(manager_, kHoldThread, reinterpret_cast<WPARAM>(release),
+                   reinterpret_cast<LPARAM>(&managerHeld_));
+    for (int i = 0; i < 1000 && !managerHeld_.load(); ++i) ::Sleep(10);
+    ASSERT_TRUE(managerHeld_.load());
+}
+
+bool HookTest::ManagerBecomes(bool visible) const {
+    for (int i = 0; i < 1000; ++i) {
+        if (ManagerVisible() == visible) return true;
+        ::Sleep(10);
+    }
+    return false;
 }
 
 HookAnswer HookTest::Ui(const std::wstring& line, int capacity) {

@@ -39,6 +39,10 @@ class HookTest : public EngineTest {
     void StartManager(bool visible);
     HWND Manager() const { return manager_; }
     bool ManagerVisible() const { return manager_ && ::IsWindowVisible(manager_); }
+    // Waits (up to 10 s) until the window is shown or hidden, as the manager's thread gets to it.
+    bool ManagerBecomes(bool visible) const;
+    // Keeps the manager's thread busy in one message until release is set.
+    void HoldManagerThread(HANDLE release);
     int ExitRequests() const { return exitRequests_.load(); }
 
     std::vector<std::string> Events();  // UTF-8, in arrival order
@@ -49,6 +53,7 @@ class HookTest : public EngineTest {
     std::thread managerThread_;
     HWND manager_ = nullptr;
     std::atomic<int> exitRequests_{0};
+    std::atomic<bool> managerHeld_{false};
 };
 
 // Every id of a JSON array of notes, in order.

@@ -16,11 +16,13 @@
 #include "engine/hotkeys.h"
 #include "engine/native_engine.h"
 #include "engine/new_note.h"
+#include "engine/show_notes.h"
 #include "engine/tray_icon.h"
 #include "hook_fixture.h"
 #include "notewindow/note_window.h"
 #include "platform/clipboard_text.h"
 #include "platform/text_convert.h"
+#include "platform/unique_handle.h"
 
 namespace dj::test {
 namespace {
@@ -260,12 +262,38 @@ TEST_F(TrayAndHotkeys, HotkeyMessagesMakeNotesAndToggleTheManager) {
     EXPECT_EQ(CountEvents(kShowEvent), 1);
     ::PostMessageW(engine, WM_HOTKEY, kHotkeyManager, 0);
     Drain();
-    EXPECT_FALSE(ManagerVisible());
+    EXPECT_TRUE(ManagerBecomes(false));
     EXPECT_EQ(CountEvents(kShowEvent), 1);
 
     // Unknown ids are ignored.
     ::PostMessageW(engine, WM_HOTKEY, 4000, 0);
     EXPECT_EQ(UiOk(L"--ui state").Get("noteCount").AsInt(), 3);
+}
+
+// Ctrl+Alt+M hides the manager without waiting for the manager's thread (under Wine without a window
+// manager that thread spends a second in a hide): the engine answers meanwhile, as the window will be.
+TEST_F(TrayAndHotkeys, HidingTheManagerDoesNotWaitForItsThread) {
+    StartManager(true);
+    UiOk(L"--ui init");
+    OnEngine([] { ShowManager(); });
+    ASSERT_TRUE(ManagerBecomes(true));
+    UniqueHandle release(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    HoldManagerThread(release.Get());
+    ::PostMessageW(EngineWindow(), WM_HOTKEY, kHotkeyManager, 0);
+    const bool ran = RunOnEngineThread([] {}, 10000);
+    EXPECT_TRUE(ran) << "the engine waited for the manager's thread";
+    if (ran) {
+        EXPECT_EQ(UiOk(L"--ui state").Get("managerVisible"), J("false"));
+    }
+    EXPECT_TRUE(ManagerVisible()) << "its thread has not got to the hide yet";
+    ::SetEvent(release.Get());
+    EXPECT_TRUE(ManagerBecomes(false));
+    EXPECT_EQ(UiOk(L"--ui state").Get("managerVisible"), J("false"));
+    // Shown again, in order after the hide.
+    ::PostMessageW(EngineWindow(), WM_HOTKEY, kHotkeyManager, 0);
+    Drain();
+    EXPECT_TRUE(ManagerBecomes(true));
+    EXPECT_EQ(UiOk(L"--ui state").Get("managerVisible"), J("true"));
 }
 
 TEST_F(TrayAndHotkeys, ManagerHotkeyWithoutManagerDoesNothing) {
