@@ -364,6 +364,19 @@ describe('failures', () => {
     } finally { await closePage(page); }
   });
 
+  it('asks again after a start the engine did not answer, and shows the notes once it does', async () => {
+    const page = await manager({ overrides: [{ prefix: '--ui init', reply: { code: 2, out: '{"ok":false,"message":"原生引擎无响应"}' } }] });
+    try {
+      await until(page, () => document.getElementById('status').textContent === '原生引擎无响应');
+      await until(page, () => window.__host.runs.length >= 2);
+      assert.equal(await page.locator('#grid .card').count(), 0);
+      await page.evaluate(() => { window.__host.overrides = []; });
+      await until(page, () => document.querySelectorAll('#grid .card').length === 4);
+      assert.equal((await status(page)).err, false);
+      assert.deepEqual([...new Set(await runs(page))], ['--ui init'], 'nothing but the start was asked');
+    } finally { await closePage(page); }
+  });
+
   it('keeps the state of a failed start empty and renders the next good answer', async () => {
     const page = await manager({ overrides: [{ prefix: '--ui init', reply: { code: 2, out: '{"ok":false,"message":"原生引擎启动失败"}' } }] });
     try {
