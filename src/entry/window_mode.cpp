@@ -5,9 +5,9 @@
 #include "engine/engine_exit.h"
 #include "engine/engine_ready.h"
 #include "engine/native_engine.h"
-#include "host/native_hook.h"
-#include "host/tool_host.h"
-#include "host/tool_host_config.h"
+#include "host/native_hook/native_hook.h"
+#include "host/window/tool_host.h"
+#include "host/window/tool_host_config.h"
 
 namespace dj {
 

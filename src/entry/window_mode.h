@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "host/tool_host_config.h"
+#include "host/window/tool_host_config.h"
 
 namespace dj {
 

@@ -13,9 +13,9 @@
 #include "bench_kit/bench_time.h"
 #include "engine/engine_state.h"
 #include "engine/native_engine.h"
-#include "host/native_hook.h"
-#include "host/tool_host_run.h"
-#include "host/tool_host_state.h"
+#include "host/native_hook/native_hook.h"
+#include "host/window/tool_host_run.h"
+#include "host/window/tool_host_state.h"
 #include "notes/note_store.h"
 #include "webview/webview.h"
 

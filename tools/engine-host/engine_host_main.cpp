@@ -11,7 +11,7 @@
 
 #include "engine/engine_state.h"
 #include "engine/native_engine.h"
-#include "host/native_hook.h"
+#include "host/native_hook/native_hook.h"
 #include "platform/command_line_split.h"
 #include "platform/text_convert.h"
 #include "platform/unique_handle.h"

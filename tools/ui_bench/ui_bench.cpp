@@ -11,7 +11,7 @@
 #include "engine/engine_state.h"
 #include "engine/engine_task.h"
 #include "engine/native_engine.h"
-#include "host/native_hook.h"
+#include "host/native_hook/native_hook.h"
 #include "notes/note_format.h"
 #include "notes/note_store.h"
 #include "platform/text_convert.h"

@@ -1,0 +1,88 @@
+#include "host/window/host_frame.h"
+
+#include <cmath>
+
+namespace dj {
+
+HostHit HostHitTest(int x, int y, int right, int bottom, bool maximized) {
+    if (maximized) return kHitClient;
+    const int ring = kHostRingWidth;
+    const bool top = y < ring;
+    const bool lower = y >= bottom - ring;
+    const bool left = x < ring;
+    const bool rightEdge = x >= right - ring;
+    if (top && left) return kHitTopLeft;
+    if (top && rightEdge) return kHitTopRight;
+    if (lower && left) return kHitBottomLeft;
+    if (lower && rightEdge) return kHitBottomRight;
+    if (left) return kHitLeft;
+    if (rightEdge) return kHitRight;
+    if (top) return kHitTop;
+    if (lower) return kHitBottom;
+    return kHitClient;
+}
+
+HostRect WebViewRect(int clientWidth, int clientHeight, bool maximized) {
+    HostRect rect{0, 0, clientWidth, clientHeight};
+    if (!maximized) {
+        rect.left += kHostRingWidth;
+        rect.top += kHostRingWidth;
+        rect.right -= kHostRingWidth;
+        rect.bottom -= kHostRingWidth;
+    }
+    return rect;
+}
+
+std::optional<std::uint32_t> ThemeColorOf(std::wstring_view message) {
+    constexpr std::wstring_view kPrefix = L"__theme:";
+    if (message.substr(0, kPrefix.size()) != kPrefix) return std::nullopt;
+    return message == L"__theme:light" ? kHostLightTheme : kHostDarkTheme;
+}
+
+namespace {
+int HexValue(wchar_t c) {
+    if (c >= L'0' && c <= L'9') return c - L'0';
+    if (c >= L'a' && c <= L'f') return c - L'a' + 10;
+    if (c >= L'A' && c <= L'F') return c - L'A' + 10;
+    return -1;
+}
+}  // namespace
+
+BorderCommand BorderCommandOf(std::wstring_view message) {
+    constexpr std::wstring_view kPrefix = L"__border:";
+    BorderCommand command;
+    if (message.substr(0, kPrefix.size()) != kPrefix) return command;
+    const std::wstring_view rest = message.substr(kPrefix.size());
+    if (rest == L"reset") {
+        command.kind = BorderCommand::Reset;
+        return command;
+    }
+    if (rest.size() != 6) return command;
+    int channel[3] = {};
+    for (size_t i = 0; i < 3; ++i) {
+        const int high = HexValue(rest[2 * i]);
+        const int low = HexValue(rest[2 * i + 1]);
+        if (high < 0 || low < 0) return command;
+        channel[i] = high * 16 + low;
+    }
+    command.kind = BorderCommand::Color;
+    command.color = static_cast<std::uint32_t>(channel[0]) | (static_cast<std::uint32_t>(channel[1]) << 8) |
+                    (static_cast<std::uint32_t>(channel[2]) << 16);
+    return command;
+}
+
+int ZoomPermilleOf(double zoom) {
+    // Clamped as a double first: a factor out of any range (or not a number) must not overflow the cast.
+    const double value = zoom * 1000.0 + 0.5;
+    if (!(value >= 250.0)) return 250;
+    if (value > 5000.0) return 5000;
+    return static_cast<int>(std::trunc(value));
+}
+
+int ClampZoomPermille(std::uint32_t stored) {
+    if (stored < 250) return 250;
+    if (stored > 5000) return 5000;
+    return static_cast<int>(stored);
+}
+
+}  // namespace dj

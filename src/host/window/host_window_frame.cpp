@@ -1,0 +1,117 @@
+// The frame of the main window: the resize ring, the minimum size, the border-coloured background and the
+// web view's rectangle, which follows a sizing drag at most every 15 ms.
+#include <windowsx.h>
+
+#include "host/window/host_dwm.h"
+#include "host/window/host_frame.h"
+#include "host/window/host_initial_placement.h"
+#include "host/window/host_parts.h"
+#include "host/window/host_window.h"
+#include "host/window/host_window_handlers.h"
+#include "notewindow/gdi_scopes.h"
+#include "platform/unique_handle.h"
+#include "webview/webview.h"
+
+namespace dj {
+namespace {
+
+constexpr UINT kLiveResizePeriodMs = 15;
+
+static_assert(kHitClient == HTCLIENT && kHitLeft == HTLEFT && kHitRight == HTRIGHT && kHitTop == HTTOP &&
+              kHitTopLeft == HTTOPLEFT && kHitTopRight == HTTOPRIGHT && kHitBottom == HTBOTTOM &&
+              kHitBottomLeft == HTBOTTOMLEFT && kHitBottomRight == HTBOTTOMRIGHT);
+
+// The notice of a window without its page, centred in the page's place, in the splash's face and sizes.
+void PaintPageNotice(const ToolHost& host, HDC dc, const RECT& client) {
+    UniqueGdiObject font(::CreateFontW(-15, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY,
+                                       DEFAULT_PITCH, L"Microsoft YaHei UI"));
+    SelectScope selected(dc, font.Get());
+    // Light text on a dark theme, dark text on a light one.
+    const COLORREF back = host.borderColor;
+    const int luminance = (GetRValue(back) * 299 + GetGValue(back) * 587 + GetBValue(back) * 114) / 1000;
+    ::SetTextColor(dc, luminance < 128 ? RGB(0xD8, 0xDE, 0xE9) : RGB(0x33, 0x38, 0x40));
+    ::SetBkMode(dc, TRANSPARENT);
+    RECT measure{client.left + 40, 0, client.right - 40, 0};
+    ::DrawTextW(dc, host.pageNotice.c_str(), -1, &measure, DT_CENTER | DT_WORDBREAK | DT_CALCRECT);
+    const int height = measure.bottom - measure.top;
+    RECT text{client.left + 40, client.top + (client.bottom - client.top - height) / 2, client.right - 40, 0};
+    text.bottom = text.top + height;
+    ::DrawTextW(dc, host.pageNotice.c_str(), -1, &text, DT_CENTER | DT_WORDBREAK);
+}
+
+}  // namespace
+
+LRESULT OnHostNcHitTest(ToolHost& host, LPARAM lParam) {
+    HWND window = host.mainWindow;
+    if (::IsZoomed(window)) return HTCLIENT;
+    POINT point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    ::ScreenToClient(window, &point);
+    RECT client;
+    ::GetClientRect(window, &client);
+    return HostHitTest(point.x, point.y, client.right, client.bottom, false);
+}
+
+void OnHostGetMinMaxInfo(const ToolHost& host, MINMAXINFO* info) {
+    const HostSize minimum = HostMinimumSize(host.config);
+    info->ptMinTrackSize.x = minimum.width;
+    info->ptMinTrackSize.y = minimum.height;
+}
+
+void PaintHostWindow(const ToolHost& host, HDC dc, const RECT& client) {
+    ::SetDCBrushColor(dc, host.borderColor);
+    ::FillRect(dc, &client, static_cast<HBRUSH>(::GetStockObject(DC_BRUSH)));
+    if (!host.pageNotice.empty()) PaintPageNotice(host, dc, client);
+}
+
+void OnHostLeftButtonDown(ToolHost& host) {
+    if (host.pageNoticeOffersRetry) {
+        RetryWebView(host);
+        return;
+    }
+    ::ReleaseCapture();
+    ::SendMessageW(host.mainWindow, WM_NCLBUTTONDOWN, HTCAPTION, 0);
+}
+
+void OnHostPaint(ToolHost& host) {
+    PaintScope paint(host.mainWindow);
+    RECT client;
+    ::GetClientRect(host.mainWindow, &client);
+    PaintHostWindow(host, paint.Dc(), client);
+}
+
+void OnHostSizing(ToolHost& host) {
+    if (host.liveResize) return;
+    host.liveResize = ::SetTimer(host.mainWindow, TIMER_LIVE_RESIZE, kLiveResizePeriodMs, nullptr) != 0;
+}
+
+void OnHostExitSizeMove(ToolHost& host) {
+    if (host.liveResize) {
+        ::KillTimer(host.mainWindow, TIMER_LIVE_RESIZE);
+        host.liveResize = false;
+    }
+    UpdateWebViewBounds(host);
+    SaveWindowPlacement(host);
+}
+
+void OnHostNcActivate(ToolHost& host) {
+    ApplyBorderToFrame(host);
+}
+
+void ToggleMaximized(HWND window) {
+    ::ShowWindow(window, ::IsZoomed(window) ? SW_RESTORE : SW_SHOWMAXIMIZED);
+}
+
+void UpdateWebViewBounds(ToolHost& host) {
+    if (!host.controller || !host.mainWindow || ::IsIconic(host.mainWindow)) return;
+    RECT client;
+    ::GetClientRect(host.mainWindow, &client);
+    const HostRect inner = WebViewRect(client.right, client.bottom, ::IsZoomed(host.mainWindow) != FALSE);
+    const RECT bounds{inner.left, inner.top, inner.right, inner.bottom};
+    if (host.boundsValid && ::EqualRect(&bounds, &host.lastBounds)) return;
+    host.lastBounds = bounds;
+    host.boundsValid = true;
+    host.controller->SetBounds(bounds);
+}
+
+}  // namespace dj

@@ -1,0 +1,96 @@
+#pragma once
+// The one host object of a window-mode process, its private window messages and timers. Created on the
+// heap by RunToolHost and kept until the process ends; everything in it belongs to the UI thread except
+// shuttingDown, which the command runner's threads read.
+#include <windows.h>
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "host/window/tool_host_config.h"
+
+namespace dj {
+
+namespace webview {
+class Controller;
+class Environment;
+class WebView;
+}  // namespace webview
+
+// Messages posted to the main window by the other parts of the host and by the engine.
+inline constexpr UINT WM_HOST_RUN_RESULT = WM_APP + 1;      // lParam: owned RunResult*
+inline constexpr UINT WM_HOST_WEBVIEW_FAILED = WM_APP + 2;  // the web view could not be started
+inline constexpr UINT WM_HOST_FIRST_FRAME = WM_APP + 3;     // the page has painted its first frame
+inline constexpr UINT WM_HOST_CLOSE_READY = WM_APP + 4;     // the page agreed to close
+inline constexpr UINT WM_HOST_SHUTDOWN_DONE = WM_APP + 5;   // the shutdown thread has stopped the engine
+inline constexpr UINT WM_HOST_POST_JSON = WM_APP + 6;       // lParam: owned std::wstring* for the page
+inline constexpr UINT WM_HOST_EXIT = WM_APP + 7;            // really close (the tray's exit)
+
+// Timers of the main window.
+inline constexpr UINT_PTR TIMER_REVEAL = 1;
+inline constexpr UINT_PTR TIMER_CLOSE = 2;
+inline constexpr UINT_PTR TIMER_LIVE_RESIZE = 3;
+inline constexpr UINT_PTR TIMER_BROWSER_RESTART = 4;  // a new browser after the page's one ended
+
+// WM_COPYDATA tag of a second instance handing its command line over ("SKTH").
+inline constexpr ULONG_PTR COPYDATA_LAUNCH_TAG = 0x534B5448;
+
+// Command runner state (queue, worker, running table); defined by the runner.
+struct RunnerState;
+
+struct ToolHost {
+    explicit ToolHost(const ToolHostConfig& source);
+    ToolHost(const ToolHost&) = delete;
+    ToolHost& operator=(const ToolHost&) = delete;
+
+    ToolHostConfig config;
+    HINSTANCE instance = nullptr;
+    std::wstring toolName;         // from the executable's file name
+    std::wstring settingsKey;      // under HKEY_CURRENT_USER
+    std::wstring windowClassName;  // base class name, "." + tool name when single-instance
+    std::wstring splashClassName;  // empty: no splash
+    std::wstring appTitle;
+    std::wstring dataFolderName;
+    COLORREF themeColor = 0;
+    COLORREF borderColor = 0;
+    bool borderOverridden = false;
+    HWND mainWindow = nullptr;
+    HWND splashWindow = nullptr;
+    std::shared_ptr<webview::Controller> controller;
+    std::shared_ptr<webview::WebView> webview;
+    std::shared_ptr<webview::Environment> environment;
+    std::wstring exeFolder;  // without trailing backslash
+    std::wstring cliName;
+    std::wstring page;
+    std::wstring windowTitle;
+    std::wstring launchArgs;
+    std::wstring webFolder;
+    std::map<std::wstring, std::wstring> mappedBaseUrls;  // lower-case folder path -> base URL
+    std::map<std::wstring, std::wstring> mappedFolders;   // folder key -> folder path
+    int folderKeyCounter = 0;
+    bool revealed = false;
+    bool cloaked = false;
+    bool webviewFailureReported = false;
+    bool liveResize = false;
+    RECT lastBounds{};
+    bool boundsValid = false;
+    bool startMaximized = false;
+    bool saveSize = true;
+    bool savePosition = true;
+    bool closeAsked = false;
+    bool closing = false;
+    bool exitRequested = false;
+    bool launchSent = false;
+    // The page's recovery when its browser ends while the program runs (page_recovery.cpp).
+    bool webviewStarted = false;  // a web view came up once: later failures are recovered from, not fatal
+    std::wstring pageNotice;      // painted in the window while it has no page; empty when there is one
+    bool pageNoticeOffersRetry = false;
+    ULONGLONG restartPeriodStart = 0;  // tick of the first restart of the current period
+    int restartsInPeriod = 0;
+    std::atomic<bool> shuttingDown{false};
+    std::shared_ptr<RunnerState> runner;
+};
+
+}  // namespace dj
