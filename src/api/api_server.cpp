@@ -1,9 +1,12 @@
 #include "api/api_server.h"
 
+#include "api/api_server_shared.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "api/api_frame.h"
@@ -63,106 +66,144 @@ bool ApiServer::Start(const ApiServerOptions& options, std::wstring* error) {
         if (error) *error = L"invalid API server arguments";
         return false;
     }
-    if (!security_.Build(error)) return false;
+    std::shared_ptr<Shared> shared;
     try {
+        shared = std::make_shared<Shared>();
         // Room for every serving thread and as many that are ending but not yet forgotten: a hand-over
         // never has to allocate.
-        threads_.clear();
-        threads_.reserve(2 * kApiMaxConnections);
+        shared->threads.reserve(2 * kApiMaxConnections);
+        shared->options = options;
     } catch (const std::bad_alloc&) {
         if (error) *error = L"out of memory";
         return false;
     }
-    options_ = options;
-    stopEvent_.Reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
-    work_.Reset(::CreateSemaphoreW(nullptr, 0, static_cast<LONG>(kApiMaxConnections), nullptr));
-    freed_.Reset(::CreateEventW(nullptr, FALSE, FALSE, nullptr));
-    if (!stopEvent_ || !work_ || !freed_) {
+    if (!shared->security.Build(error)) return false;
+    shared->stopEvent.Reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    shared->work.Reset(::CreateSemaphoreW(nullptr, 0, static_cast<LONG>(kApiMaxConnections), nullptr));
+    shared->freed.Reset(::CreateEventW(nullptr, FALSE, FALSE, nullptr));
+    if (!shared->stopEvent || !shared->work || !shared->freed) {
         if (error) *error = L"CreateEvent failed";
-        stopEvent_.Reset();
         return false;
     }
-    queueHead_ = queueLength_ = alive_ = busy_ = 0;
-    firstInstance_ = CreateInstance(options_.pipeName, true, security_.Attributes());
-    if (!firstInstance_) {
+    shared->firstInstance = CreateInstance(options.pipeName, true, shared->security.Attributes());
+    if (!shared->firstInstance) {
         if (error) *error = L"CreateNamedPipe failed (" + std::to_wstring(::GetLastError()) + L")";
-        stopEvent_.Reset();
         return false;
     }
-    running_.store(1);
+    shared->running.store(1);
     DWORD threadId = 0;
-    thread_.Reset(::CreateThread(nullptr, 0, &ApiServer::ThreadMain, this, 0, &threadId));
-    if (!thread_) {
-        running_.store(0);
-        firstInstance_.Reset();
-        stopEvent_.Reset();
+    shared->acceptThread.Reset(shared->StartThread(&Shared::AcceptThreadMain, &threadId));
+    if (!shared->acceptThread) {
         if (error) *error = L"CreateThread failed";
         return false;
     }
-    threadId_.store(threadId);
+    shared->acceptThreadId.store(threadId);
+    shared_ = std::move(shared);
     return true;
+}
+
+bool ApiServer::Running() const {
+    return shared_ && shared_->running.load() != 0;
+}
+
+size_t ApiServer::ServingThreads() {
+    if (!shared_) return 0;
+    std::lock_guard<std::mutex> hold(shared_->poolLock);
+    return shared_->alive;
 }
 
 ApiServerStopped ApiServer::Stop() {
     LONG expected = 1;
-    if (!running_.compare_exchange_strong(expected, 0)) return ApiServerStopped::NotRunning;
+    if (!shared_ || !shared_->running.compare_exchange_strong(expected, 0)) {
+        return ApiServerStopped::NotRunning;
+    }
+    const std::shared_ptr<Shared> shared = std::move(shared_);
     // Every wait of the serving threads includes the stop event, so this ends a wait for a client, a
     // stalled read and a slow write alike; each thread cancels its own I/O and completes it before leaving.
-    ::SetEvent(stopEvent_.Get());
+    ::SetEvent(shared->stopEvent.Get());
     ApiServerStopped outcome = ApiServerStopped::Ended;
-    if (::GetCurrentThreadId() != threadId_.load() && !StopThreads()) outcome = ApiServerStopped::Terminated;
-    thread_.Reset();
-    threadId_.store(0);
-    threads_.clear();
-    // Connections no serving thread took before the stop lose their connection.
-    for (UniqueFile& pipe : queued_) {
-        if (pipe) ::DisconnectNamedPipe(pipe.Get());
-        pipe.Reset();
+    if (::GetCurrentThreadId() != shared->acceptThreadId.load() && !shared->EndThreads()) {
+        outcome = ApiServerStopped::LeftToEnd;
     }
-    queueHead_ = queueLength_ = alive_ = busy_ = 0;
-    stopEvent_.Reset();
-    work_.Reset();
-    freed_.Reset();
+    shared->DropQueued();
     return outcome;
 }
 
-bool ApiServer::StopThreads() {
-    const ULONGLONG deadline = DeadlineAfter(kApiStopWaitMs);
-    bool clean = true;
-    const auto finish = [&](HANDLE thread) {
+namespace {
+
+// A handler blocked in synchronous I/O (a file, a pipe of its own) is released by cancelling that I/O.
+// A cancel reaches only I/O already under way, so it is repeated while the thread is waited for.
+constexpr DWORD kCancelAgainMs = 50;
+
+bool WaitCancellingIo(HANDLE thread, ULONGLONG deadline) {
+    for (;;) {
+        ::CancelSynchronousIo(thread);
         const ULONGLONG now = ::GetTickCount64();
-        const DWORD left = now >= deadline ? 0 : static_cast<DWORD>(deadline - now);
-        if (::WaitForSingleObject(thread, left) != WAIT_OBJECT_0) {
-            // Only a handler that ignores its own bound gets here; no thread may outlive the server object
-            // it works on.
-            ::TerminateThread(thread, 0);
-            clean = false;
-        }
-    };
-    // The accepting thread first: once it has ended, nobody adds to the serving threads.
-    if (thread_) finish(thread_.Get());
-    for (const UniqueHandle& thread : threads_) finish(thread.Get());
-    return clean;
+        const DWORD slice =
+            now >= deadline ? 0 : static_cast<DWORD>(std::min<ULONGLONG>(deadline - now, kCancelAgainMs));
+        if (::WaitForSingleObject(thread, slice) == WAIT_OBJECT_0) return true;
+        if (slice == 0) return false;
+    }
 }
 
-DWORD WINAPI ApiServer::ThreadMain(void* self) {
-    auto* server = static_cast<ApiServer*>(self);
-    server->AcceptLoop(std::move(server->firstInstance_));
+}  // namespace
+
+HANDLE ApiServer::Shared::StartThread(LPTHREAD_START_ROUTINE entry, DWORD* threadId) {
+    auto* held = new (std::nothrow) std::shared_ptr<Shared>(shared_from_this());
+    if (held == nullptr) return nullptr;
+    const HANDLE thread = ::CreateThread(nullptr, 0, entry, held, 0, threadId);
+    if (thread == nullptr) delete held;
+    return thread;
+}
+
+std::shared_ptr<ApiServer::Shared> ApiServer::Shared::TakeHeld(void* held) {
+    const std::unique_ptr<std::shared_ptr<Shared>> copy(static_cast<std::shared_ptr<Shared>*>(held));
+    return std::move(*copy);
+}
+
+DWORD WINAPI ApiServer::Shared::AcceptThreadMain(void* held) {
+    TakeHeld(held)->AcceptLoop();
     return 0;
 }
 
-void ApiServer::AcceptLoop(UniqueFile first) {
-    UniqueFile current = std::move(first);
-    while (current && running_.load() != 0) {
+DWORD WINAPI ApiServer::Shared::ServingThreadMain(void* held) {
+    TakeHeld(held)->ServingLoop();
+    return 0;
+}
+
+bool ApiServer::Shared::EndThreads() {
+    const ULONGLONG deadline = DeadlineAfter(options.stopWaitMs);
+    bool clean = true;
+    // The accepting thread first: once it has ended, nobody adds to the serving threads. One left to end
+    // holds its own share of this state, as every thread does.
+    if (acceptThread && !WaitCancellingIo(acceptThread.Get(), deadline)) clean = false;
+    for (const UniqueHandle& thread : threads) {
+        if (!WaitCancellingIo(thread.Get(), deadline)) clean = false;
+    }
+    return clean;
+}
+
+void ApiServer::Shared::DropQueued() {
+    std::lock_guard<std::mutex> hold(poolLock);
+    for (UniqueFile& pipe : queued) {
+        if (pipe) ::DisconnectNamedPipe(pipe.Get());
+        pipe.Reset();
+    }
+    queueLength = 0;
+}
+
+void ApiServer::Shared::AcceptLoop() {
+    UniqueFile current = std::move(firstInstance);
+    while (current && running.load() != 0) {
         PipeWait connected;
         {
-            OverlappedPipe io(current.Get(), stopEvent_.Get());
+            OverlappedPipe io(current.Get(), stopEvent.Get());
             connected = io.WaitForClient();
         }
         if (connected != PipeWait::Done && connected != PipeWait::Gone) break;
         // The next instance exists before this one is handed over or closed, so the name is never free for
         // another account to create in the gap.
-        UniqueFile next = CreateInstance(options_.pipeName, false, security_.Attributes());
+        UniqueFile next = CreateInstance(options.pipeName, false, security.Attributes());
         // Stopping, or a client that came and went: it loses its connection (and retries).
         if (connected != PipeWait::Done || !HandOver(current)) ::DisconnectNamedPipe(current.Get());
         current =
@@ -171,15 +212,15 @@ void ApiServer::AcceptLoop(UniqueFile first) {
     if (current) ::DisconnectNamedPipe(current.Get());
 }
 
-void ApiServer::EndConnection(UniqueFile pipe, HANDLE ioEvent) {
+void ApiServer::Shared::EndConnection(UniqueFile pipe, HANDLE ioEvent) {
     // Closing our end leaves an answer the client has not read yet in the pipe; the client reads it and
     // then sees the end of the connection, so a client that reads to the end needs no time-out. Anything
     // short of a whole answer is dropped at once instead.
     if (!ServeConnection(pipe.Get(), ioEvent)) ::DisconnectNamedPipe(pipe.Get());
 }
 
-bool ApiServer::ReadRequest(OverlappedPipe& io, std::string& request) {
-    const ULONGLONG deadline = DeadlineAfter(options_.requestTimeoutMs);
+bool ApiServer::Shared::ReadRequest(OverlappedPipe& io, std::string& request) {
+    const ULONGLONG deadline = DeadlineAfter(options.requestTimeoutMs);
     // A request usually arrives whole: one read takes its header and body together. Bytes past the frame
     // belong to no request, as the connection carries one.
     constexpr DWORD kHeaderBytes = static_cast<DWORD>(kFrameHeaderBytes);
@@ -201,13 +242,13 @@ bool ApiServer::ReadRequest(OverlappedPipe& io, std::string& request) {
            io.ReadExact(request.data() + arrived, length - arrived, deadline) == PipeWait::Done;
 }
 
-bool ApiServer::ServeConnection(HANDLE pipe, HANDLE ioEvent) {
+bool ApiServer::Shared::ServeConnection(HANDLE pipe, HANDLE ioEvent) {
     // Nothing may escape the thread; a request too large for memory just loses its connection.
     try {
         // The tick count can lag real time by a whole update period under load (seen under Wine: a 60 ms
         // handler reported as 49 ms); the monotonic clock measures what the caller really waited.
         const auto started = std::chrono::steady_clock::now();
-        OverlappedPipe io(pipe, stopEvent_.Get(), ioEvent);
+        OverlappedPipe io(pipe, stopEvent.Get(), ioEvent);
         if (!io.Ready()) return false;
         std::string request;
         if (!ReadRequest(io, request)) return false;
@@ -222,7 +263,7 @@ bool ApiServer::ServeConnection(HANDLE pipe, HANDLE ioEvent) {
                     .count());
         };
         result.elapsedMs = elapsedMs();
-        std::string response = WriteApiResponse(options_.apiName, envelope, result);
+        std::string response = WriteApiResponse(options.apiName, envelope, result);
         if (response.size() > kMaxFrameBody) {
             // No frame can carry it: the caller hears why instead of getting nothing.
             result = CommandResult{};
@@ -230,10 +271,10 @@ bool ApiServer::ServeConnection(HANDLE pipe, HANDLE ioEvent) {
             result.code = "too_large";
             result.message = "answer exceeds the 4 MiB frame limit";
             result.elapsedMs = elapsedMs();
-            response = WriteApiResponse(options_.apiName, envelope, result);
+            response = WriteApiResponse(options.apiName, envelope, result);
         }
         const std::string frame = FrameOf(response);
-        const ULONGLONG responseDeadline = DeadlineAfter(options_.responseTimeoutMs);
+        const ULONGLONG responseDeadline = DeadlineAfter(options.responseTimeoutMs);
         return io.WriteAll(frame.data(), static_cast<DWORD>(frame.size()), responseDeadline) ==
                PipeWait::Done;
     } catch (const std::bad_alloc&) {
@@ -241,7 +282,7 @@ bool ApiServer::ServeConnection(HANDLE pipe, HANDLE ioEvent) {
     }
 }
 
-void ApiServer::Answer(const std::string& requestText, ApiEnvelope& envelope, CommandResult& result) {
+void ApiServer::Shared::Answer(const std::string& requestText, ApiEnvelope& envelope, CommandResult& result) {
     std::string parseError;
     if (!ParseApiRequest(requestText, envelope, parseError)) {
         envelope = ApiEnvelope{};
@@ -257,9 +298,9 @@ void ApiServer::Answer(const std::string& requestText, ApiEnvelope& envelope, Co
     bool answered = false;
     {
         // Connections run side by side, the handler one request at a time unless its owner allows more.
-        std::unique_lock<std::mutex> lock(handlerLock_, std::defer_lock);
-        if (!options_.concurrentHandler) lock.lock();
-        if (running_.load() != 0) answered = options_.handler(envelope, result, options_.context);
+        std::unique_lock<std::mutex> lock(handlerLock, std::defer_lock);
+        if (!options.concurrentHandler) lock.lock();
+        if (running.load() != 0) answered = options.handler(envelope, result, options.context);
     }
     if (!answered && result.ok) {
         result = CommandResult{};

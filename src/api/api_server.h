@@ -6,18 +6,12 @@
 // notes; its owner supplies the handler.
 #include <windows.h>
 
-#include <atomic>
-#include <mutex>
+#include <memory>
 #include <string>
-#include <vector>
 
 #include "api/api_envelope.h"
-#include "api/api_pipe_security.h"
-#include "platform/unique_handle.h"
 
 namespace dj {
-
-class OverlappedPipe;
 
 // Called on a connection's thread for every request that parsed and is not "ping", never twice at the same
 // time unless the options say it may be. It fills the result and returns true when that result is to be sent
@@ -45,6 +39,7 @@ struct ApiServerOptions {
     DWORD requestTimeoutMs = kApiRequestTimeoutMs;
     DWORD responseTimeoutMs = kApiResponseTimeoutMs;
     DWORD idleThreadMs = kApiIdleThreadMs;
+    DWORD stopWaitMs = kApiStopWaitMs;
     // A handler that keeps its own order (the engine's queues every request on its thread) may be called
     // for several connections at once, so that reading and answering one request overlaps another's work.
     bool concurrentHandler = false;
@@ -53,7 +48,9 @@ struct ApiServerOptions {
 enum class ApiServerStopped {
     NotRunning,  // nothing to stop
     Ended,       // the serving threads ended by themselves
-    Terminated,  // one did not end within kApiStopWaitMs and was terminated
+    // One, held up by its handler, did not end within the stop bound. Its I/O was cancelled and it ends by
+    // itself once the handler returns, on a state of its own: it touches nothing of the stopped server.
+    LeftToEnd,
 };
 
 class ApiServer {
@@ -71,50 +68,16 @@ class ApiServer {
     // Safe when not running and when called twice.
     ApiServerStopped Stop();
 
-    bool Running() const { return running_.load() != 0; }
+    bool Running() const;
     // Serving threads alive, busy or waiting for a connection (tests).
     size_t ServingThreads();
 
   private:
-    static DWORD WINAPI ThreadMain(void* self);
-    static DWORD WINAPI ServingThreadMain(void* self);
-    void AcceptLoop(UniqueFile first);
-    // Gives the connected pipe to a waiting serving thread, or to a new one, or waits until one is free.
-    // False when stopping: the caller drops the connection.
-    bool HandOver(UniqueFile& pipe);
-    bool QueueForANewThread(UniqueFile& pipe);
-    void Queue(UniqueFile& pipe);
-    // ioEvent: the serving thread's own event for its pipe operations.
-    void ServeQueued(HANDLE ioEvent);
-    void ServingLoop();
-    void ForgetEndedThreads();
-    // True when the whole response was written: the client can still read it after the server's end closes.
-    bool ServeConnection(HANDLE pipe, HANDLE ioEvent);
-    void EndConnection(UniqueFile pipe, HANDLE ioEvent = nullptr);
-    // The request frame's body; false when the client sent no whole frame within its bounds.
-    bool ReadRequest(OverlappedPipe& io, std::string& request);
-    void Answer(const std::string& requestText, ApiEnvelope& envelope, CommandResult& result);
-    bool StopThreads();
-
-    ApiServerOptions options_;
-    OwnerOnlySecurity security_;
-    UniqueHandle thread_;
-    std::atomic<DWORD> threadId_{0};
-    UniqueFile firstInstance_;  // created by Start, handed to the thread
-    UniqueHandle stopEvent_;
-    std::atomic<LONG> running_{0};
-    // The serving threads' handles; touched by the accepting thread, and by Stop only once that thread has
-    // ended. Ended threads' handles stay until the next hand-over forgets them.
-    std::vector<UniqueHandle> threads_;
-    // Connected pipes not yet taken by a serving thread (a ring); one count of work_ each.
-    std::mutex poolLock_;
-    UniqueFile queued_[kApiMaxConnections];
-    size_t queueHead_ = 0, queueLength_ = 0;
-    size_t alive_ = 0;    // serving threads that have not decided to end
-    size_t busy_ = 0;     // connections queued or being served
-    UniqueHandle work_;   // semaphore: connections waiting in the ring
-    UniqueHandle freed_;  // auto-reset: a serving thread finished a connection
-    std::mutex handlerLock_;
+    // All that the server's threads work on. Each thread holds it until it ends, so a thread that outlives
+    // Stop (and the server object) runs on nothing freed; ending it forcibly instead could leave a lock it
+    // held, the heap's among them, held for ever.
+    struct Shared;
+    std::shared_ptr<Shared> shared_;
 };
 
 }  // namespace dj

@@ -4,6 +4,8 @@
 // the next one instead of ending.
 #include "api/api_server.h"
 
+#include "api/api_server_shared.h"
+
 namespace dj {
 
 namespace {
@@ -12,19 +14,19 @@ namespace {
 constexpr DWORD kFreeThreadRetryMs = 50;
 }  // namespace
 
-bool ApiServer::HandOver(UniqueFile& pipe) {
+bool ApiServer::Shared::HandOver(UniqueFile& pipe) {
     for (;;) {
-        if (running_.load() == 0) return false;
+        if (running.load() == 0) return false;
         bool serveHere = false;
         {
-            std::lock_guard<std::mutex> hold(poolLock_);
-            if (busy_ < alive_) {
+            std::lock_guard<std::mutex> hold(poolLock);
+            if (busy < alive) {
                 Queue(pipe);  // a serving thread is waiting
                 return true;
             }
-            if (alive_ < kApiMaxConnections) {
+            if (alive < kApiMaxConnections) {
                 if (QueueForANewThread(pipe)) return true;
-                serveHere = alive_ == 0;
+                serveHere = alive == 0;
             }
         }
         if (serveHere) {
@@ -33,55 +35,50 @@ bool ApiServer::HandOver(UniqueFile& pipe) {
             return true;
         }
         // Every serving thread is busy: one comes free within its connection's bounds, or at once on stop.
-        const HANDLE waits[2] = {freed_.Get(), stopEvent_.Get()};
+        const HANDLE waits[2] = {freed.Get(), stopEvent.Get()};
         ::WaitForMultipleObjects(2, waits, FALSE, kFreeThreadRetryMs);
     }
 }
 
-bool ApiServer::QueueForANewThread(UniqueFile& pipe) {
+bool ApiServer::Shared::QueueForANewThread(UniqueFile& pipe) {
     ForgetEndedThreads();
-    // Threads that decided to end keep their handles here until they have; no allocation on this path.
-    if (threads_.size() >= threads_.capacity()) return false;
-    UniqueHandle thread(::CreateThread(nullptr, 0, &ApiServer::ServingThreadMain, this, 0, nullptr));
+    // Threads that decided to end keep their handles here until they have; nothing on this path throws.
+    if (threads.size() >= threads.capacity()) return false;
+    UniqueHandle thread(StartThread(&Shared::ServingThreadMain));
     if (!thread) return false;
-    threads_.push_back(std::move(thread));
-    ++alive_;
+    threads.push_back(std::move(thread));
+    ++alive;
     Queue(pipe);
     return true;
 }
 
-void ApiServer::Queue(UniqueFile& pipe) {
-    // busy_ never exceeds alive_, which never exceeds the ring's size.
-    queued_[(queueHead_ + queueLength_) % kApiMaxConnections] = std::move(pipe);
-    ++queueLength_;
-    ++busy_;
-    ::ReleaseSemaphore(work_.Get(), 1, nullptr);
+void ApiServer::Shared::Queue(UniqueFile& pipe) {
+    // busy never exceeds alive, which never exceeds the ring's size.
+    queued[(queueHead + queueLength) % kApiMaxConnections] = std::move(pipe);
+    ++queueLength;
+    ++busy;
+    ::ReleaseSemaphore(work.Get(), 1, nullptr);
 }
 
-void ApiServer::ForgetEndedThreads() {
-    std::erase_if(threads_, [](const UniqueHandle& thread) {
+void ApiServer::Shared::ForgetEndedThreads() {
+    std::erase_if(threads, [](const UniqueHandle& thread) {
         return ::WaitForSingleObject(thread.Get(), 0) == WAIT_OBJECT_0;
     });
 }
 
-DWORD WINAPI ApiServer::ServingThreadMain(void* self) {
-    static_cast<ApiServer*>(self)->ServingLoop();
-    return 0;
-}
-
-void ApiServer::ServingLoop() {
-    const HANDLE waits[2] = {stopEvent_.Get(), work_.Get()};
+void ApiServer::Shared::ServingLoop() {
+    const HANDLE waits[2] = {stopEvent.Get(), work.Get()};
     // One event for every connection this thread serves (null if none could be made: then each makes its
     // own).
     const UniqueHandle ioEvent(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
     for (;;) {
-        const DWORD woke = ::WaitForMultipleObjects(2, waits, FALSE, options_.idleThreadMs);
+        const DWORD woke = ::WaitForMultipleObjects(2, waits, FALSE, options.idleThreadMs);
         if (woke != WAIT_OBJECT_0 + 1) {
-            std::lock_guard<std::mutex> hold(poolLock_);
+            std::lock_guard<std::mutex> hold(poolLock);
             // A connection queued just as the idle wait ended is still this thread's to serve; under the lock
             // the accepting thread cannot count on this thread any more once it has left.
-            if (woke != WAIT_TIMEOUT || ::WaitForSingleObject(work_.Get(), 0) != WAIT_OBJECT_0) {
-                --alive_;
+            if (woke != WAIT_TIMEOUT || ::WaitForSingleObject(work.Get(), 0) != WAIT_OBJECT_0) {
+                --alive;
                 return;
             }
         }
@@ -89,25 +86,20 @@ void ApiServer::ServingLoop() {
     }
 }
 
-void ApiServer::ServeQueued(HANDLE ioEvent) {
+void ApiServer::Shared::ServeQueued(HANDLE ioEvent) {
     UniqueFile pipe;
     {
-        std::lock_guard<std::mutex> hold(poolLock_);
-        pipe = std::move(queued_[queueHead_]);
-        queueHead_ = (queueHead_ + 1) % kApiMaxConnections;
-        --queueLength_;
+        std::lock_guard<std::mutex> hold(poolLock);
+        pipe = std::move(queued[queueHead]);
+        queueHead = (queueHead + 1) % kApiMaxConnections;
+        --queueLength;
     }
     EndConnection(std::move(pipe), ioEvent);
     {
-        std::lock_guard<std::mutex> hold(poolLock_);
-        --busy_;
+        std::lock_guard<std::mutex> hold(poolLock);
+        --busy;
     }
-    ::SetEvent(freed_.Get());
-}
-
-size_t ApiServer::ServingThreads() {
-    std::lock_guard<std::mutex> hold(poolLock_);
-    return alive_;
+    ::SetEvent(freed.Get());
 }
 
 }  // namespace dj

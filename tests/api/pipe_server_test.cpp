@@ -29,6 +29,8 @@ struct HandlerState {
     std::atomic<int> mostInside{0};
     UniqueHandle entered{::CreateEventW(nullptr, TRUE, FALSE, nullptr)};
     UniqueHandle release{::CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    UniqueHandle left{::CreateEventW(nullptr, TRUE, FALSE, nullptr)};  // a "block" or "stuck" call returned
+    std::atomic<DWORD> stuckReadError{0};
     std::mutex lock;
     std::set<DWORD> threads;  // the serving threads that called the handler
 };
@@ -68,8 +70,19 @@ bool TestHandler(const ApiEnvelope& request, CommandResult& result, void* contex
     } else if (cmd == "block") {
         ::SetEvent(state.entered.Get());
         ::WaitForSingleObject(state.release.Get(), 20000);
+    } else if (cmd == "stuck") {
+        // A synchronous read that nothing will ever satisfy: only a cancel ends it.
+        HANDLE reader = nullptr, writer = nullptr;
+        if (::CreatePipe(&reader, &writer, nullptr, 0)) {
+            const UniqueHandle ownReader(reader), ownWriter(writer);
+            ::SetEvent(state.entered.Get());
+            char byte = 0;
+            DWORD got = 0;
+            if (!::ReadFile(reader, &byte, 1, &got, nullptr)) state.stuckReadError = ::GetLastError();
+        }
     }
     --state.inside;
+    if (cmd == "block" || cmd == "stuck") ::SetEvent(state.left.Get());
     return answered;
 }
 
@@ -373,6 +386,46 @@ TEST_F(PipeServerTest, StopEndsAStalledConnection) {
     ::Sleep(100);
     EXPECT_EQ(server_.Stop(), ApiServerStopped::Ended);
     EXPECT_TRUE(stalled.SeesClose(2000));
+}
+
+// A handler blocked in synchronous I/O of its own is released by Stop, which cancels that I/O: its thread
+// ends within the stop bound, closing its connection, and a server started again on the name serves.
+TEST_F(PipeServerTest, StopCancelsAHandlersBlockedIoAndTheServerServesAgain) {
+    StartServer();
+    RawPipeClient client;
+    ASSERT_TRUE(client.Connect(options_.pipeName));
+    ASSERT_TRUE(client.Send(Frame(R"({"cmd":"stuck"})")));
+    ASSERT_EQ(::WaitForSingleObject(state_.entered.Get(), 10000), WAIT_OBJECT_0);
+    ::Sleep(50);  // let the handler reach its read
+    EXPECT_EQ(server_.Stop(), ApiServerStopped::Ended);
+    EXPECT_EQ(::WaitForSingleObject(state_.left.Get(), 0), WAIT_OBJECT_0);
+    EXPECT_EQ(state_.stuckReadError.load(), static_cast<DWORD>(ERROR_OPERATION_ABORTED));
+    std::string rest;
+    EXPECT_TRUE(client.ReadToEnd(rest, 5000));
+    StartServer();
+    EXPECT_NE(Ask(R"({"cmd":"ping"})").find("\"pong\":true"), std::string::npos);
+}
+
+// A handler that overruns the stop bound is not cut off: Stop returns, and the thread ends by itself once
+// the handler does, closing its connection; a server started again meanwhile serves.
+TEST_F(PipeServerTest, AHandlerPastTheStopBoundIsLeftToEndByItself) {
+    options_.stopWaitMs = 200;
+    StartServer();
+    RawPipeClient client;
+    ASSERT_TRUE(client.Connect(options_.pipeName));
+    ASSERT_TRUE(client.Send(Frame(R"({"cmd":"block"})")));
+    ASSERT_EQ(::WaitForSingleObject(state_.entered.Get(), 10000), WAIT_OBJECT_0);
+    EXPECT_EQ(server_.Stop(), ApiServerStopped::LeftToEnd);
+    EXPECT_FALSE(server_.Running());
+    options_.pipeName =
+        UniquePipeName(L"again");  // the blocked connection still holds an instance of the old
+    StartServer();
+    EXPECT_NE(Ask(R"({"cmd":"ping"})").find("\"pong\":true"), std::string::npos);
+    ::SetEvent(state_.release.Get());
+    EXPECT_EQ(::WaitForSingleObject(state_.left.Get(), 10000), WAIT_OBJECT_0);
+    std::string rest;
+    EXPECT_TRUE(client.ReadToEnd(rest, 10000));
+    EXPECT_NE(Ask(R"({"cmd":"ping"})").find("\"pong\":true"), std::string::npos);
 }
 
 // While one request is being answered, the next instance already exists: the name is never free.
