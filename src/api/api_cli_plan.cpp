@@ -2,6 +2,7 @@
 
 #include <climits>
 
+#include "platform/ascii_case.h"
 #include "platform/text_convert.h"
 
 namespace dj {
@@ -12,23 +13,12 @@ constexpr char kBadBoolean[] = "invalid boolean value";
 constexpr char kBadOption[] = "unknown or incomplete API option";
 constexpr char kBadTimeout[] = "timeout must be an integer >= 500";
 
-wchar_t Lower(wchar_t c) {
-    return (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c - L'A' + L'a') : c;
-}
-
-bool Equals(std::wstring_view a, std::wstring_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (Lower(a[i]) != Lower(b[i])) return false;
-    return true;
-}
-
 bool StartsWith(std::wstring_view text, std::wstring_view prefix) {
-    return text.size() >= prefix.size() && Equals(text.substr(0, prefix.size()), prefix);
+    return text.size() >= prefix.size() && AsciiEqualsIgnoreCase(text.substr(0, prefix.size()), prefix);
 }
 
 bool IsHelpWord(std::wstring_view arg) {
-    return Equals(arg, L"--help") || Equals(arg, L"-h");
+    return AsciiEqualsIgnoreCase(arg, L"--help") || AsciiEqualsIgnoreCase(arg, L"-h");
 }
 
 enum class ValueTarget { Timeout, RequestId, Text, Integer };
@@ -68,9 +58,9 @@ constexpr BoolSwitch kBoolSwitches[] = {
 
 std::optional<bool> BoolWord(std::wstring_view word) {
     for (const wchar_t* yes : {L"true", L"1", L"yes", L"on"})
-        if (Equals(word, yes)) return true;
+        if (AsciiEqualsIgnoreCase(word, yes)) return true;
     for (const wchar_t* no : {L"false", L"0", L"no", L"off"})
-        if (Equals(word, no)) return false;
+        if (AsciiEqualsIgnoreCase(word, no)) return false;
     return std::nullopt;
 }
 
@@ -124,8 +114,8 @@ void OptionPass::StoreValue(const ValueOption& option, const std::wstring& value
 
 bool OptionPass::Take(size_t& i) {
     const std::wstring& arg = args[i];
-    if (Equals(arg, L"--json")) return true;
-    if (Equals(arg, L"--no-launch")) {
+    if (AsciiEqualsIgnoreCase(arg, L"--json")) return true;
+    if (AsciiEqualsIgnoreCase(arg, L"--no-launch")) {
         plan.noLaunch = true;
         return true;
     }
@@ -133,7 +123,7 @@ bool OptionPass::Take(size_t& i) {
         help = true;
         return true;
     }
-    if (Equals(arg, L"--pipe-name")) {
+    if (AsciiEqualsIgnoreCase(arg, L"--pipe-name")) {
         pipeNameWanted = true;
         return true;
     }
@@ -155,7 +145,7 @@ bool OptionPass::Take(size_t& i) {
     }
     for (const BoolSwitch& option : kBoolSwitches) {
         const std::wstring_view name = option.name;
-        if (Equals(arg, name)) {
+        if (AsciiEqualsIgnoreCase(arg, name)) {
             plan.request.args.SetBool(option.member, true);
             return true;
         }
@@ -166,7 +156,7 @@ bool OptionPass::Take(size_t& i) {
             return true;
         }
     }
-    if (Equals(arg, L"--no-rollup")) {
+    if (AsciiEqualsIgnoreCase(arg, L"--no-rollup")) {
         plan.request.args.SetBool("rollup", false);
         return true;
     }
@@ -202,7 +192,7 @@ std::optional<int32_t> ParseCliInt32(std::wstring_view text) {
 
 bool ApiOptionTakesValue(std::wstring_view arg) {
     for (const ValueOption& option : kValueOptions) {
-        if (Equals(arg, option.name)) return true;
+        if (AsciiEqualsIgnoreCase(arg, option.name)) return true;
     }
     return false;
 }
@@ -216,8 +206,8 @@ ApiCliPlan PlanApiCommandLine(const std::vector<std::wstring>& args) {
     for (size_t i = 1; i < args.size(); ++i) {
         const std::wstring& arg = args[i];
         helpSeen = helpSeen || IsHelpWord(arg);
-        pipeNameSeen = pipeNameSeen || Equals(arg, L"--pipe-name");
-        if (Equals(arg, L"--api")) {
+        pipeNameSeen = pipeNameSeen || AsciiEqualsIgnoreCase(arg, L"--pipe-name");
+        if (AsciiEqualsIgnoreCase(arg, L"--api")) {
             apiIndex = i;
             if (i + 1 < args.size()) {
                 commandIndex = i + 1;
@@ -262,7 +252,7 @@ ApiCliPlan PlanApiCommandLine(const std::vector<std::wstring>& args) {
         if (commandIndex != 0) return Rejected(kBadOption);
         command = L"status";
     }
-    if (Equals(command, L"help")) {
+    if (AsciiEqualsIgnoreCase(command, L"help")) {
         plan.action = ApiCliAction::PrintUsage;
         return plan;
     }

@@ -1,5 +1,7 @@
 #include "entry/mode_selection.h"
 
+#include "platform/ascii_case.h"
+
 namespace dj {
 
 namespace {
@@ -7,16 +9,6 @@ bool IsSwitchStart(wchar_t c) {
     return c == L'-' || c == L'/';
 }
 
-bool EqualsIgnoringAsciiCase(std::wstring_view a, std::wstring_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        wchar_t x = a[i], y = b[i];
-        if (x >= L'A' && x <= L'Z') x = static_cast<wchar_t>(x - L'A' + L'a');
-        if (y >= L'A' && y <= L'Z') y = static_cast<wchar_t>(y - L'A' + L'a');
-        if (x != y) return false;
-    }
-    return true;
-}
 }  // namespace
 
 std::wstring TrimLeadingBlanksAndTabs(const wchar_t* text) {
@@ -31,7 +23,7 @@ ModeDecision DecideMode(const wchar_t* entryText,
     ModeDecision decision;
     if (processArgs && processArgs->size() >= 2) {
         const std::wstring& first = (*processArgs)[1];
-        if (!first.empty() && IsSwitchStart(first[0]) && !EqualsIgnoringAsciiCase(first, L"--gui")) {
+        if (!first.empty() && IsSwitchStart(first[0]) && !AsciiEqualsIgnoreCase(first, L"--gui")) {
             decision.commandLineMode = true;
             return decision;
         }
@@ -45,7 +37,7 @@ bool IsHelpToken(std::wstring_view token) {
     const size_t rest = token.find_first_not_of(L"-/");
     if (rest == std::wstring_view::npos) return false;
     const std::wstring_view word = token.substr(rest);
-    return word == L"?" || EqualsIgnoringAsciiCase(word, L"help") || EqualsIgnoringAsciiCase(word, L"h");
+    return word == L"?" || AsciiEqualsIgnoreCase(word, L"help") || AsciiEqualsIgnoreCase(word, L"h");
 }
 
 bool ContainsHelpRequest(const std::vector<std::wstring>& processArgs, OptionTakesValue takesValue) {
@@ -59,7 +51,7 @@ bool ContainsHelpRequest(const std::vector<std::wstring>& processArgs, OptionTak
             continue;
         }
         if (IsHelpToken(arg)) return true;
-        if (EqualsIgnoringAsciiCase(arg, L"--api") || EqualsIgnoringAsciiCase(arg.substr(0, 6), L"--api=")) {
+        if (AsciiEqualsIgnoreCase(arg, L"--api") || AsciiEqualsIgnoreCase(arg.substr(0, 6), L"--api=")) {
             apiLine = true;
         }
     }

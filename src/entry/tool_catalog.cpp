@@ -1,12 +1,10 @@
 #include "entry/tool_catalog.h"
 
+#include "platform/ascii_case.h"
+
 namespace dj {
 
 namespace {
-wchar_t FoldAscii(wchar_t c) {
-    return (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c - L'A' + L'a') : c;
-}
-
 bool ContinuesWithExtension(std::wstring_view rest) {
     return rest.size() >= 2 && rest[0] == L'.' && (rest[1] == L'e' || rest[1] == L'E');
 }
@@ -15,7 +13,7 @@ bool ContinuesWithExtension(std::wstring_view rest) {
 bool CatalogNamesMatch(std::wstring_view a, std::wstring_view b) {
     size_t i = 0;
     for (; i < a.size() && i < b.size(); ++i) {
-        if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
+        if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
     }
     if (i == a.size() && i == b.size()) return true;
     return i == a.size() ? ContinuesWithExtension(b.substr(i)) : ContinuesWithExtension(a.substr(i));

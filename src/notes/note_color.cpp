@@ -18,14 +18,10 @@ bool ParseColorHex(std::string_view rrggbb, std::uint32_t& color) {
 }
 
 std::string ColorHex(std::uint32_t color) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
     const unsigned channels[3] = {color & 0xFFu, (color >> 8) & 0xFFu, (color >> 16) & 0xFFu};
     std::string hex;
     hex.reserve(6);
-    for (unsigned channel : channels) {
-        hex += kDigits[channel >> 4];
-        hex += kDigits[channel & 0xF];
-    }
+    for (unsigned channel : channels) AppendHex(hex, channel, 2);
     return hex;
 }
 

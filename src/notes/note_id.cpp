@@ -10,27 +10,16 @@ namespace dj {
 
 namespace {
 
-char AsciiUpper(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool EqualsUpper(std::string_view text, std::string_view upper) {
-    if (text.size() != upper.size()) return false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (AsciiUpper(text[i]) != upper[i]) return false;
-    }
-    return true;
-}
-
 // Windows opens the device for these names, with any extension, in any folder.
 bool IsReservedDeviceName(std::string_view id) {
     const std::string_view stem = id.substr(0, id.find('.'));
     for (std::string_view name : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"}) {
-        if (EqualsUpper(stem, name)) return true;
+        if (AsciiEqualsIgnoreCase(stem, name)) return true;
     }
     if (stem.size() == 4 &&
-        (EqualsUpper(stem.substr(0, 3), "COM") || EqualsUpper(stem.substr(0, 3), "LPT")) && stem[3] >= '0' &&
-        stem[3] <= '9') {
+        (AsciiEqualsIgnoreCase(stem.substr(0, 3), "COM") ||
+         AsciiEqualsIgnoreCase(stem.substr(0, 3), "LPT")) &&
+        stem[3] >= '0' && stem[3] <= '9') {
         return true;
     }
     return false;
@@ -55,7 +44,7 @@ size_t ConflictMarkerAt(const Text& text) {
             bool same = true;
             for (size_t i = 0; i < marker.size() && same; ++i) {
                 const auto unit = text[at + i];
-                const auto lowered = (unit >= 'A' && unit <= 'Z') ? unit - 'A' + 'a' : unit;
+                const auto lowered = AsciiLower(unit);
                 same = lowered == static_cast<decltype(lowered)>(marker[i]);
             }
             if (same) {
@@ -151,10 +140,7 @@ std::string NoteIdFromFileName(std::wstring_view fileName) {
     if (fileName.size() <= kExtension.size()) return {};
     // File names compare without case on Windows, so "A.NOTE" is a note file too.
     const std::wstring_view extension = fileName.substr(fileName.size() - kExtension.size());
-    for (size_t i = 0; i < kExtension.size(); ++i) {
-        const wchar_t c = extension[i];
-        if ((c >= L'A' && c <= L'Z' ? c - L'A' + L'a' : c) != kExtension[i]) return {};
-    }
+    if (!AsciiEqualsIgnoreCase(extension, kExtension)) return {};
     std::string id;
     id.reserve(fileName.size() - kExtension.size());
     for (wchar_t unit : fileName.substr(0, fileName.size() - kExtension.size())) {

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/ascii_case.h"
 #include "webview/logic/resource_path.h"
 #include "webview/logic/uri_filter.h"
 #include "webview/wide_text.h"
@@ -12,11 +13,6 @@ namespace {
 // A reload of the current string document must still find it; older ones are let go.
 constexpr size_t kKeptDocuments = 4;
 
-std::string LowerAscii(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
 }  // namespace
 
 HRESULT TryGetWebMessageAsString(const WebMessageReceivedArgs& args, std::wstring* text) {
@@ -33,7 +29,7 @@ bool GetHeader(const WebResourceRequest& request, const wchar_t* name, std::wstr
     if (!name) return false;
     const std::string wanted = WideToUtf8KeepingSurrogates(name);
     for (const HttpHeader& header : request.headers) {
-        if (EqualsIgnoringAsciiCase(WideToUtf8KeepingSurrogates(header.name), wanted)) {
+        if (AsciiEqualsIgnoreCase(WideToUtf8KeepingSurrogates(header.name), wanted)) {
             if (value) *value = header.value;
             return true;
         }
@@ -90,7 +86,7 @@ HRESULT WebViewCore::SetVirtualHostNameToFolderMapping(const wchar_t* hostName, 
                                                        HostResourceAccessKind accessKind) {
     if (closed_) return kClosedResult;
     if (!hostName || !*hostName || !folder || !*folder) return E_INVALIDARG;
-    const std::string host = LowerAscii(WideToUtf8KeepingSurrogates(hostName));
+    const std::string host = AsciiLowered(WideToUtf8KeepingSurrogates(hostName));
     if (host.find_first_of("/:\\?#@ ") != std::string::npos) return E_INVALIDARG;
     wchar_t full[MAX_PATH * 4];
     const DWORD length = ::GetFullPathNameW(folder, static_cast<DWORD>(std::size(full)), full, nullptr);
@@ -103,7 +99,7 @@ HRESULT WebViewCore::SetVirtualHostNameToFolderMapping(const wchar_t* hostName, 
 HRESULT WebViewCore::ClearVirtualHostNameToFolderMapping(const wchar_t* hostName) {
     if (closed_) return kClosedResult;
     if (!hostName) return E_INVALIDARG;
-    folders_.erase(LowerAscii(WideToUtf8KeepingSurrogates(hostName)));
+    folders_.erase(AsciiLowered(WideToUtf8KeepingSurrogates(hostName)));
     return S_OK;
 }
 
@@ -153,7 +149,7 @@ ResourceAnswer WebViewCore::AnswerResourceRequest(const WebResourceRequest& requ
             std::string range;
             const bool hasRange = [&] {
                 for (const HttpHeader& h : request.headers)
-                    if (EqualsIgnoringAsciiCase(WideToUtf8KeepingSurrogates(h.name), "Range")) {
+                    if (AsciiEqualsIgnoreCase(WideToUtf8KeepingSurrogates(h.name), "Range")) {
                         range = WideToUtf8KeepingSurrogates(h.value);
                         return true;
                     }

@@ -1,5 +1,6 @@
 #include <shlobj.h>
 
+#include "platform/ascii_case.h"
 #include "platform/command_line_split.h"
 #include "webview/browser/browser_backend.h"
 #include "webview/browser/browser_objects.h"
@@ -26,15 +27,9 @@ Color DefaultBackground() {
     if (text.size() != 8 && text.size() != 6) return color;
     unsigned long value = 0;
     for (const wchar_t c : text) {
-        value <<= 4;
-        if (c >= L'0' && c <= L'9')
-            value |= static_cast<unsigned long>(c - L'0');
-        else if (c >= L'a' && c <= L'f')
-            value |= static_cast<unsigned long>(c - L'a' + 10);
-        else if (c >= L'A' && c <= L'F')
-            value |= static_cast<unsigned long>(c - L'A' + 10);
-        else
-            return color;
+        const int digit = HexDigitValue(c);
+        if (digit < 0) return color;
+        value = value << 4 | static_cast<unsigned long>(digit);
     }
     color.a = text.size() == 8 ? static_cast<std::uint8_t>(value >> 24) : 255;
     color.r = static_cast<std::uint8_t>(value >> 16);

@@ -1,5 +1,7 @@
 #include "webview/logic/header_text.h"
 
+#include "platform/ascii_case.h"
+
 namespace dj::webview {
 
 namespace {
@@ -8,17 +10,7 @@ std::string_view Trim(std::string_view s) {
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
     return s;
 }
-char Lower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
 }  // namespace
-
-bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (Lower(a[i]) != Lower(b[i])) return false;
-    return true;
-}
 
 std::vector<HeaderPair> ParseHeaderLines(std::string_view text) {
     std::vector<HeaderPair> headers;
@@ -48,7 +40,7 @@ std::string JoinHeaderLines(const std::vector<HeaderPair>& headers) {
 
 const std::string* FindHeader(const std::vector<HeaderPair>& headers, std::string_view name) {
     for (const auto& header : headers)
-        if (EqualsIgnoringAsciiCase(header.first, name)) return &header.second;
+        if (AsciiEqualsIgnoreCase(header.first, name)) return &header.second;
     return nullptr;
 }
 

@@ -14,6 +14,5 @@ std::vector<HeaderPair> ParseHeaderLines(std::string_view text);
 std::string JoinHeaderLines(const std::vector<HeaderPair>& headers);
 // The first header of that name, compared without regard to ASCII case; null when absent.
 const std::string* FindHeader(const std::vector<HeaderPair>& headers, std::string_view name);
-bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);
 
 }  // namespace dj::webview

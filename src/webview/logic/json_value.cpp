@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/json_escape.h"
+
 namespace dj::webview {
 
 namespace {
@@ -133,16 +135,9 @@ class Parser {
         if (text_.size() - pos_ < 4) return false;
         unit = 0;
         for (int i = 0; i < 4; ++i) {
-            const char c = text_[pos_++];
-            unit <<= 4;
-            if (c >= '0' && c <= '9')
-                unit |= static_cast<std::uint32_t>(c - '0');
-            else if (c >= 'a' && c <= 'f')
-                unit |= static_cast<std::uint32_t>(c - 'a' + 10);
-            else if (c >= 'A' && c <= 'F')
-                unit |= static_cast<std::uint32_t>(c - 'A' + 10);
-            else
-                return false;
+            const int digit = HexDigitValue(text_[pos_++]);
+            if (digit < 0) return false;
+            unit = unit << 4 | static_cast<std::uint32_t>(digit);
         }
         return true;
     }
@@ -403,55 +398,10 @@ std::string SerializeJson(const JsonValue& value) {
 }
 
 void AppendJsonString(std::string& out, std::string_view utf8) {
-    static const char kHex[] = "0123456789abcdef";
-    out += '"';
-    for (size_t i = 0; i < utf8.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(utf8[i]);
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            case '\b':
-                out += "\\b";
-                break;
-            case '\f':
-                out += "\\f";
-                break;
-            default:
-                if (c < 0x20) {
-                    out += "\\u00";
-                    out += kHex[c >> 4];
-                    out += kHex[c & 15];
-                } else if (c == 0xED && i + 2 < utf8.size() &&
-                           (static_cast<unsigned char>(utf8[i + 1]) & 0xE0) == 0xA0) {
-                    // A lone surrogate in its 3-byte form: written as an escape, which every reader accepts.
-                    const std::uint32_t unit =
-                        0xD000u | ((std::uint32_t{static_cast<unsigned char>(utf8[i + 1])} & 0x3Fu) << 6) |
-                        (std::uint32_t{static_cast<unsigned char>(utf8[i + 2])} & 0x3Fu);
-                    out += "\\u";
-                    out += kHex[(unit >> 12) & 15];
-                    out += kHex[(unit >> 8) & 15];
-                    out += kHex[(unit >> 4) & 15];
-                    out += kHex[unit & 15];
-                    i += 2;
-                } else {
-                    out += static_cast<char>(c);
-                }
-        }
-    }
-    out += '"';
+    // Lone surrogates travel as escapes: the browser's reader takes those, not their 3-byte form.
+    static constexpr JsonEscapeOptions kProtocol{
+        .hexCase = HexCase::Lower, .shortForms = true, .asciiOnly = false, .escapeLoneSurrogates = true};
+    AppendJsonQuoted(out, utf8, kProtocol);
 }
 
 std::string QuoteJsonString(std::string_view utf8) {

@@ -9,15 +9,6 @@ namespace dj::webview {
 
 namespace {
 
-char Lower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-std::string LowerAscii(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = Lower(c);
-    return out;
-}
-
 struct TypeEntry {
     std::string_view extension;
     std::string_view type;
@@ -55,7 +46,7 @@ std::optional<HttpUrl> SplitHttpUrl(std::string_view url) {
     const size_t colon = url.find("://");
     if (colon == std::string_view::npos) return std::nullopt;
     HttpUrl result;
-    result.scheme = LowerAscii(url.substr(0, colon));
+    result.scheme = AsciiLowered(url.substr(0, colon));
     if (result.scheme != "http" && result.scheme != "https") return std::nullopt;
     std::string_view rest = url.substr(colon + 3);
     const size_t authorityEnd = rest.find_first_of("/?#");
@@ -66,7 +57,7 @@ std::optional<HttpUrl> SplitHttpUrl(std::string_view url) {
     if (port != std::string_view::npos && authority.find(']') == std::string_view::npos)
         authority = authority.substr(0, port);
     if (authority.empty()) return std::nullopt;
-    result.host = LowerAscii(authority);
+    result.host = AsciiLowered(authority);
     const size_t pathEnd = rest.find_first_of("?#");
     result.path = std::string(rest.substr(0, pathEnd));
     return result;
@@ -112,7 +103,7 @@ std::string_view ContentTypeForPath(std::string_view path) {
     const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
     const size_t dot = name.rfind('.');
     if (dot != std::string_view::npos) {
-        const std::string extension = LowerAscii(name.substr(dot + 1));
+        const std::string extension = AsciiLowered(name.substr(dot + 1));
         for (const TypeEntry& entry : kTypes)
             if (entry.extension == extension) return entry.type;
     }
@@ -123,8 +114,7 @@ RangeOutcome ResolveRange(const std::string* header, std::uint64_t size, std::ui
                           ByteRange* range) {
     if (!header) return RangeOutcome::Whole;
     std::string_view value(*header);
-    if (value.size() < 6 || !EqualsIgnoringAsciiCase(value.substr(0, 6), "bytes="))
-        return RangeOutcome::Whole;
+    if (value.size() < 6 || !AsciiEqualsIgnoreCase(value.substr(0, 6), "bytes=")) return RangeOutcome::Whole;
     value.remove_prefix(6);
     value = value.substr(0, value.find(','));
     while (!value.empty() && value.front() == ' ') value.remove_prefix(1);

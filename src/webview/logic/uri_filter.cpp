@@ -1,12 +1,8 @@
 #include "webview/logic/uri_filter.h"
 
-namespace dj::webview {
+#include "platform/ascii_case.h"
 
-namespace {
-char Lower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-}  // namespace
+namespace dj::webview {
 
 bool WildcardMatch(std::string_view pattern, std::string_view text) {
     // Greedy matching with one backtrack point: linear in practice, never exponential.
@@ -14,7 +10,7 @@ bool WildcardMatch(std::string_view pattern, std::string_view text) {
     size_t starPattern = std::string_view::npos, starText = 0;
     while (t < text.size()) {
         if (p < pattern.size() &&
-            (pattern[p] == '?' || (pattern[p] != '*' && Lower(pattern[p]) == Lower(text[t])))) {
+            (pattern[p] == '?' || (pattern[p] != '*' && AsciiLower(pattern[p]) == AsciiLower(text[t])))) {
             ++p;
             ++t;
         } else if (p < pattern.size() && pattern[p] == '*') {

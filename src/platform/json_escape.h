@@ -1,0 +1,89 @@
+#pragma once
+// JSON string escaping, one rule for every writer: the API's answers and the browser protocol (UTF-8), the
+// bridge's messages to the page and the scripts the host installs (UTF-16 units). Whatever the options, the
+// text a reader gets back is exactly the text given: only the spelling of the escapes differs.
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+#include "platform/ascii_case.h"
+
+namespace dj {
+
+struct JsonEscapeOptions {
+    // Letters of the \u00XX digits.
+    HexCase hexCase = HexCase::Upper;
+    // \b \f \n \r \t for those five; otherwise every control character takes the \u00XX form.
+    bool shortForms = true;
+    // Every unit above U+007E as \uXXXX too, so the text is plain ASCII (UTF-16 units only).
+    bool asciiOnly = false;
+    // UTF-8 only: a lone surrogate in its 3-byte form (ED A0-BF xx, as WTF-8 keeps it) as \uDXXX, which every
+    // reader accepts; copied as it is otherwise.
+    bool escapeLoneSurrogates = false;
+};
+
+namespace json_escape_detail {
+constexpr char ShortForm(unsigned unit) {
+    switch (unit) {
+        case 0x08:
+            return 'b';
+        case 0x09:
+            return 't';
+        case 0x0A:
+            return 'n';
+        case 0x0C:
+            return 'f';
+        case 0x0D:
+            return 'r';
+        default:
+            return 0;
+    }
+}
+}  // namespace json_escape_detail
+
+// Appends text escaped for the inside of a JSON string, without the quotes. Only the quote, the backslash
+// and control characters (and what the options add) are escaped; the rest is copied unchecked.
+template <typename Char>
+void AppendJsonEscaped(std::basic_string<Char>& out, std::basic_string_view<Char> text,
+                       const JsonEscapeOptions& options = {}) {
+    using Unit = std::make_unsigned_t<Char>;
+    size_t run = 0;  // start of the units not yet copied
+    for (size_t i = 0; i < text.size(); ++i) {
+        unsigned unit = static_cast<Unit>(text[i]);
+        size_t width = 1;
+        if (unit == 0xED && options.escapeLoneSurrogates && sizeof(Char) == 1) {
+            if (i + 2 >= text.size() || (static_cast<Unit>(text[i + 1]) & 0xE0u) != 0xA0u) continue;
+            unit = 0xD000u | (static_cast<Unit>(text[i + 1]) & 0x3Fu) << 6 |
+                   (static_cast<Unit>(text[i + 2]) & 0x3Fu);
+            width = 3;
+        } else if (unit >= 0x20 && unit != '"' && unit != '\\' && !(options.asciiOnly && unit > 0x7E)) {
+            continue;
+        }
+        out.append(text.data() + run, i - run);
+        run = i + width;
+        out += static_cast<Char>('\\');
+        const char shortForm = options.shortForms ? json_escape_detail::ShortForm(unit) : 0;
+        if (unit == '"' || unit == '\\') {
+            out += static_cast<Char>(unit);
+        } else if (shortForm != 0) {
+            out += static_cast<Char>(shortForm);
+        } else {
+            out += static_cast<Char>('u');
+            AppendHex(out, unit, 4, options.hexCase);
+        }
+        i += width - 1;
+    }
+    out.append(text.data() + run, text.size() - run);
+}
+
+// The same between quotes.
+template <typename Char>
+void AppendJsonQuoted(std::basic_string<Char>& out, std::basic_string_view<Char> text,
+                      const JsonEscapeOptions& options = {}) {
+    out.reserve(out.size() + text.size() + 2);
+    out += static_cast<Char>('"');
+    AppendJsonEscaped(out, text, options);
+    out += static_cast<Char>('"');
+}
+
+}  // namespace dj
