@@ -1,6 +1,7 @@
 #include "notes/note_file_io.h"
 
 #include "notes/note_store.h"
+#include "platform/open_file_information.h"
 #include "platform/open_file_rename.h"
 #include "platform/unique_handle.h"
 
@@ -13,7 +14,7 @@ bool ReadNoteFile(const std::wstring& path, std::string& bytes, BY_HANDLE_FILE_I
                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!file) return false;
     BY_HANDLE_FILE_INFORMATION info{};
-    if (!::GetFileInformationByHandle(file.Get(), &info)) return false;
+    if (!ReadOpenFileInformation(file.Get(), info)) return false;
     const unsigned long long size =
         (static_cast<unsigned long long>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
     if (size > kMaxNoteFileBytes) return false;
@@ -30,8 +31,8 @@ bool ReadNoteFile(const std::wstring& path, std::string& bytes, BY_HANDLE_FILE_I
 }
 
 UniqueFile WriteFlushedFile(const std::wstring& path, const std::string& bytes) {
-    UniqueFile file(::CreateFileW(path.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_ALWAYS,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+    UniqueFile file(::CreateFileW(path.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES | DELETE, 0, nullptr,
+                                  CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) return file;  // nothing was created, nothing to remove
     DWORD count = 0;
     const bool written =
@@ -80,8 +81,7 @@ RenameOutcome TryReplaceFile(UniqueFile& openSource, const std::wstring& source,
     // looking at both names: under Wine those steps cost as much as the rename itself.
     const bool renamed = openSource && RenameOpenFile(openSource.Get(), target);
     const DWORD error = renamed ? ERROR_SUCCESS : ::GetLastError();
-    if (renamed && placed && placedKnown)
-        *placedKnown = ::GetFileInformationByHandle(openSource.Get(), placed) != 0;
+    if (renamed && placed && placedKnown) *placedKnown = ReadOpenFileInformation(openSource.Get(), *placed);
     openSource.Reset();
     if (renamed) return RenameOutcome::Done;
     if (IsBusyError(error)) return ReplaceHeldTarget(source, target);

@@ -15,8 +15,8 @@ bool ReadNoteFile(const std::wstring& path, std::string& bytes, BY_HANDLE_FILE_I
 
 // Writes bytes to a new file at path (replacing one left there) and flushes them to the disk, so that a
 // rename that follows never exposes an empty or partial file after a power cut. The file comes back still
-// open, with delete access, so that it can be renamed without being opened again; on failure nothing is
-// open and the file is removed again.
+// open, with delete access, so that it can be renamed without being opened again (and read for what it is
+// then); on failure nothing is open and the file is removed again.
 UniqueFile WriteFlushedFile(const std::wstring& path, const std::string& bytes);
 
 enum class RenameOutcome { Done, Failed, Busy };

@@ -9,6 +9,7 @@
 #include "notes/note_id.h"
 #include "notes/note_store.h"
 #include "platform/ascii_case.h"
+#include "platform/open_file_information.h"
 #include "platform/unique_handle.h"
 
 namespace dj {
@@ -59,7 +60,7 @@ bool ReadNoteFileStamp(const std::wstring& path, NoteFileStamp& stamp) {
                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (!file) return false;
     BY_HANDLE_FILE_INFORMATION data{};
-    if (!::GetFileInformationByHandle(file.Get(), &data)) return false;
+    if (!ReadOpenFileInformation(file.Get(), data)) return false;
     if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return false;
     stamp = StampOf(data);
     return true;
