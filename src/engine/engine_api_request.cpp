@@ -8,6 +8,7 @@
 #include "engine/engine_state.h"
 #include "engine/engine_task.h"
 #include "engine/note_sync.h"
+#include "platform/ascii_case.h"
 
 namespace dj {
 namespace {
@@ -40,6 +41,14 @@ bool TimedOut(CommandResult& result) {
     return Fail(result, "ui_timeout", "GUI thread did not answer the API request");
 }
 
+// Commands that only read: they may pass the work queued ahead of them.
+EngineLane LaneOf(const ApiEnvelope& request) {
+    for (const char* read : {"status", "get", "list", "search"}) {
+        if (AsciiEqualsIgnoreCase(request.cmd, read)) return EngineLane::Read;
+    }
+    return EngineLane::InOrder;
+}
+
 }  // namespace
 
 bool SendApiRequestToEngine(const ApiEnvelope& request, CommandResult& result, EngineApiCommand command,
@@ -66,7 +75,7 @@ bool SendApiRequestToEngine(const ApiEnvelope& request, CommandResult& result, E
             SetRunningRequest(0);
             RunAfterAnswer(&OfferWaitingWindowsATurn);
         },
-        timeoutMs);
+        timeoutMs, LaneOf(request));
     call->StopWaiting();  // not run in time, or never to run
     if (handed != EngineHandOverResult::Ran) return TimedOut(result);
     result = std::move(call->result);

@@ -1,9 +1,9 @@
 #include "engine/engine_handoff.h"
 
 #include <algorithm>
+#include <deque>
 #include <mutex>
 #include <utility>
-#include <vector>
 
 namespace dj {
 namespace {
@@ -11,58 +11,48 @@ namespace {
 struct HandOff {
     void* record;
     EngineHandOffDrop drop;
+    EngineLane lane;
 };
 
 std::mutex g_lock;
 // Never destroyed: an engine thread may still hand records over while the process exits.
-std::vector<HandOff>& Pending() {
-    static auto* const pending = new std::vector<HandOff>;
-    return *pending;
-}
-
-bool RemoveLocked(void* record) {
-    auto& pending = Pending();
-    const auto it = std::find_if(pending.begin(), pending.end(),
-                                 [record](const HandOff& h) { return h.record == record; });
-    if (it == pending.end()) return false;
-    pending.erase(it);
-    return true;
+std::deque<HandOff>& Queued() {
+    static auto* const queued = new std::deque<HandOff>;
+    return *queued;
 }
 
 }  // namespace
 
-bool PostEngineHandOff(HWND window, UINT message, void* record, EngineHandOffDrop drop) {
+bool PostEngineHandOff(HWND window, UINT message, void* record, EngineHandOffDrop drop, EngineLane lane) {
     std::lock_guard<std::mutex> lock(g_lock);
+    auto& queued = Queued();
     try {
-        Pending().push_back({record, drop});
+        queued.push_back({record, drop, lane});
     } catch (...) {
         return false;
     }
-    if (::PostMessageW(window, message, 0, reinterpret_cast<LPARAM>(record))) return true;
-    RemoveLocked(record);
+    if (::PostMessageW(window, message, 0, 0)) return true;
+    queued.pop_back();
     return false;
 }
 
-bool RegisterEngineHandOff(void* record, EngineHandOffDrop drop) {
+void* TakeNextEngineHandOff() {
     std::lock_guard<std::mutex> lock(g_lock);
-    try {
-        Pending().push_back({record, drop});
-    } catch (...) {
-        return false;
-    }
-    return true;
-}
-
-bool TakeEngineHandOff(void* record) {
-    std::lock_guard<std::mutex> lock(g_lock);
-    return RemoveLocked(record);
+    auto& queued = Queued();
+    if (queued.empty()) return nullptr;
+    auto next = std::find_if(queued.begin(), queued.end(),
+                             [](const HandOff& h) { return h.lane == EngineLane::Read; });
+    if (next == queued.end()) next = queued.begin();
+    void* record = next->record;
+    queued.erase(next);
+    return record;
 }
 
 void DropEngineHandOffs() {
-    std::vector<HandOff> dropped;
+    std::deque<HandOff> dropped;
     {
         std::lock_guard<std::mutex> lock(g_lock);
-        dropped.swap(Pending());
+        dropped.swap(Queued());
     }
     for (const HandOff& h : dropped) h.drop(h.record);
 }

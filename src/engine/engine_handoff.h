@@ -1,8 +1,10 @@
 #pragma once
-// Keeps account of the work records handed to the engine window (tasks and API calls) until the engine
-// takes them. A window's queued messages vanish with the window, so a record posted or sent just before
-// the engine window went would otherwise never be run nor freed, and its poster would wait out its whole
-// time-out. The rule: whoever removes a record from this account holds the engine's reference to it.
+// The engine thread's one queue of work handed over by other threads (tasks and API calls). Each record
+// queued posts one wake message, and each wake takes one record, so that the work keeps its place among the
+// engine's other messages (a close posted before it comes first). Records stay in the queue until the engine
+// takes them, so that records queued just before the engine window went are still found, told and freed: a
+// window's queued messages vanish with the window. The rule: whoever takes a record out of the queue holds
+// the engine's reference to it.
 #include <windows.h>
 
 namespace dj {
@@ -10,15 +12,18 @@ namespace dj {
 // Called for a record that the engine will never run: tells its waiter and drops the engine's reference.
 using EngineHandOffDrop = void (*)(void* record);
 
-// Registers the record and posts message (lParam = record) to window, atomically with respect to the
-// final drop; false, with the record unregistered again, when the post failed.
-bool PostEngineHandOff(HWND window, UINT message, void* record, EngineHandOffDrop drop);
-// Registers a record that is about to be sent; false when it could not be registered.
-bool RegisterEngineHandOff(void* record, EngineHandOffDrop drop);
-// True when the record was still registered (the caller now holds the engine's reference). A sender
-// takes its record back only when the message surely never reached the queue.
-bool TakeEngineHandOff(void* record);
-// Engine thread, when its message loop has ended: drops every record still registered.
+// A wake takes the oldest read queued before any other record: reads change nothing, so no caller can tell
+// the difference, and a read kept behind a queue of saves would wait for work it has no part in.
+enum class EngineLane { InOrder, Read };
+
+// Queues the record and posts its wake, message, to window; false, with the record out of the queue again,
+// when the wake could not be posted.
+bool PostEngineHandOff(HWND window, UINT message, void* record, EngineHandOffDrop drop,
+                       EngineLane lane = EngineLane::InOrder);
+// Engine thread, on a wake: the record it runs, the oldest read first, else the oldest; null when none is
+// queued (a read took an earlier wake's place).
+void* TakeNextEngineHandOff();
+// Engine thread, when its message loop has ended: drops every record still queued.
 void DropEngineHandOffs();
 
 }  // namespace dj

@@ -63,7 +63,6 @@ void RunAfterAnswer(std::function<void()> work) {
 }
 
 void RunEngineTask(EngineTask* task) {
-    if (!TakeEngineHandOff(task)) return;  // not ours to run
     AfterAnswer afterAnswer;
     {
         // A task's work may pump messages and run another task inside it; each keeps its own.
@@ -84,7 +83,8 @@ void DropEngineTask(EngineTask* task) {
     ReleaseEngineTask(task);
 }
 
-EngineHandOverResult HandOverToEngine(HWND engineWindow, const std::function<void()>& work, DWORD timeoutMs) {
+EngineHandOverResult HandOverToEngine(HWND engineWindow, const std::function<void()>& work, DWORD timeoutMs,
+                                      EngineLane lane) {
     EngineTask* task = new (std::nothrow) EngineTask;
     if (!task) return EngineHandOverResult::NotPosted;
     try {
@@ -99,7 +99,7 @@ EngineHandOverResult HandOverToEngine(HWND engineWindow, const std::function<voi
         return EngineHandOverResult::NotPosted;
     }
     task->references.fetch_add(1);  // the engine's
-    if (!PostEngineHandOff(engineWindow, WM_ENGINE_RUN_TASK, task, &DropTaskRecord)) {
+    if (!PostEngineHandOff(engineWindow, WM_ENGINE_RUN_TASK, task, &DropTaskRecord, lane)) {
         ReleaseEngineTask(task);
         ReleaseEngineTask(task);
         return EngineHandOverResult::NotPosted;

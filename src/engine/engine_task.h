@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+#include "engine/engine_handoff.h"
 #include "platform/unique_handle.h"
 
 namespace dj {
@@ -24,7 +25,8 @@ struct EngineTask {
 
 // Drops one reference; the last one destroys the task.
 void ReleaseEngineTask(EngineTask* task);
-// Engine thread, on WM_ENGINE_RUN_TASK: runs the work, signals the event, drops the engine's reference.
+// Engine thread, for a task taken from the hand-over queue: runs the work, signals the event, drops the
+// engine's reference.
 void RunEngineTask(EngineTask* task);
 // For a task that can no longer run (the engine window went before its turn): wakes the poster with "not
 // run" instead of letting it wait out its time-out, and drops the engine's reference.
@@ -37,9 +39,10 @@ enum class EngineHandOverResult {
     NotRun,     // handed over, but not run in time (it may still run later) or dropped with the window
 };
 
-// Posts the work to engineWindow (WM_ENGINE_RUN_TASK) and waits at most timeoutMs. Never runs it inline:
-// for threads other than the engine's.
-EngineHandOverResult HandOverToEngine(HWND engineWindow, const std::function<void()>& work, DWORD timeoutMs);
+// Queues the work for engineWindow's thread (woken by WM_ENGINE_RUN_TASK) and waits at most timeoutMs.
+// Never runs it inline: for threads other than the engine's. Work in the read lane must change nothing.
+EngineHandOverResult HandOverToEngine(HWND engineWindow, const std::function<void()>& work, DWORD timeoutMs,
+                                      EngineLane lane = EngineLane::InOrder);
 
 // Work of the task now running on this thread that need not delay its answer: it runs once the poster has
 // been woken, before the engine thread takes its next message, so that nothing comes between the two.

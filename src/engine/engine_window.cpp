@@ -127,7 +127,9 @@ void OnEngineClose(NativeEngine& engine, HWND window) {
     ::DestroyWindow(window);
 }
 
-void OnEngineRunTask(NativeEngine& engine, HWND window, EngineTask* task) {
+void OnEngineRunTask(NativeEngine& engine, HWND window) {
+    auto* task = static_cast<EngineTask*>(TakeNextEngineHandOff());
+    if (!task) return;
     ++engine.tasksRunning;
     RunEngineTask(task);
     if (--engine.tasksRunning == 0 && engine.closeDeferred) {
@@ -152,7 +154,7 @@ LRESULT CALLBACK EngineWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
             OnEngineClose(*engine, window);
             return 0;
         case WM_ENGINE_RUN_TASK:
-            if (lParam) OnEngineRunTask(*engine, window, reinterpret_cast<EngineTask*>(lParam));
+            OnEngineRunTask(*engine, window);
             return 0;
         default:
             if (engine->messageHandler)

@@ -1,10 +1,14 @@
 // Local-API requests carried to the engine thread and back, and the events the engine pushes to the page.
 #include <atomic>
+#include <iterator>
 #include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "engine/api_request_traffic.h"
 #include "engine/engine_api_request.h"
 #include "engine/engine_host_link.h"
 #include "engine/engine_messages.h"
@@ -114,6 +118,56 @@ TEST_F(EngineApi, RequestThatTimesOutRunsLaterOnItsOwnCopy) {
     CommandResult next;
     EXPECT_TRUE(SendApiRequestToEngine(Request("next"), next, &EchoCommand, kEngineApiTimeoutMs));
     EXPECT_EQ(next.data, "{\"echo\":\"next\"}");
+}
+
+// The order commands ran in on the engine thread (written there only, read after every one has answered).
+std::vector<std::string> g_ranInOrder;
+
+void RecordingCommand(const ApiEnvelope& request, CommandResult& result) {
+    g_ranInOrder.push_back(request.cmd);
+    result.ok = true;
+}
+
+// Requests queued behind a busy engine: the reads among them run before the changes queued ahead of them,
+// oldest first, and the changes keep the order they came in.
+TEST_F(EngineApi, ReadsQueuedBehindChangesRunFirstAndChangesKeepTheirOrder) {
+    ASSERT_TRUE(EnsureEngineThread());
+    ASSERT_TRUE(Ready());
+    g_ranInOrder.clear();
+    auto release = std::make_shared<UniqueHandle>(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    UniqueHandle busy(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    HANDLE busyEvent = busy.Get();
+    std::thread blocker([release, busyEvent] {
+        RunOnEngineThread(
+            [release, busyEvent] {
+                ::SetEvent(busyEvent);
+                ::WaitForSingleObject(release->Get(), 20000);
+            },
+            20000);
+    });
+    ASSERT_EQ(::WaitForSingleObject(busy.Get(), 10000), WAIT_OBJECT_0);
+    const char* const sent[] = {"create", "update", "get", "delete", "list", "status", "search", "restore"};
+    std::vector<std::thread> senders;
+    std::atomic<int> answered{0};
+    for (const char* cmd : sent) {
+        const int before = EngineApiRequestsWaiting();
+        senders.emplace_back([cmd, &answered] {
+            CommandResult result;
+            if (SendApiRequestToEngine(Request(cmd), result, &RecordingCommand, 20000) && result.ok)
+                answered.fetch_add(1);
+        });
+        // Each in the queue before the next is sent, so that the order they came in is known.
+        const ULONGLONG until = ::GetTickCount64() + 10000;
+        while (EngineApiRequestsWaiting() == before && ::GetTickCount64() < until) ::Sleep(1);
+        ASSERT_EQ(EngineApiRequestsWaiting(), before + 1) << cmd;
+    }
+    ::SetEvent(release->Get());
+    for (std::thread& sender : senders) sender.join();
+    blocker.join();
+    EXPECT_EQ(answered.load(), static_cast<int>(std::size(sent)));
+    const std::vector<std::string> expected = {"get",    "list",   "status", "search",
+                                               "create", "update", "delete", "restore"};
+    EXPECT_EQ(g_ranInOrder, expected);
 }
 
 // A sink standing in for the host's: records what reached it and on which thread.
