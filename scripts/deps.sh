@@ -23,6 +23,9 @@ fi
 
 # Page tests drive the browser with playwright-core from the project's own node_modules.
 top=$(cd "$(dirname "$0")/.." && pwd)
-if [ -f "$top/package.json" ] && [ ! -d "$top/node_modules" ]; then
+# npm writes node_modules/.package-lock.json on every install: a lock file newer than it names packages that
+# are not there yet.
+if [ -f "$top/package.json" ] && { [ ! -f "$top/node_modules/.package-lock.json" ] ||
+    [ "$top/package-lock.json" -nt "$top/node_modules/.package-lock.json" ]; }; then
     (cd "$top" && npm ci --no-audit --no-fund --loglevel=error)
 fi

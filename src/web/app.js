@@ -309,8 +309,15 @@
     } catch (e) { /* a damaged entry falls back to the defaults */ }
   }
 
+  // The page may keep choices of its own in the same record: they are carried over, not dropped.
   function saveSettings() {
-    try { w.localStorage.setItem(settingsKey, JSON.stringify(settings)); } catch (e) { /* session only */ }
+    try {
+      var saved = null;
+      try { saved = JSON.parse(w.localStorage.getItem(settingsKey) || 'null'); } catch (e) { saved = null; }
+      if (!saved || typeof saved !== 'object' || Array.isArray(saved)) saved = {};
+      for (var k in settings) if (Object.prototype.hasOwnProperty.call(settings, k)) saved[k] = settings[k];
+      w.localStorage.setItem(settingsKey, JSON.stringify(saved));
+    } catch (e) { /* session only */ }
   }
 
   function sizeFactor() {
@@ -371,9 +378,12 @@
 
   function showLayer(mask) {
     if (mask.classList.contains('open')) return;
+    mask.__opener = doc.activeElement;
     mask.classList.add('open');
     openLayers++;
     postBorder(mask);
+    var first = mask.querySelector('.tk-x');
+    if (first) first.focus();
   }
 
   function hideLayer(mask) {
@@ -381,7 +391,66 @@
     mask.classList.remove('open');
     openLayers = Math.max(0, openLayers - 1);
     if (!openLayers) post('__border:reset');
+    giveFocusBack(mask.__opener);
+    mask.__opener = null;
   }
+
+  function giveFocusBack(target) {
+    if (target && target.focus && target !== doc.body && target.isConnected) {
+      try { target.focus(); } catch (e) { /* gone */ }
+    }
+  }
+
+  // ---- modal focus ---------------------------------------------------------------------------------------
+
+  var FOCUSABLE = 'button,input,select,textarea,a[href],[tabindex]';
+
+  function shown(node) { return !!(node.offsetWidth || node.offsetHeight || node.getClientRects().length); }
+
+  function layerOf(node) {
+    var z = 0;
+    for (var n = node; n && n.nodeType === 1; n = n.parentElement) {
+      var v = parseInt(w.getComputedStyle(n).zIndex, 10);
+      if (!isNaN(v) && v > z) z = v;
+    }
+    return z;
+  }
+
+  // The topmost open modal dialog of the document, the kit's own or the page's.
+  function topModal() {
+    var best = null;
+    var bestZ = -1;
+    var all = doc.querySelectorAll('[role="dialog"][aria-modal="true"], [role="alertdialog"][aria-modal="true"]');
+    for (var i = 0; i < all.length; i++) {
+      if (!shown(all[i])) continue;
+      var z = layerOf(all[i]);
+      if (z >= bestZ) { best = all[i]; bestZ = z; }
+    }
+    return best;
+  }
+
+  function focusables(box) {
+    return Array.prototype.filter.call(box.querySelectorAll(FOCUSABLE), function (n) {
+      return !n.disabled && n.tabIndex >= 0 && shown(n);
+    });
+  }
+
+  // Tab and Shift+Tab go round inside an open modal dialog instead of reaching the page behind it.
+  doc.addEventListener('keydown', function (e) {
+    if (e.key !== 'Tab' || e.defaultPrevented) return;
+    var box = topModal();
+    if (!box) return;
+    var list = focusables(box);
+    if (!list.length) { e.preventDefault(); return; }
+    var at = list.indexOf(doc.activeElement);
+    var next = null;
+    if (at < 0) next = e.shiftKey ? list[list.length - 1] : list[0];
+    else if (e.shiftKey && at === 0) next = list[list.length - 1];
+    else if (!e.shiftKey && at === list.length - 1) next = list[0];
+    if (!next) return;
+    e.preventDefault();
+    next.focus();
+  }, true);
 
   // ---- settings and about layers -----------------------------------------------------------------------
 
@@ -390,11 +459,16 @@
     mask.id = id;
     var sheet = el('div', 'tk-sheet');
     sheet.setAttribute('role', 'dialog');
+    sheet.setAttribute('aria-modal', 'true');
+    sheet.setAttribute('aria-labelledby', id + 'Title');
     var head = el('div', 'tk-head');
-    head.appendChild(el('div', 'tk-title', titleText));
+    var title = el('div', 'tk-title', titleText);
+    title.id = id + 'Title';
+    head.appendChild(title);
     var close = el('button', 'tk-x', '×');
     close.type = 'button';
     close.setAttribute('aria-label', '关闭');
+    close.title = '关闭';
     close.addEventListener('click', function () { hideLayer(mask); });
     head.appendChild(close);
     sheet.appendChild(head);
@@ -453,6 +527,7 @@
     var colourRow = row(body, '文字颜色');
     var picker = el('input', 'tk-color');
     picker.type = 'color';
+    picker.setAttribute('aria-label', '文字颜色');
     picker.addEventListener('input', function () {
       if (theme === 'light') settings.textLight = picker.value; else settings.textDark = picker.value;
       saveSettings();
@@ -638,9 +713,13 @@
     box.setAttribute('role', 'dialog');
     box.setAttribute('aria-modal', 'true');
     var title = el('div', 'tk-dialog-title');
+    title.id = 'tkDialogTitle';
     var body = el('div', 'tk-dialog-text');
+    body.id = 'tkDialogText';
+    box.setAttribute('aria-describedby', body.id);
     var input = el('input', 'tk-dialog-input');
     input.type = 'text';
+    input.setAttribute('aria-labelledby', body.id);
     var row = el('div', 'tk-dialog-buttons');
     var cancel = el('button', 'btn', '取消');
     cancel.type = 'button';
@@ -672,6 +751,9 @@
     var p = dialogParts;
     p.title.textContent = d.title;
     p.title.style.display = d.title ? '' : 'none';
+    // Without a title the question itself names the dialog.
+    p.box.setAttribute('aria-labelledby', d.title ? p.title.id : p.text.id);
+    p.box.setAttribute('role', d.kind === 'prompt' ? 'dialog' : 'alertdialog');
     p.text.textContent = d.text;
     p.input.style.display = d.kind === 'prompt' ? '' : 'none';
     p.input.value = d.kind === 'prompt' ? d.value : '';
@@ -690,7 +772,7 @@
       if (d.kind === 'alert') result = true;
       else if (d.kind === 'confirm') result = confirmed;
       else result = confirmed ? p.input.value : null;
-      if (previous && previous.focus && previous !== doc.body) { try { previous.focus(); } catch (e) { /* gone */ } }
+      giveFocusBack(previous);
       d.resolve(result);
       nextDialog();
     }
@@ -712,19 +794,23 @@
     p.ok.addEventListener('click', onOk);
     p.cancel.addEventListener('click', onCancel);
     p.mask.classList.add('open');
-    if (d.kind === 'prompt') { p.input.focus(); p.input.select(); } else p.ok.focus();
+    // A question whose OK destroys something starts on 取消, so a hasty Enter keeps everything.
+    if (d.kind === 'prompt') { p.input.focus(); p.input.select(); } else if (d.safe) p.cancel.focus(); else p.ok.focus();
   }
 
   function dialog(kind, textValue, title, extra) {
     return new Promise(function (resolve) {
       dialogQueue.push({ kind: kind, text: text(textValue), title: text(title), value: text(extra && extra.value),
-        okText: extra && extra.okText ? String(extra.okText) : '', resolve: resolve });
+        okText: extra && extra.okText ? String(extra.okText) : '', safe: !!(extra && extra.safe), resolve: resolve });
       whenBody(nextDialog);
     });
   }
 
   w.uiAlert = function (message, title) { return dialog('alert', message, title); };
-  w.uiConfirm = function (message, title, okText) { return dialog('confirm', message, title, { okText: okText }); };
+  // options.destructive: the focus starts on 取消 instead of OK.
+  w.uiConfirm = function (message, title, okText, options) {
+    return dialog('confirm', message, title, { okText: okText, safe: !!(options && options.destructive) });
+  };
   w.uiPrompt = function (message, value, title) { return dialog('prompt', message, title, { value: value }); };
 
   // ---- button ripples (decoration, only with motion on) -----------------------------------------------

@@ -140,7 +140,7 @@ describe('rendering a state', () => {
     } finally { await closePage(page); }
   });
 
-  it('searches body and folder in any letter case; the trash ignores the search; counts stay', async () => {
+  it('searches body and folder in any letter case, in the trash too; counts stay', async () => {
     const page = await ready();
     try {
       await page.fill('#search', '  MILK ');
@@ -153,8 +153,11 @@ describe('rendering a state', () => {
       await page.click('#folders .frow:has-text("未分类")');
       assert.equal(await page.locator('#grid .card').count(), 0);
       await page.click('#folders .frow:has-text("回收站")');
-      await page.fill('#search', 'nothing like this');
+      await page.fill('#search', 'MILK');
       assert.deepEqual(await texts(page, '#grid .card .text'), ['old milk note']);
+      await page.fill('#search', 'nothing like this');
+      assert.deepEqual(await texts(page, '#grid .card .text'), []);
+      assert.deepEqual(await texts(page, '#empty > *'), ['没有匹配的便笺', '没有便笺含有“nothing like this”，换个词或清空搜索框。']);
       assert.deepEqual((await folderRows(page)).map((r) => r[1]), ['4', '1', '2', '1', '0', '1']);
     } finally { await closePage(page); }
   });
