@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Checks that every C++ source of the project is formatted as .clang-format says; lists those that are not.
+# Also checks the host's include rules (scripts/host-include-check.sh).
 # Fix them with: git ls-files '*.cpp' '*.h' '*.cc' | xargs clang-format -i
 set -uo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -13,4 +14,11 @@ while IFS= read -r file; do
     fi
 done < <(git ls-files '*.cpp' '*.h' '*.cc')
 [ "$bad" -eq 0 ] && echo "format: every source as .clang-format says" || echo "format: $bad files differ"
+
+# The host's parts meet only through their public headers; the check proves itself on planted breaks.
+"$top/scripts/host-include-check.sh" || bad=$((bad + 1))
+"$top/scripts/host-include-check.sh" --self-test >/dev/null || {
+    echo "format: the host include check's self-test failed (run scripts/host-include-check.sh --self-test)"
+    bad=$((bad + 1))
+}
 [ "$bad" -eq 0 ]

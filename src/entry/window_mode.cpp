@@ -6,8 +6,7 @@
 #include "engine/engine_ready.h"
 #include "engine/native_engine.h"
 #include "host/native_hook/native_hook.h"
-#include "host/window/tool_host.h"
-#include "host/window/tool_host_config.h"
+#include "host/window/window.h"
 
 namespace dj {
 

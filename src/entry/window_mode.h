@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "host/window/tool_host_config.h"
+#include "host/window/window.h"
 
 namespace dj {
 

@@ -9,7 +9,6 @@
 #include "engine/native_engine.h"
 #include "engine/tray_icon.h"
 #include "host/native_hook/native_hook.h"
-#include "host/native_hook/native_hook_text.h"
 #include "platform/text_convert.h"
 #include "support/hook_fixture.h"
 #include "support/test_json.h"

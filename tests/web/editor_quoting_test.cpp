@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/native_hook/native_hook_text.h"
+#include "host/native_hook/native_hook.h"
 #include "platform/command_line_split.h"
 #include "platform/text_convert.h"
 

@@ -14,8 +14,7 @@
 #include "engine/engine_state.h"
 #include "engine/native_engine.h"
 #include "host/native_hook/native_hook.h"
-#include "host/window/tool_host_run.h"
-#include "host/window/tool_host_state.h"
+#include "host/window/window.h"
 #include "notes/note_store.h"
 #include "webview/webview.h"
 
@@ -62,7 +61,7 @@ std::wstring Eval(dj::ToolHost& host, const std::wstring& script) {
         s->done = true;
         if (SUCCEEDED(result) && json) s->json = json;
     };
-    if (FAILED(host.webview->ExecuteScript(script.c_str(), handler, &slot))) return L"null";
+    if (FAILED(host.page.webview->ExecuteScript(script.c_str(), handler, &slot))) return L"null";
     dj::bench::PumpMessagesUntil([&] { return slot.done; }, 60000);
     return slot.json;
 }
@@ -119,9 +118,9 @@ int wmain() {
         std::printf("the host did not start\n");
         return 1;
     }
-    dj::bench::PumpMessagesUntil([&] { return host->webview != nullptr || host->webviewFailureReported; },
-                                 60000);
-    if (!host->webview) {
+    dj::bench::PumpMessagesUntil(
+        [&] { return host->page.webview != nullptr || host->page.webviewFailureReported; }, 60000);
+    if (!host->page.webview) {
         std::printf("no web view (is a browser installed?)\n");
         return 1;
     }
@@ -181,7 +180,7 @@ int wmain() {
         dj::StopEngine();
         ::RegDeleteTreeW(HKEY_CURRENT_USER, key.c_str());
     }
-    ::DestroyWindow(host->mainWindow);
+    ::DestroyWindow(host->window.mainWindow);
     dj::bench::PumpMessagesUntil([] { return false; }, 200);
     dj::TearDownToolHost(*host);
     return 0;

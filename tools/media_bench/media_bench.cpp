@@ -11,7 +11,7 @@
 
 #include "bench_kit/bench_memory.h"
 #include "bench_kit/bench_time.h"
-#include "host/media/media_server.h"
+#include "host/media/media.h"
 #include "webview/resource_answer.h"
 #include "webview/webview.h"
 

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "host/bridge/bridge.h"
+#include "host/bridge/bridge_commands.h"
 #include "host/bridge/bridge_fields.h"
-#include "host/bridge/bridge_host.h"
 #include "host/bridge/bridge_messages.h"
 #include "host/bridge/bridge_shell.h"
 #include "host/bridge/bridge_wide.h"
-#include "host/window/host_parts.h"
-#include "host/window/host_settings.h"
+#include "host/window/window.h"
 #include "webview/com_ref.h"
 
 namespace dj {
@@ -91,7 +91,7 @@ bool RunPickDialog(ToolHost& host, const std::wstring& mode, const std::wstring&
         if (SUCCEEDED(dialog->QueryInterface(IID_PPV_ARGS(saveDialog.Put()))))
             saveDialog->SetFileName(defaultName.c_str());
     }
-    if (FAILED(dialog->Show(host.mainWindow))) return false;
+    if (FAILED(dialog->Show(host.window.mainWindow))) return false;
     *paths = DialogPaths(dialog.Get(), mode == L"multi");
     return true;
 }
@@ -111,14 +111,15 @@ void HandlePickMessage(ToolHost& host, std::wstring_view text) {
 
 void HandleOpenPathMessage(ToolHost& host, std::wstring_view text) {
     const std::wstring path = Field(text, u"path");
-    const bool ok = !path.empty() && ShellOpen(host.mainWindow, L"open", path.c_str(), nullptr, nullptr);
+    const bool ok =
+        !path.empty() && ShellOpen(host.window.mainWindow, L"open", path.c_str(), nullptr, nullptr);
     DeliverToPage(host, AsWide(ActionMessage(ReadTextField(AsU16(text), u"id"), ok)));
 }
 
 void HandleOpenUrlMessage(ToolHost& host, std::wstring_view text) {
     const std::wstring url = Field(text, u"url");
     const bool ok =
-        IsWebUrl(AsU16(url)) && ShellOpen(host.mainWindow, L"open", url.c_str(), nullptr, nullptr);
+        IsWebUrl(AsU16(url)) && ShellOpen(host.window.mainWindow, L"open", url.c_str(), nullptr, nullptr);
     DeliverToPage(host, AsWide(ActionMessage(ReadTextField(AsU16(text), u"id"), ok)));
 }
 
@@ -142,16 +143,16 @@ void HandleMapFolderMessage(ToolHost& host, std::wstring_view text) {
     std::wstring lower = path;
     if (!lower.empty()) ::CharLowerBuffW(lower.data(), static_cast<DWORD>(lower.size()));
     const std::wstring mediaHost = host.config.mediaHost ? host.config.mediaHost : L"";
-    auto known = host.mappedBaseUrls.find(lower);
+    auto known = host.media.mappedBaseUrls.find(lower);
     std::wstring baseUrl;
-    if (known != host.mappedBaseUrls.end()) {
+    if (known != host.media.mappedBaseUrls.end()) {
         baseUrl = known->second;
     } else {
-        if (!host.environment) return fail(u"媒体通道尚未就绪");
-        const std::wstring key = std::to_wstring(++host.folderKeyCounter);
-        host.mappedFolders[key] = path;
+        if (!host.page.environment) return fail(u"媒体通道尚未就绪");
+        const std::wstring key = std::to_wstring(++host.media.folderKeyCounter);
+        host.media.mappedFolders[key] = path;
         baseUrl = L"https://" + mediaHost + L"/" + key + L"/";
-        host.mappedBaseUrls[lower] = baseUrl;
+        host.media.mappedBaseUrls[lower] = baseUrl;
     }
     DeliverToPage(host, AsWide(MapFolderSuccessMessage(id, AsU16(mediaHost), AsU16(baseUrl))));
 }
@@ -200,33 +201,32 @@ std::wstring ReadClipboard(HWND owner) {
 void HandleClipboardMessage(ToolHost& host, std::wstring_view text) {
     const std::u16string id = ReadTextField(AsU16(text), u"id");
     if (Field(text, u"op") == L"write") {
-        const bool ok = WriteClipboard(host.mainWindow, Field(text, u"text"));
+        const bool ok = WriteClipboard(host.window.mainWindow, Field(text, u"text"));
         DeliverToPage(host, AsWide(ClipboardMessage(id, ok, u"")));
         return;
     }
-    DeliverToPage(host, AsWide(ClipboardMessage(id, true, AsU16(ReadClipboard(host.mainWindow)))));
+    DeliverToPage(host, AsWide(ClipboardMessage(id, true, AsU16(ReadClipboard(host.window.mainWindow)))));
 }
 
 void HandleWinprefMessage(ToolHost& host, std::wstring_view text) {
     const std::u16string_view units = AsU16(text);
     if (Field(text, u"op") == L"set") {
-        host.saveSize = ReadBoolField(units, u"saveSize", host.saveSize);
-        host.savePosition = ReadBoolField(units, u"savePos", host.savePosition);
-        WriteSettingDwords(host.settingsKey, {{L"SaveWinSize", host.saveSize ? 1u : 0u},
-                                              {L"SaveWinPos", host.savePosition ? 1u : 0u}});
+        SetPlacementSaving(host, ReadBoolField(units, u"saveSize", host.window.saveSize),
+                           ReadBoolField(units, u"savePos", host.window.savePosition));
     }
-    DeliverToPage(host,
-                  AsWide(WinprefMessage(ReadTextField(units, u"id"), host.saveSize, host.savePosition)));
+    DeliverToPage(host, AsWide(WinprefMessage(ReadTextField(units, u"id"), host.window.saveSize,
+                                              host.window.savePosition)));
 }
 
 void HandleRelaunchAdminMessage(ToolHost& host, std::wstring_view text) {
     std::wstring args = Field(text, u"args");
-    if (args.empty()) args = host.launchArgs;
+    if (args.empty()) args = host.page.launchArgs;
     wchar_t exe[260] = {};
     ::GetModuleFileNameW(nullptr, exe, 260);
-    const bool ok = ShellOpen(host.mainWindow, L"runas", exe, args.c_str(), host.exeFolder.c_str());
+    const bool ok =
+        ShellOpen(host.window.mainWindow, L"runas", exe, args.c_str(), host.window.exeFolder.c_str());
     DeliverToPage(host, AsWide(RelaunchAdminMessage(ok)));
-    if (ok && host.mainWindow) ::PostMessageW(host.mainWindow, WM_CLOSE, 0, 0);
+    if (ok && host.window.mainWindow) ::PostMessageW(host.window.mainWindow, WM_CLOSE, 0, 0);
 }
 
 }  // namespace dj

@@ -1,6 +1,6 @@
 // The page's messages by the bridge's recognition order, and everything that goes back to the page:
 // answers, run results, engine events, launch arguments and dropped files.
-#include "host/bridge/bridge_host.h"
+#include "host/bridge/bridge.h"
 
 #include <shellapi.h>
 
@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "host/bridge/bridge_commands.h"
 #include "host/bridge/bridge_fields.h"
 #include "host/bridge/bridge_messages.h"
 #include "host/bridge/bridge_wide.h"
-#include "host/media/media_hookup.h"
+#include "host/media/media.h"
 #include "host/runner/runner.h"
-#include "host/window/host_parts.h"
-#include "host/window/host_window.h"
+#include "host/window/window.h"
 
 namespace dj {
 namespace {
@@ -54,7 +54,7 @@ void DispatchPageMessage(ToolHost& host, std::wstring_view text) {
             ApplyBorderMessage(host, text);
             return;
         case PageMessageKind::FirstFrame:
-            if (host.mainWindow) ::PostMessageW(host.mainWindow, WM_HOST_FIRST_FRAME, 0, 0);
+            if (host.window.mainWindow) ::PostMessageW(host.window.mainWindow, WM_HOST_FIRST_FRAME, 0, 0);
             SendLaunchMessage(host, false);
             return;
         case PageMessageKind::WindowControl:
@@ -101,18 +101,18 @@ void ServePageMediaRequest(ToolHost& host, webview::WebResourceRequestedArgs& ar
 }
 
 void DeliverToPage(ToolHost& host, const std::wstring& json) {
-    if (host.webview) host.webview->PostWebMessageAsJson(json.c_str());
+    if (host.page.webview) host.page.webview->PostWebMessageAsJson(json.c_str());
 }
 
 void SendLaunchMessage(ToolHost& host, bool force) {
-    if (!host.webview || (!force && host.launchSent)) return;
-    host.launchSent = true;
-    DeliverToPage(host, AsWide(LaunchMessage(AsU16(host.launchArgs))));
+    if (!host.page.webview || (!force && host.bridge.launchSent)) return;
+    host.bridge.launchSent = true;
+    DeliverToPage(host, AsWide(LaunchMessage(AsU16(host.page.launchArgs))));
 }
 
 bool HostEventSink(void* context, const wchar_t* json) {
     auto* host = static_cast<ToolHost*>(context);
-    HWND window = host ? host->mainWindow : nullptr;
+    HWND window = host ? host->window.mainWindow : nullptr;
     if (!window || !::IsWindow(window) || !json) return false;
     std::wstring* copy = new (std::nothrow) std::wstring();
     if (!copy) return false;
@@ -129,12 +129,12 @@ bool HostEventSink(void* context, const wchar_t* json) {
 
 void OnHostRunResult(ToolHost& host, LPARAM lParam) {
     std::unique_ptr<RunResult> result(reinterpret_cast<RunResult*>(lParam));
-    if (!result || !host.webview || !host.mainWindow) return;
+    if (!result || !host.page.webview || !host.window.mainWindow) return;
     try {
         const std::u16string message = RunResultMessage(AsU16(result->id), result->code, AsU16(result->out),
                                                         result->canceled, result->timeout);
         result.reset();  // the output is in the message now; its memory goes back before the page's copy
-        host.webview->PostWebMessageAsJson(reinterpret_cast<const wchar_t*>(message.c_str()));
+        host.page.webview->PostWebMessageAsJson(reinterpret_cast<const wchar_t*>(message.c_str()));
     } catch (const std::bad_alloc&) {
     }
 }

@@ -1,10 +1,14 @@
 #pragma once
-// The in-process command callback of the web tool host: the manager page's command lines ("--ui state")
-// run on the engine thread through the UI command router instead of a child process.
+// The native hook part of the web tool host: the in-process command callback, by which the manager page's
+// command lines ("--ui state") run on the engine thread through the UI command router instead of a child
+// process, with its texts (native_hook_text.h). It is the one part that reaches the engine: the rest of the
+// host meets the engine only through the link they share (engine_host_link.h), which it reaches here.
 #include <cstddef>
 #include <string_view>
 
 #include "api/api_envelope.h"
+#include "engine/engine_host_link.h"
+#include "host/native_hook/native_hook_text.h"
 
 namespace dj {
 

@@ -1,4 +1,5 @@
-#include "host/page/page_host.h"
+#include "host/page/page.h"
+#include "host/window/window.h"
 
 #include "host/page/page_prepare.h"
 #include "web/page_kit.h"
@@ -8,17 +9,17 @@ namespace dj {
 void PreparePage(ToolHost& host) {
     PreparedPage prepared =
         PreparePageFrom(host.instance, host.config.pageResourceId, host.config.pageIconResourceId,
-                        host.config.cliName, host.appTitle);
-    host.page = std::move(prepared.page);
-    host.windowTitle = std::move(prepared.windowTitle);
-    host.cliName = std::move(prepared.cliName);
+                        host.config.cliName, host.window.appTitle);
+    host.page.text = std::move(prepared.page);
+    host.window.windowTitle = std::move(prepared.windowTitle);
+    host.page.cliName = std::move(prepared.cliName);
 }
 
 void PreparePageFolder(ToolHost& host) {
-    host.webFolder.clear();
-    if (!host.config.servePageFromFolder || host.page.empty()) return;
-    host.webFolder = PreparePageFolderIn(LocalAppDataFolder(), host.toolName, host.page, PageKitScript(),
-                                         PageKitStyleSheet());
+    host.page.webFolder.clear();
+    if (!host.config.servePageFromFolder || host.page.text.empty()) return;
+    host.page.webFolder = PreparePageFolderIn(LocalAppDataFolder(), host.window.toolName, host.page.text,
+                                              PageKitScript(), PageKitStyleSheet());
 }
 
 }  // namespace dj

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "host/bridge/bridge_wide.h"
+#include "host/bridge/bridge.h"
 #include "host/page/page_text.h"
 #include "platform/unique_handle.h"
 

@@ -4,9 +4,8 @@
 // alone only needs the page loaded again. Restarts are rationed: a browser that keeps dying leaves the
 // window with a notice that offers a retry on a click, and so does a restart that fails. The notes live on
 // the engine thread and never depend on the page.
-#include "host/page/webview_setup.h"
-#include "host/window/host_parts.h"
-#include "host/window/host_window.h"
+#include "host/page/page.h"
+#include "host/window/window.h"
 #include "webview/webview.h"
 
 namespace dj {
@@ -23,39 +22,40 @@ constexpr int kRestartsPerPeriod = 3;
 constexpr ULONGLONG kRestartPeriodMs = 60000;
 
 void ShowNotice(ToolHost& host, const wchar_t* text, bool offersRetry) {
-    host.pageNotice = text;
-    host.pageNoticeOffersRetry = offersRetry;
-    if (host.mainWindow) ::InvalidateRect(host.mainWindow, nullptr, TRUE);
+    host.page.pageNotice = text;
+    host.page.pageNoticeOffersRetry = offersRetry;
+    if (host.window.mainWindow) ::InvalidateRect(host.window.mainWindow, nullptr, TRUE);
 }
 
 // The dead web view's objects go; its child window with the last frame goes with the controller.
 void DropWebView(ToolHost& host) {
-    if (host.controller) host.controller->Close();
-    host.webview.reset();
-    host.controller.reset();
-    host.environment.reset();
-    host.boundsValid = false;
-    host.launchSent = false;  // the next page is a new document and hears the launch message again
+    if (host.page.controller) host.page.controller->Close();
+    host.page.webview.reset();
+    host.page.controller.reset();
+    host.page.environment.reset();
+    host.window.boundsValid = false;
+    host.bridge.launchSent = false;  // the next page is a new document and hears the launch message again
 }
 
 // True when one more restart fits this period's ration.
 bool TakeRestart(ToolHost& host) {
     const ULONGLONG now = ::GetTickCount64();
-    if (host.restartsInPeriod == 0 || now - host.restartPeriodStart > kRestartPeriodMs) {
-        host.restartPeriodStart = now;
-        host.restartsInPeriod = 0;
+    if (host.page.restartsInPeriod == 0 || now - host.page.restartPeriodStart > kRestartPeriodMs) {
+        host.page.restartPeriodStart = now;
+        host.page.restartsInPeriod = 0;
     }
-    return ++host.restartsInPeriod <= kRestartsPerPeriod;
+    return ++host.page.restartsInPeriod <= kRestartsPerPeriod;
 }
 
 void GiveUp(ToolHost& host) {
-    if (host.mainWindow) ::KillTimer(host.mainWindow, TIMER_BROWSER_RESTART);
+    if (host.window.mainWindow) ::KillTimer(host.window.mainWindow, TIMER_BROWSER_RESTART);
     DropWebView(host);
     ShowNotice(host, kLostNotice, true);
 }
 
 void ScheduleRestart(ToolHost& host, UINT delayMs) {
-    if (!host.mainWindow || !::SetTimer(host.mainWindow, TIMER_BROWSER_RESTART, delayMs, nullptr)) {
+    if (!host.window.mainWindow ||
+        !::SetTimer(host.window.mainWindow, TIMER_BROWSER_RESTART, delayMs, nullptr)) {
         GiveUp(host);
         return;
     }
@@ -67,45 +67,46 @@ void ScheduleRestart(ToolHost& host, UINT delayMs) {
 void OnWebViewProcessFailed(void* context, webview::WebView& webview,
                             const webview::ProcessFailedArgs& args) {
     auto& host = *static_cast<ToolHost*>(context);
-    if (host.closing || host.webview.get() != &webview) return;  // closing, or a web view already let go
+    if (host.phase == HostPhase::Closing || host.page.webview.get() != &webview)
+        return;  // closing, or a web view already let go
     if (!TakeRestart(host)) {
         GiveUp(host);
         return;
     }
     if (args.kind == webview::ProcessFailedKind::RenderProcessExited) {
-        host.launchSent = false;
+        host.bridge.launchSent = false;
         NavigateToPage(host);
         return;
     }
     // The objects are let go from the timer, not from inside the dead web view's own event.
-    if (host.controller) host.controller->SetIsVisible(false);
+    if (host.page.controller) host.page.controller->SetIsVisible(false);
     ScheduleRestart(host, kRestartDelayMs);
 }
 
 void RestartWebView(ToolHost& host) {
-    if (host.mainWindow) ::KillTimer(host.mainWindow, TIMER_BROWSER_RESTART);
-    if (host.closing) return;
+    if (host.window.mainWindow) ::KillTimer(host.window.mainWindow, TIMER_BROWSER_RESTART);
+    if (host.phase == HostPhase::Closing) return;
     DropWebView(host);
-    host.webviewFailureReported = false;
+    host.page.webviewFailureReported = false;
     CreateWebViewEnvironment(host);
 }
 
 bool ShowWebViewLost(ToolHost& host) {
-    if (!host.webviewStarted) return false;
+    if (!host.page.webviewStarted) return false;
     GiveUp(host);
     return true;
 }
 
 void RetryWebView(ToolHost& host) {
-    if (!host.pageNoticeOffersRetry || host.closing) return;
-    host.restartsInPeriod = 0;
+    if (!host.page.pageNoticeOffersRetry || host.phase == HostPhase::Closing) return;
+    host.page.restartsInPeriod = 0;
     TakeRestart(host);
     ScheduleRestart(host, 1);
 }
 
 void OnWebViewReady(ToolHost& host) {
-    host.webviewStarted = true;
-    if (!host.pageNotice.empty()) ShowNotice(host, L"", false);
+    host.page.webviewStarted = true;
+    if (!host.page.pageNotice.empty()) ShowNotice(host, L"", false);
 }
 
 }  // namespace dj

@@ -4,13 +4,11 @@
 
 #include <string>
 
-#include "host/bridge/bridge_host.h"
-#include "host/bridge/bridge_wide.h"
+#include "host/bridge/bridge.h"
+#include "host/page/page.h"
 #include "host/page/page_prepare.h"
 #include "host/page/page_text.h"
-#include "host/page/webview_setup.h"
-#include "host/window/host_parts.h"
-#include "host/window/host_window.h"
+#include "host/window/window.h"
 #include "web/page_kit.h"
 #include "webview/webview.h"
 
@@ -38,9 +36,9 @@ void OnNavigationCompleted(void* context, webview::WebView& /*webview*/,
     auto& host = *static_cast<ToolHost*>(context);
     // Once the page has loaded, the window is shown within this shorter time even if the page never
     // reports its first frame.
-    if (host.revealed || !host.mainWindow) return;
+    if (Revealed(host) || !host.window.mainWindow) return;
     const unsigned ms = host.config.revealAfterNavigationMs ? host.config.revealAfterNavigationMs : 1500;
-    ::SetTimer(host.mainWindow, TIMER_REVEAL, ms, nullptr);
+    ::SetTimer(host.window.mainWindow, TIMER_REVEAL, ms, nullptr);
 }
 
 void OnWebResourceRequested(void* context, webview::WebView& /*webview*/,
@@ -55,19 +53,20 @@ void OnControllerCreated(void* context, HRESULT result,
         ReportWebViewFailure(host);
         return;
     }
-    host.controller = controller;
-    host.boundsValid = false;
+    host.page.controller = controller;
+    host.window.boundsValid = false;
     UpdateWebViewBounds(host);
     controller->SetIsVisible(true);
-    controller->SetDefaultBackgroundColor(
-        {255, GetRValue(host.themeColor), GetGValue(host.themeColor), GetBValue(host.themeColor)});
-    host.webview = controller->CoreWebView();
-    if (!host.webview) {
+    controller->SetDefaultBackgroundColor({255, GetRValue(host.window.themeColor),
+                                           GetGValue(host.window.themeColor),
+                                           GetBValue(host.window.themeColor)});
+    host.page.webview = controller->CoreWebView();
+    if (!host.page.webview) {
         ReportWebViewFailure(host);
         return;
     }
     OnWebViewReady(host);
-    webview::WebView& view = *host.webview;
+    webview::WebView& view = *host.page.webview;
     const std::wstring mediaFilter =
         L"https://" + std::wstring(host.config.mediaHost ? host.config.mediaHost : L"") + L"/*";
     view.AddWebResourceRequestedFilter(mediaFilter.c_str(), webview::WebResourceContext::All);
@@ -83,8 +82,8 @@ void OnControllerCreated(void* context, HRESULT result,
     controller->AddZoomFactorChanged(&OnZoomFactorChanged, &host);
     view.AddNavigationCompleted(&OnNavigationCompleted, &host);
 
-    const std::wstring globals = AsWide(
-        ToolGlobalsScript(AsU16(host.cliName), AsU16(host.launchArgs), AsU16(KitText(PageKitScript()))));
+    const std::wstring globals = AsWide(ToolGlobalsScript(
+        AsU16(host.page.cliName), AsU16(host.page.launchArgs), AsU16(KitText(PageKitScript()))));
     view.AddScriptToExecuteOnDocumentCreated(globals.c_str(), nullptr, nullptr);
     view.AddScriptToExecuteOnDocumentCreated(AsWide(kFirstFrameScript).c_str(), nullptr, nullptr);
     view.AddWebMessageReceived(&OnPageMessage, &host);
@@ -99,8 +98,8 @@ void OnEnvironmentCreated(void* context, HRESULT result,
         ReportWebViewFailure(host);
         return;
     }
-    host.environment = environment;
-    environment->CreateController(host.mainWindow, &OnControllerCreated, &host);
+    host.page.environment = environment;
+    environment->CreateController(host.window.mainWindow, &OnControllerCreated, &host);
 }
 
 void AppendBrowserArguments(const wchar_t* extra) {
@@ -117,39 +116,39 @@ void AppendBrowserArguments(const wchar_t* extra) {
 }  // namespace
 
 void NavigateToPage(ToolHost& host) {
-    webview::WebView& view = *host.webview;
-    if (!host.webFolder.empty()) {
+    webview::WebView& view = *host.page.webview;
+    if (!host.page.webFolder.empty()) {
         const std::wstring appHost =
             host.config.appHost && *host.config.appHost ? host.config.appHost : L"app.local";
-        if (SUCCEEDED(view.SetVirtualHostNameToFolderMapping(appHost.c_str(), host.webFolder.c_str(),
+        if (SUCCEEDED(view.SetVirtualHostNameToFolderMapping(appHost.c_str(), host.page.webFolder.c_str(),
                                                              webview::HostResourceAccessKind::Allow)) &&
             SUCCEEDED(view.Navigate((L"https://" + appHost + L"/index.html").c_str()))) {
             return;
         }
     }
-    if (!host.page.empty()) {
+    if (!host.page.text.empty()) {
         const std::wstring page =
-            AsWide(PageWithInlineStyle(AsU16(host.page), AsU16(KitText(PageKitStyleSheet()))));
+            AsWide(PageWithInlineStyle(AsU16(host.page.text), AsU16(KitText(PageKitStyleSheet()))));
         view.NavigateToString(page.c_str());
         return;
     }
-    view.NavigateToString(AsWide(ErrorPage(host.themeColor)).c_str());
+    view.NavigateToString(AsWide(ErrorPage(host.window.themeColor)).c_str());
 }
 
 void CreateWebViewEnvironment(ToolHost& host) {
-    const std::wstring background = L"FF" + AsWide(ThemeColorHex(host.themeColor));
+    const std::wstring background = L"FF" + AsWide(ThemeColorHex(host.window.themeColor));
     ::SetEnvironmentVariableW(L"WEBVIEW2_DEFAULT_BACKGROUND_COLOR", background.c_str());
-    const std::wstring folder = UserDataFolderIn(LocalAppDataFolder(), host.dataFolderName);
+    const std::wstring folder = UserDataFolderIn(LocalAppDataFolder(), host.window.dataFolderName);
     // A restart finds the arguments in the variable already.
-    if (!host.webviewStarted) AppendBrowserArguments(host.config.extraBrowserArgs);
+    if (!host.page.webviewStarted) AppendBrowserArguments(host.config.extraBrowserArgs);
     if (FAILED(webview::CreateEnvironment(nullptr, folder.c_str(), &OnEnvironmentCreated, &host)))
         ReportWebViewFailure(host);
 }
 
 void ReportWebViewFailure(ToolHost& host) {
-    if (host.webviewFailureReported) return;
-    host.webviewFailureReported = true;
-    if (host.mainWindow) ::PostMessageW(host.mainWindow, WM_HOST_WEBVIEW_FAILED, 0, 0);
+    if (host.page.webviewFailureReported) return;
+    host.page.webviewFailureReported = true;
+    if (host.window.mainWindow) ::PostMessageW(host.window.mainWindow, WM_HOST_WEBVIEW_FAILED, 0, 0);
 }
 
 }  // namespace dj

@@ -1,7 +1,8 @@
 #pragma once
-// The command runner: the page's "run" messages become tasks on two lanes. The control lane runs its tasks
-// one at a time in arrival order on one long-lived worker; the query lane starts each task at once on a
-// thread of its own. Every submitted task gets exactly one result, posted to the host window.
+// The runner part of the web tool host. The command runner: the page's "run" messages become tasks on two
+// lanes. The control lane runs its tasks one at a time in arrival order on one long-lived worker; the query
+// lane starts each task at once on a thread of its own. Every submitted task gets exactly one result, posted
+// to the host window.
 #include <windows.h>
 
 #include <condition_variable>
@@ -10,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "host/runner/runner_task.h"
@@ -68,5 +70,16 @@ bool WaitForControlTask(RunnerState& runner, unsigned limitMs);
 // Ends the worker once its queue is answered; waits 500 ms for an executing control task, else leaves
 // the worker behind. After the message loop.
 void StopRunner(RunnerState& runner);
+
+// The runner as the host runs it (runner_host.cpp). Its life: started before the message loop, shut down
+// by the final close, stopped after the loop; WaitForControlTask is true when no control-lane command is
+// executing any more. The page's "run" and "cancel" messages come from the bridge.
+struct ToolHost;
+void StartRunner(ToolHost& host);
+void ShutDownRunner(ToolHost& host);
+bool WaitForControlTask(ToolHost& host, unsigned limitMs);
+void StopRunner(ToolHost& host);
+void SubmitRunMessage(ToolHost& host, std::wstring_view text);
+void CancelRunMessage(ToolHost& host, std::wstring_view text);
 
 }  // namespace dj

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/window/tool_host_config.h"
+#include "host/window/window.h"
 
 namespace dj {
 

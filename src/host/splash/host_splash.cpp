@@ -1,7 +1,7 @@
-#include "host/splash/host_splash.h"
+#include "host/splash/splash.h"
 
 #include "host/splash/splash_bar.h"
-#include "host/window/host_dwm.h"
+#include "host/window/window.h"
 #include "notewindow/gdi_scopes.h"
 #include "platform/unique_handle.h"
 
@@ -26,7 +26,7 @@ LRESULT CALLBACK SplashProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     if (message == WM_NCCREATE) {
         auto* host = static_cast<ToolHost*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
         if (!host) return FALSE;
-        host->splashWindow = window;
+        host->splash.splashWindow = window;
         ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(host));
         return TRUE;
     }
@@ -58,7 +58,7 @@ LRESULT CALLBACK SplashProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
             return 0;
         case WM_NCDESTROY:
             ::KillTimer(window, kSplashTimerId);
-            if (host && host->splashWindow == window) host->splashWindow = nullptr;
+            if (host && host->splash.splashWindow == window) host->splash.splashWindow = nullptr;
             ::SetWindowLongPtrW(window, GWLP_USERDATA, 0);
             break;
         default:
@@ -70,28 +70,29 @@ LRESULT CALLBACK SplashProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 }  // namespace
 
 void RegisterSplashClass(ToolHost& host) {
-    host.splashClassName = host.windowClassName + L".Splash";
+    host.splash.splashClassName = host.window.windowClassName + L".Splash";
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof(wc);
     wc.style = CS_HREDRAW | CS_VREDRAW;
     wc.lpfnWndProc = SplashProc;
     wc.hInstance = host.instance;
     wc.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
-    wc.lpszClassName = host.splashClassName.c_str();
+    wc.lpszClassName = host.splash.splashClassName.c_str();
     if (!::RegisterClassExW(&wc) && ::GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
-        host.splashClassName.clear();
+        host.splash.splashClassName.clear();
 }
 
 void CreateSplashWindow(ToolHost& host) {
-    if (host.splashWindow || host.splashClassName.empty() || !host.mainWindow) return;
+    if (host.splash.splashWindow || host.splash.splashClassName.empty() || !host.window.mainWindow) return;
     RECT frame{};
-    ::GetWindowRect(host.mainWindow, &frame);
+    ::GetWindowRect(host.window.mainWindow, &frame);
     const int x = frame.left + ((frame.right - frame.left) - kSplashWidth) / 2;
     const int y = frame.top + ((frame.bottom - frame.top) - kSplashHeight) / 2;
     // WM_NCCREATE records the handle in the host.
-    ::CreateWindowExW(WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW | WS_EX_TOPMOST, host.splashClassName.c_str(), L"",
-                      WS_POPUP, x, y, kSplashWidth, kSplashHeight, nullptr, nullptr, host.instance, &host);
-    HWND splash = host.splashWindow;
+    ::CreateWindowExW(WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW | WS_EX_TOPMOST,
+                      host.splash.splashClassName.c_str(), L"", WS_POPUP, x, y, kSplashWidth, kSplashHeight,
+                      nullptr, nullptr, host.instance, &host);
+    HWND splash = host.splash.splashWindow;
     if (!splash) return;
     SetDwmAttribute(splash, kDwmWindowCornerPreference, kDwmCornerRound);
     SetDwmAttribute(splash, kDwmBorderColor, kSplashBorder);
@@ -101,8 +102,8 @@ void CreateSplashWindow(ToolHost& host) {
 }
 
 void DestroySplashWindow(ToolHost& host) {
-    HWND splash = host.splashWindow;
-    host.splashWindow = nullptr;
+    HWND splash = host.splash.splashWindow;
+    host.splash.splashWindow = nullptr;
     if (!splash) return;
     ::KillTimer(splash, kSplashTimerId);
     if (::IsWindow(splash)) ::DestroyWindow(splash);
@@ -124,7 +125,8 @@ void PaintSplash(const ToolHost& host, HDC dc, const RECT& client, ULONGLONG tic
     {
         SelectScope select(dc, titleFont.Get());
         ::SetTextColor(dc, kSplashTitleText);
-        const std::wstring& title = host.windowTitle.empty() ? host.appTitle : host.windowTitle;
+        const std::wstring& title =
+            host.window.windowTitle.empty() ? host.window.appTitle : host.window.windowTitle;
         RECT titleRect{96, 36, width - 24, 68};
         ::DrawTextW(dc, title.c_str(), static_cast<int>(title.size()), &titleRect,
                     DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX);

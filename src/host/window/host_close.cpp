@@ -1,11 +1,13 @@
 // Closing: an ordinary close hides the window; an exit request saves the preferences, shuts the runner
 // down, hides the window and runs the engine's shutdown hook on a shutdown thread, and destroys the window
 // when that is done or when the close time-out plus 300 ms has passed, whichever comes first.
-#include "engine/engine_host_link.h"
-#include "host/splash/host_splash.h"
-#include "host/window/host_parts.h"
-#include "host/window/host_window.h"
-#include "host/window/host_window_handlers.h"
+#include "host/window/host_close.h"
+#include "host/native_hook/native_hook.h"
+#include "host/page/page.h"
+#include "host/runner/runner.h"
+#include "host/splash/splash.h"
+#include "host/window/host_reveal.h"
+#include "host/window/window.h"
 #include "webview/webview.h"
 
 namespace dj {
@@ -41,41 +43,49 @@ DWORD WINAPI ShutdownThread(void* parameter) {
 }
 
 void DestroyMainWindow(ToolHost& host) {
-    if (host.mainWindow && ::IsWindow(host.mainWindow)) ::DestroyWindow(host.mainWindow);
+    if (host.window.mainWindow && ::IsWindow(host.window.mainWindow)) ::DestroyWindow(host.window.mainWindow);
 }
 
 }  // namespace
 
 void OnHostClose(ToolHost& host) {
-    if (host.closing) return;
-    if (!host.exitRequested) {
-        ::ShowWindow(host.mainWindow, SW_HIDE);
-        return;
-    }
-    if (host.config.closeHandshake && host.webview && !host.closeAsked) {
-        host.closeAsked = true;
-        SaveWindowPlacement(host);
-        host.webview->ExecuteScript(kPrepareCloseScript, nullptr, nullptr);
-        ::SetTimer(host.mainWindow, TIMER_CLOSE, HandshakeTimeoutMs(host.config), nullptr);
-        return;
+    switch (host.phase) {
+        case HostPhase::Closing:
+            return;
+        case HostPhase::Starting:
+        case HostPhase::Shown:
+            ::ShowWindow(host.window.mainWindow, SW_HIDE);
+            return;
+        case HostPhase::ExitRequested:
+            if (host.config.closeHandshake && host.page.webview) {
+                host.phase = HostPhase::CloseAsked;
+                SaveWindowPlacement(host);
+                host.page.webview->ExecuteScript(kPrepareCloseScript, nullptr, nullptr);
+                ::SetTimer(host.window.mainWindow, TIMER_CLOSE, HandshakeTimeoutMs(host.config), nullptr);
+                return;
+            }
+            break;
+        case HostPhase::CloseAsked:
+            break;  // asked again while the page is asked: no more waiting for its answer
     }
     BeginFinalClose(host);
 }
 
 void BeginFinalClose(ToolHost& host) {
-    if (host.closing) return;
-    host.closing = true;
-    host.shuttingDown.exchange(true);
-    const bool hasWindow = host.mainWindow && ::IsWindow(host.mainWindow);
+    if (host.phase == HostPhase::Closing) return;
+    host.phase = HostPhase::Closing;
+    host.runner.shuttingDown.exchange(true);
+    const bool hasWindow = host.window.mainWindow && ::IsWindow(host.window.mainWindow);
     if (hasWindow) {
-        ::KillTimer(host.mainWindow, TIMER_REVEAL);
-        ::KillTimer(host.mainWindow, TIMER_CLOSE);
-        ::KillTimer(host.mainWindow, TIMER_BROWSER_RESTART);
+        ::KillTimer(host.window.mainWindow, TIMER_REVEAL);
+        ::KillTimer(host.window.mainWindow, TIMER_CLOSE);
+        ::KillTimer(host.window.mainWindow, TIMER_BROWSER_RESTART);
     }
     DestroySplashWindow(host);
     SaveWindowPlacement(host);
     double zoom = 1.0;
-    if (host.controller && SUCCEEDED(host.controller->GetZoomFactor(&zoom))) SaveZoomPermille(host, zoom);
+    if (host.page.controller && SUCCEEDED(host.page.controller->GetZoomFactor(&zoom)))
+        SaveZoomPermille(host, zoom);
     ShutDownRunner(host);
 
     const EngineShutdownHook hook = CurrentEngineShutdownHook();
@@ -83,7 +93,7 @@ void BeginFinalClose(ToolHost& host) {
         DestroyMainWindow(host);
         return;
     }
-    auto* job = new ShutdownJob{&host, host.mainWindow, hook};
+    auto* job = new ShutdownJob{&host, host.window.mainWindow, hook};
     HANDLE thread = ::CreateThread(nullptr, 0, ShutdownThread, job, 0, nullptr);
     if (!thread) {
         delete job;
@@ -92,23 +102,23 @@ void BeginFinalClose(ToolHost& host) {
     }
     ::CloseHandle(thread);  // detached: the window learns of its end by WM_HOST_SHUTDOWN_DONE
     if (hasWindow) {
-        ::SetTimer(host.mainWindow, TIMER_CLOSE, LastResortMs(host.config), nullptr);
+        ::SetTimer(host.window.mainWindow, TIMER_CLOSE, LastResortMs(host.config), nullptr);
         // The window goes from the screen at once, while the engine saves. Under Wine without a window
         // manager a shown window takes 2 s to hide; here that overlaps the engine's work instead of
         // following it.
-        ::ShowWindow(host.mainWindow, SW_HIDE);
+        ::ShowWindow(host.window.mainWindow, SW_HIDE);
     }
 }
 
 void OnHostTimer(ToolHost& host, UINT_PTR id) {
     switch (id) {
         case TIMER_REVEAL:
-            ::KillTimer(host.mainWindow, TIMER_REVEAL);
-            if (!host.revealed) RevealMainWindow(host);
+            ::KillTimer(host.window.mainWindow, TIMER_REVEAL);
+            if (!Revealed(host)) RevealMainWindow(host);
             break;
         case TIMER_CLOSE:
-            ::KillTimer(host.mainWindow, TIMER_CLOSE);
-            if (host.closing) {
+            ::KillTimer(host.window.mainWindow, TIMER_CLOSE);
+            if (host.phase == HostPhase::Closing) {
                 DestroyMainWindow(host);
             } else {
                 BeginFinalClose(host);  // the page did not answer the close handshake in time
@@ -126,20 +136,23 @@ void OnHostTimer(ToolHost& host, UINT_PTR id) {
 }
 
 void OnHostShutdownDone(ToolHost& host) {
-    if (!host.mainWindow || !::IsWindow(host.mainWindow)) return;
-    ::KillTimer(host.mainWindow, TIMER_CLOSE);
-    ::DestroyWindow(host.mainWindow);
+    if (!host.window.mainWindow || !::IsWindow(host.window.mainWindow)) return;
+    ::KillTimer(host.window.mainWindow, TIMER_CLOSE);
+    ::DestroyWindow(host.window.mainWindow);
 }
 
 void OnHostExitRequest(ToolHost& host) {
-    host.exitRequested = true;
-    ::PostMessageW(host.mainWindow, WM_CLOSE, 0, 0);
+    // Before the page has painted, the start ends here: the window is revealed out of sight, so that it can
+    // still be shown should the page cancel the close.
+    if (host.phase == HostPhase::Starting) RevealMainWindowHidden(host);
+    if (host.phase == HostPhase::Shown) host.phase = HostPhase::ExitRequested;
+    ::PostMessageW(host.window.mainWindow, WM_CLOSE, 0, 0);
 }
 
 void OnHostDestroy(ToolHost& host) {
     for (UINT_PTR timer : {TIMER_REVEAL, TIMER_CLOSE, TIMER_LIVE_RESIZE, TIMER_BROWSER_RESTART})
-        ::KillTimer(host.mainWindow, timer);
-    host.liveResize = false;
+        ::KillTimer(host.window.mainWindow, timer);
+    host.window.liveResize = false;
     ::PostQuitMessage(0);
 }
 

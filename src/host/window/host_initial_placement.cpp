@@ -33,13 +33,13 @@ HostSize HostMinimumSize(const ToolHostConfig& config) {
 }
 
 HostRect ComputeInitialPlacement(ToolHost& host) {
-    const HostWindowPrefs prefs = ReadHostWindowPrefs(host.settingsKey);
-    host.saveSize = prefs.saveSize;
-    host.savePosition = prefs.savePosition;
+    const HostWindowPrefs prefs = ReadHostWindowPrefs(host.window.settingsKey);
+    host.window.saveSize = prefs.saveSize;
+    host.window.savePosition = prefs.savePosition;
     const HostSize screen = PrimaryScreen();
     const PlacementPlan plan = PlanInitialPlacement(prefs.saved, prefs.saveSize, prefs.savePosition,
                                                     HostDefaultSize(host.config), screen);
-    host.startMaximized = plan.startMaximized;
+    host.window.startMaximized = plan.startMaximized;
     if (!plan.fit) return plan.rect;
     return FitToWorkArea(plan.rect, HostDefaultSize(host.config), HostMinimumSize(host.config),
                          NearestWorkArea(plan.rect), screen);

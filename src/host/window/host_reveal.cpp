@@ -1,11 +1,12 @@
 // The reveal: the window stays out of sight until the page has painted (or the reveal time-out passed, or
 // the web view failed), then appears at once, in front, with the splash gone.
-#include "engine/engine_host_link.h"
-#include "host/splash/host_splash.h"
+#include "host/window/host_reveal.h"
+#include "host/native_hook/native_hook.h"
+#include "host/page/page.h"
+#include "host/splash/splash.h"
 #include "host/window/host_dwm.h"
-#include "host/window/host_parts.h"
-#include "host/window/host_window.h"
-#include "host/window/host_window_handlers.h"
+#include "host/window/host_window_create.h"
+#include "host/window/window.h"
 #include "webview/webview.h"
 
 namespace dj {
@@ -17,7 +18,7 @@ const wchar_t kNoBrowserMessage[] =
 
 namespace {
 bool OursAndNotTheManager(HWND window, const ToolHost& host) {
-    if (!window || window == host.mainWindow || window == host.splashWindow) return false;
+    if (!window || window == host.window.mainWindow || window == host.splash.splashWindow) return false;
     DWORD process = 0;
     ::GetWindowThreadProcessId(window, &process);
     return process == ::GetCurrentProcessId();
@@ -34,32 +35,31 @@ bool UserBusyInAnotherWindowOfOurs(const ToolHost& host) {
     }
     return OursAndNotTheManager(::GetForegroundWindow(), host);
 }
-}  // namespace
 
-void RevealMainWindow(ToolHost& host) {
-    HWND window = host.mainWindow;
-    if (host.revealed || !window || !::IsWindow(window)) return;
-    host.revealed = true;
+void Reveal(ToolHost& host, bool outOfSight) {
+    HWND window = host.window.mainWindow;
+    if (Revealed(host) || !window || !::IsWindow(window)) return;
+    host.phase = HostPhase::Shown;
     // The engine may have come up before the page and settled that the window stays hidden (the notes
     // show instead); the reveal then ends the splash and the cloak but shows nothing.
-    const bool keepHidden = MarkManagerRevealed() == ManagerWish::Hide;
+    const bool keepHidden = MarkManagerRevealed() == ManagerWish::Hide || outOfSight;
     ::KillTimer(window, TIMER_REVEAL);
     DestroySplashWindow(host);
     SetHostWindowIcons(host);
     SetDwmAttribute(window, kDwmNcRenderingPolicy, kDwmNcRenderingUseWindowStyle);
     ApplyBorderToFrame(host);
     if (keepHidden) ::ShowWindow(window, SW_HIDE);  // shown while cloaked, it must not appear uncloaked
-    if (host.cloaked) FlushDwm();
+    if (host.window.cloaked) FlushDwm();
     SetDwmAttribute(window, kDwmCloak, FALSE);
-    if (host.controller) host.controller->SetIsVisible(true);
+    if (host.page.controller) host.page.controller->SetIsVisible(true);
     if (keepHidden) {
         // A later show (tray, hotkey) maximises it then, as the window was left (host_window_proc.cpp).
         ApplyBorderToFrame(host);
         SetDwmAttribute(window, kDwmTransitionsForceDisabled, FALSE);
         return;
     }
-    const bool maximize = host.startMaximized;
-    host.startMaximized = false;
+    const bool maximize = host.window.startMaximized;
+    host.window.startMaximized = false;
     if (UserBusyInAnotherWindowOfOurs(host)) {
         // Windows has no show command that maximises without activating; that start keeps the old way.
         ::ShowWindow(window, maximize ? SW_SHOWMAXIMIZED : SW_SHOWNA);
@@ -70,21 +70,29 @@ void RevealMainWindow(ToolHost& host) {
         ::SetForegroundWindow(window);
     }
     ApplyBorderToFrame(host);
-    if (host.webview) host.webview->PostWebMessageAsString(L"__hostShown");
+    if (host.page.webview) host.page.webview->PostWebMessageAsString(L"__hostShown");
     SetDwmAttribute(window, kDwmTransitionsForceDisabled, FALSE);
+}
+}  // namespace
+
+void RevealMainWindow(ToolHost& host) {
+    Reveal(host, false);
+}
+void RevealMainWindowHidden(ToolHost& host) {
+    Reveal(host, true);
 }
 
 void OnHostWebViewFailed(ToolHost& host) {
-    HWND window = host.mainWindow;
+    HWND window = host.window.mainWindow;
     if (!window) return;
     // A browser that came up once and cannot be started again ends the page, never the notes.
     if (ShowWebViewLost(host)) return;
     ::KillTimer(window, TIMER_REVEAL);
     // The box needs its window in sight, whatever the engine settled.
     RequestManagerVisibility(ManagerWish::Show);
-    if (!host.revealed) RevealMainWindow(host);
-    ::MessageBoxW(window, kNoBrowserMessage, host.windowTitle.c_str(), MB_ICONERROR);
-    if (host.mainWindow && ::IsWindow(host.mainWindow)) ::DestroyWindow(host.mainWindow);
+    if (!Revealed(host)) RevealMainWindow(host);
+    ::MessageBoxW(window, kNoBrowserMessage, host.window.windowTitle.c_str(), MB_ICONERROR);
+    if (host.window.mainWindow && ::IsWindow(host.window.mainWindow)) ::DestroyWindow(host.window.mainWindow);
 }
 
 }  // namespace dj

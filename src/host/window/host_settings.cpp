@@ -1,7 +1,7 @@
 #include "host/window/host_settings.h"
 
 #include "host/window/host_frame.h"
-#include "host/window/host_window.h"
+#include "host/window/window.h"
 #include "platform/unique_handle.h"
 
 namespace dj {
@@ -81,37 +81,47 @@ bool WriteSettingDwords(const std::wstring& settingsKey, std::initializer_list<S
 }
 
 void SaveWindowPlacement(ToolHost& host) {
-    if (!host.mainWindow || !::IsWindow(host.mainWindow)) return;
-    if (!host.saveSize && !host.savePosition) return;
+    if (!host.window.mainWindow || !::IsWindow(host.window.mainWindow)) return;
+    if (!host.window.saveSize && !host.window.savePosition) return;
     WINDOWPLACEMENT placement{};
     placement.length = sizeof(placement);
-    if (!::GetWindowPlacement(host.mainWindow, &placement)) return;
+    if (!::GetWindowPlacement(host.window.mainWindow, &placement)) return;
     const RECT& normal = placement.rcNormalPosition;
     if (normal.left >= normal.right || normal.top >= normal.bottom) return;
-    const bool maximized = ::IsZoomed(host.mainWindow) || (placement.showCmd == SW_SHOWMINIMIZED &&
-                                                           (placement.flags & WPF_RESTORETOMAXIMIZED));
-    if (host.savePosition && host.saveSize) {
-        WriteSettingDwords(host.settingsKey, {{L"WinX", static_cast<DWORD>(normal.left)},
-                                              {L"WinY", static_cast<DWORD>(normal.top)},
-                                              {L"WinW", static_cast<DWORD>(normal.right - normal.left)},
-                                              {L"WinH", static_cast<DWORD>(normal.bottom - normal.top)},
-                                              {L"WinMax", maximized ? 1u : 0u}});
-    } else if (host.savePosition) {
-        WriteSettingDwords(host.settingsKey, {{L"WinX", static_cast<DWORD>(normal.left)},
-                                              {L"WinY", static_cast<DWORD>(normal.top)}});
+    const bool maximized = ::IsZoomed(host.window.mainWindow) || (placement.showCmd == SW_SHOWMINIMIZED &&
+                                                                  (placement.flags & WPF_RESTORETOMAXIMIZED));
+    if (host.window.savePosition && host.window.saveSize) {
+        WriteSettingDwords(host.window.settingsKey,
+                           {{L"WinX", static_cast<DWORD>(normal.left)},
+                            {L"WinY", static_cast<DWORD>(normal.top)},
+                            {L"WinW", static_cast<DWORD>(normal.right - normal.left)},
+                            {L"WinH", static_cast<DWORD>(normal.bottom - normal.top)},
+                            {L"WinMax", maximized ? 1u : 0u}});
+    } else if (host.window.savePosition) {
+        WriteSettingDwords(host.window.settingsKey, {{L"WinX", static_cast<DWORD>(normal.left)},
+                                                     {L"WinY", static_cast<DWORD>(normal.top)}});
     } else {
-        WriteSettingDwords(host.settingsKey, {{L"WinW", static_cast<DWORD>(normal.right - normal.left)},
-                                              {L"WinH", static_cast<DWORD>(normal.bottom - normal.top)},
-                                              {L"WinMax", maximized ? 1u : 0u}});
+        WriteSettingDwords(host.window.settingsKey,
+                           {{L"WinW", static_cast<DWORD>(normal.right - normal.left)},
+                            {L"WinH", static_cast<DWORD>(normal.bottom - normal.top)},
+                            {L"WinMax", maximized ? 1u : 0u}});
     }
 }
 
+void SetPlacementSaving(ToolHost& host, bool saveSize, bool savePosition) {
+    host.window.saveSize = saveSize;
+    host.window.savePosition = savePosition;
+    WriteSettingDwords(host.window.settingsKey,
+                       {{L"SaveWinSize", saveSize ? 1u : 0u}, {L"SaveWinPos", savePosition ? 1u : 0u}});
+}
+
 void SaveZoomPermille(ToolHost& host, double zoom) {
-    WriteSettingDwords(host.settingsKey, {{L"ZoomPermille", static_cast<DWORD>(ZoomPermilleOf(zoom))}});
+    WriteSettingDwords(host.window.settingsKey,
+                       {{L"ZoomPermille", static_cast<DWORD>(ZoomPermilleOf(zoom))}});
 }
 
 std::optional<int> ReadZoomPermille(const ToolHost& host) {
-    const auto stored = ReadSettingDword(host.settingsKey, L"ZoomPermille");
+    const auto stored = ReadSettingDword(host.window.settingsKey, L"ZoomPermille");
     if (!stored) return std::nullopt;
     return ClampZoomPermille(*stored);
 }

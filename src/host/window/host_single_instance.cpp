@@ -1,10 +1,8 @@
 #include "host/window/host_single_instance.h"
 
-#include "engine/engine_host_link.h"
-#include "host/bridge/bridge_wide.h"
-#include "host/page/page_text.h"
-#include "host/window/host_parts.h"
-#include "host/window/host_window_handlers.h"
+#include "host/bridge/bridge.h"
+#include "host/native_hook/native_hook.h"
+#include "host/page/page.h"
 #include "host/window/tool_host_state.h"
 #include "platform/window_in_front.h"
 #include "webview/webview.h"
@@ -54,16 +52,16 @@ bool LaunchArgsFromCopyData(const COPYDATASTRUCT* data, std::wstring* args) {
 void ReceiveHandOver(ToolHost& host, const COPYDATASTRUCT* data) {
     std::wstring args;
     if (!LaunchArgsFromCopyData(data, &args)) return;
-    host.launchArgs = std::move(args);
-    if (host.webview) {
+    host.page.launchArgs = std::move(args);
+    if (host.page.webview) {
         const std::wstring script =
-            L"window.__toolLaunchArgs=" + AsWide(ScriptLiteral(AsU16(host.launchArgs))) + L";";
-        host.webview->ExecuteScript(script.c_str(), nullptr, nullptr);
+            L"window.__toolLaunchArgs=" + AsWide(ScriptLiteral(AsU16(host.page.launchArgs))) + L";";
+        host.page.webview->ExecuteScript(script.c_str(), nullptr, nullptr);
     }
     SendLaunchMessage(host, true);
     // A second start asks for the window: before the reveal, that wish outweighs the engine's start rule.
-    if (!host.revealed) RequestManagerVisibility(ManagerWish::Show);
-    if (host.mainWindow) BringWindowAboveNotes(host.mainWindow);
+    if (!Revealed(host)) RequestManagerVisibility(ManagerWish::Show);
+    if (host.window.mainWindow) BringWindowAboveNotes(host.window.mainWindow);
 }
 
 }  // namespace dj

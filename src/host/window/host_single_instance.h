@@ -7,6 +7,8 @@
 
 namespace dj {
 
+struct ToolHost;
+
 enum class InstanceCheck { Continue, HandedOver };
 
 // Creates or opens the tool's mutex. When another instance holds it and its window exists, hands the command
@@ -18,5 +20,8 @@ InstanceCheck CheckSingleInstance(const std::wstring& mutexName, const std::wstr
 // The receiving side's rule for a hand-over message: the launch args it carries, or false when it is not one
 // (no data, another tag, fewer than two bytes). Stops at the first NUL and at cbData / 2 units.
 bool LaunchArgsFromCopyData(const COPYDATASTRUCT* data, std::wstring* args);
+
+// WM_COPYDATA: a second instance's command line.
+void ReceiveHandOver(ToolHost& host, const COPYDATASTRUCT* data);
 
 }  // namespace dj

@@ -1,28 +1,29 @@
 // The page's theme, border and window-control messages.
 #include "host/window/host_frame.h"
-#include "host/window/host_window.h"
-#include "host/window/host_window_handlers.h"
+#include "host/window/host_window_create.h"
+#include "host/window/host_window_frame.h"
+#include "host/window/window.h"
 #include "webview/webview.h"
 
 namespace dj {
 namespace {
 
 void ShowBorderColor(ToolHost& host) {
-    if (!host.mainWindow || !::IsWindow(host.mainWindow)) return;
+    if (!host.window.mainWindow || !::IsWindow(host.window.mainWindow)) return;
     ApplyBorderToFrame(host);
-    ::InvalidateRect(host.mainWindow, nullptr, TRUE);
+    ::InvalidateRect(host.window.mainWindow, nullptr, TRUE);
 }
 
 }  // namespace
 
 void ApplyThemeMessage(ToolHost& host, std::wstring_view message) {
     const auto color = ThemeColorOf(message);
-    if (!color || *color == host.themeColor) return;
-    host.themeColor = *color;
-    if (!host.borderOverridden) host.borderColor = *color;
+    if (!color || *color == host.window.themeColor) return;
+    host.window.themeColor = *color;
+    if (!host.window.borderOverridden) host.window.borderColor = *color;
     ShowBorderColor(host);
-    if (host.controller) {
-        host.controller->SetDefaultBackgroundColor(
+    if (host.page.controller) {
+        host.page.controller->SetDefaultBackgroundColor(
             {255, GetRValue(*color), GetGValue(*color), GetBValue(*color)});
     }
 }
@@ -31,12 +32,12 @@ void ApplyBorderMessage(ToolHost& host, std::wstring_view message) {
     const BorderCommand command = BorderCommandOf(message);
     switch (command.kind) {
         case BorderCommand::Reset:
-            host.borderOverridden = false;
-            host.borderColor = host.themeColor;
+            host.window.borderOverridden = false;
+            host.window.borderColor = host.window.themeColor;
             break;
         case BorderCommand::Color:
-            host.borderOverridden = true;
-            host.borderColor = command.color;
+            host.window.borderOverridden = true;
+            host.window.borderColor = command.color;
             break;
         case BorderCommand::Ignore:
             return;
@@ -45,7 +46,7 @@ void ApplyBorderMessage(ToolHost& host, std::wstring_view message) {
 }
 
 bool HandleWindowControl(ToolHost& host, std::wstring_view word) {
-    HWND window = host.mainWindow;
+    HWND window = host.window.mainWindow;
     if (word == L"drag") {
         if (window) {
             ::ReleaseCapture();
@@ -62,7 +63,7 @@ bool HandleWindowControl(ToolHost& host, std::wstring_view word) {
     } else if (word == L"close-cancel") {
         if (host.config.closeHandshake) {
             if (window) ::KillTimer(window, TIMER_CLOSE);
-            host.closeAsked = false;
+            if (host.phase == HostPhase::CloseAsked) host.phase = HostPhase::ExitRequested;
         }
     } else {
         return false;

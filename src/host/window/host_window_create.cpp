@@ -4,13 +4,13 @@
 
 #include <shellapi.h>
 
-#include "engine/engine_host_link.h"
-#include "host/splash/host_splash.h"
+#include "host/bridge/bridge.h"
+#include "host/native_hook/native_hook.h"
+#include "host/splash/splash.h"
 #include "host/window/host_dwm.h"
 #include "host/window/host_initial_placement.h"
-#include "host/window/host_parts.h"
-#include "host/window/host_window.h"
-#include "host/window/host_window_handlers.h"
+#include "host/window/host_window_create.h"
+#include "host/window/window.h"
 
 namespace dj {
 namespace {
@@ -20,25 +20,26 @@ constexpr UINT kCopyGlobalData = 0x0049;  // WM_COPYGLOBALDATA, which file drops
 }  // namespace
 
 void SetHostWindowIcons(const ToolHost& host) {
-    if (!host.instance || host.config.windowIconId <= 0 || !host.mainWindow) return;
+    if (!host.instance || host.config.windowIconId <= 0 || !host.window.mainWindow) return;
     HICON icon = ::LoadIconW(host.instance, MAKEINTRESOURCEW(host.config.windowIconId));
     if (!icon) return;
-    ::SendMessageW(host.mainWindow, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
-    ::SendMessageW(host.mainWindow, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+    ::SendMessageW(host.window.mainWindow, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+    ::SendMessageW(host.window.mainWindow, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
 }
 
 void ApplyBorderToFrame(const ToolHost& host) {
-    if (host.mainWindow) SetDwmAttribute(host.mainWindow, kDwmBorderColor, host.borderColor);
+    if (host.window.mainWindow)
+        SetDwmAttribute(host.window.mainWindow, kDwmBorderColor, host.window.borderColor);
 }
 
 bool CreateMainWindow(ToolHost& host) {
     const HostRect place = ComputeInitialPlacement(host);
     // WM_NCCREATE stores the handle in the host.
-    ::CreateWindowExW(WS_EX_APPWINDOW, host.windowClassName.c_str(), host.windowTitle.c_str(),
+    ::CreateWindowExW(WS_EX_APPWINDOW, host.window.windowClassName.c_str(), host.window.windowTitle.c_str(),
                       WS_POPUP | WS_CLIPCHILDREN | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX,
                       place.left, place.top, place.Width(), place.Height(), nullptr, nullptr, host.instance,
                       &host);
-    HWND window = host.mainWindow;
+    HWND window = host.window.mainWindow;
     if (!window) return false;
 
     // The window shows at its reveal, once the page has painted; until then the engine keeps its wishes.
@@ -52,16 +53,16 @@ bool CreateMainWindow(ToolHost& host) {
     ExtendFrameByOnePixel(window);
     SetDwmAttribute(window, kDwmWindowCornerPreference, kDwmCornerRound);
     SetDwmAttribute(window, kDwmUseImmersiveDarkMode, TRUE);
-    SetDwmAttribute(window, kDwmBorderColor, host.borderColor);
+    SetDwmAttribute(window, kDwmBorderColor, host.window.borderColor);
     SetDwmAttribute(window, kDwmNcRenderingPolicy, kDwmNcRenderingDisabled);
     ::SetWindowPos(window, nullptr, 0, 0, 0, 0,
                    SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
 
-    host.cloaked = CloakWindow(window);
+    host.window.cloaked = CloakWindow(window);
     SetDwmAttribute(window, kDwmTransitionsForceDisabled, TRUE);
     // Cloaked, the window counts as shown for the system and the web view while nobody sees it; without a
     // working cloak it stays hidden until the reveal.
-    if (host.cloaked) ::ShowWindow(window, SW_SHOWNOACTIVATE);
+    if (host.window.cloaked) ::ShowWindow(window, SW_SHOWNOACTIVATE);
 
     CreateSplashWindow(host);
     return true;

@@ -2,12 +2,13 @@
 // web view's rectangle, which follows a sizing drag at most every 15 ms.
 #include <windowsx.h>
 
+#include "host/page/page.h"
 #include "host/window/host_dwm.h"
 #include "host/window/host_frame.h"
 #include "host/window/host_initial_placement.h"
-#include "host/window/host_parts.h"
-#include "host/window/host_window.h"
-#include "host/window/host_window_handlers.h"
+#include "host/window/host_window_create.h"
+#include "host/window/host_window_frame.h"
+#include "host/window/window.h"
 #include "notewindow/gdi_scopes.h"
 #include "platform/unique_handle.h"
 #include "webview/webview.h"
@@ -28,22 +29,22 @@ void PaintPageNotice(const ToolHost& host, HDC dc, const RECT& client) {
                                        DEFAULT_PITCH, L"Microsoft YaHei UI"));
     SelectScope selected(dc, font.Get());
     // Light text on a dark theme, dark text on a light one.
-    const COLORREF back = host.borderColor;
+    const COLORREF back = host.window.borderColor;
     const int luminance = (GetRValue(back) * 299 + GetGValue(back) * 587 + GetBValue(back) * 114) / 1000;
     ::SetTextColor(dc, luminance < 128 ? RGB(0xD8, 0xDE, 0xE9) : RGB(0x33, 0x38, 0x40));
     ::SetBkMode(dc, TRANSPARENT);
     RECT measure{client.left + 40, 0, client.right - 40, 0};
-    ::DrawTextW(dc, host.pageNotice.c_str(), -1, &measure, DT_CENTER | DT_WORDBREAK | DT_CALCRECT);
+    ::DrawTextW(dc, host.page.pageNotice.c_str(), -1, &measure, DT_CENTER | DT_WORDBREAK | DT_CALCRECT);
     const int height = measure.bottom - measure.top;
     RECT text{client.left + 40, client.top + (client.bottom - client.top - height) / 2, client.right - 40, 0};
     text.bottom = text.top + height;
-    ::DrawTextW(dc, host.pageNotice.c_str(), -1, &text, DT_CENTER | DT_WORDBREAK);
+    ::DrawTextW(dc, host.page.pageNotice.c_str(), -1, &text, DT_CENTER | DT_WORDBREAK);
 }
 
 }  // namespace
 
 LRESULT OnHostNcHitTest(ToolHost& host, LPARAM lParam) {
-    HWND window = host.mainWindow;
+    HWND window = host.window.mainWindow;
     if (::IsZoomed(window)) return HTCLIENT;
     POINT point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
     ::ScreenToClient(window, &point);
@@ -59,36 +60,37 @@ void OnHostGetMinMaxInfo(const ToolHost& host, MINMAXINFO* info) {
 }
 
 void PaintHostWindow(const ToolHost& host, HDC dc, const RECT& client) {
-    ::SetDCBrushColor(dc, host.borderColor);
+    ::SetDCBrushColor(dc, host.window.borderColor);
     ::FillRect(dc, &client, static_cast<HBRUSH>(::GetStockObject(DC_BRUSH)));
-    if (!host.pageNotice.empty()) PaintPageNotice(host, dc, client);
+    if (!host.page.pageNotice.empty()) PaintPageNotice(host, dc, client);
 }
 
 void OnHostLeftButtonDown(ToolHost& host) {
-    if (host.pageNoticeOffersRetry) {
+    if (host.page.pageNoticeOffersRetry) {
         RetryWebView(host);
         return;
     }
     ::ReleaseCapture();
-    ::SendMessageW(host.mainWindow, WM_NCLBUTTONDOWN, HTCAPTION, 0);
+    ::SendMessageW(host.window.mainWindow, WM_NCLBUTTONDOWN, HTCAPTION, 0);
 }
 
 void OnHostPaint(ToolHost& host) {
-    PaintScope paint(host.mainWindow);
+    PaintScope paint(host.window.mainWindow);
     RECT client;
-    ::GetClientRect(host.mainWindow, &client);
+    ::GetClientRect(host.window.mainWindow, &client);
     PaintHostWindow(host, paint.Dc(), client);
 }
 
 void OnHostSizing(ToolHost& host) {
-    if (host.liveResize) return;
-    host.liveResize = ::SetTimer(host.mainWindow, TIMER_LIVE_RESIZE, kLiveResizePeriodMs, nullptr) != 0;
+    if (host.window.liveResize) return;
+    host.window.liveResize =
+        ::SetTimer(host.window.mainWindow, TIMER_LIVE_RESIZE, kLiveResizePeriodMs, nullptr) != 0;
 }
 
 void OnHostExitSizeMove(ToolHost& host) {
-    if (host.liveResize) {
-        ::KillTimer(host.mainWindow, TIMER_LIVE_RESIZE);
-        host.liveResize = false;
+    if (host.window.liveResize) {
+        ::KillTimer(host.window.mainWindow, TIMER_LIVE_RESIZE);
+        host.window.liveResize = false;
     }
     UpdateWebViewBounds(host);
     SaveWindowPlacement(host);
@@ -103,15 +105,16 @@ void ToggleMaximized(HWND window) {
 }
 
 void UpdateWebViewBounds(ToolHost& host) {
-    if (!host.controller || !host.mainWindow || ::IsIconic(host.mainWindow)) return;
+    if (!host.page.controller || !host.window.mainWindow || ::IsIconic(host.window.mainWindow)) return;
     RECT client;
-    ::GetClientRect(host.mainWindow, &client);
-    const HostRect inner = WebViewRect(client.right, client.bottom, ::IsZoomed(host.mainWindow) != FALSE);
+    ::GetClientRect(host.window.mainWindow, &client);
+    const HostRect inner =
+        WebViewRect(client.right, client.bottom, ::IsZoomed(host.window.mainWindow) != FALSE);
     const RECT bounds{inner.left, inner.top, inner.right, inner.bottom};
-    if (host.boundsValid && ::EqualRect(&bounds, &host.lastBounds)) return;
-    host.lastBounds = bounds;
-    host.boundsValid = true;
-    host.controller->SetBounds(bounds);
+    if (host.window.boundsValid && ::EqualRect(&bounds, &host.window.lastBounds)) return;
+    host.window.lastBounds = bounds;
+    host.window.boundsValid = true;
+    host.page.controller->SetBounds(bounds);
 }
 
 }  // namespace dj

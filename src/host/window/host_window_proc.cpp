@@ -2,10 +2,13 @@
 // to its named handler.
 #include <windowsx.h>
 
-#include "host/splash/host_splash.h"
-#include "host/window/host_parts.h"
-#include "host/window/host_window.h"
-#include "host/window/host_window_handlers.h"
+#include "host/bridge/bridge.h"
+#include "host/splash/splash.h"
+#include "host/window/host_close.h"
+#include "host/window/host_reveal.h"
+#include "host/window/host_single_instance.h"
+#include "host/window/host_window_frame.h"
+#include "host/window/window.h"
 #include "platform/window_in_front.h"
 
 namespace dj {
@@ -15,7 +18,7 @@ ToolHost* HostOf(HWND window, UINT message, LPARAM lParam) {
     if (message == WM_NCCREATE) {
         auto* host = static_cast<ToolHost*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
         if (host) {
-            host->mainWindow = window;
+            host->window.mainWindow = window;
             ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(host));
         }
         return host;
@@ -32,7 +35,7 @@ LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     switch (message) {
         case WM_NCDESTROY:
             ::SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-            if (host->mainWindow == window) host->mainWindow = nullptr;
+            if (host->window.mainWindow == window) host->window.mainWindow = nullptr;
             return ::DefWindowProcW(window, message, wParam, lParam);
         case WM_NCCALCSIZE:
             // The client area is the whole window: the page draws its own caption.
@@ -75,13 +78,13 @@ LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
             return 0;
         case WM_SHOWWINDOW:
             // A window kept hidden at its reveal but stored maximised is maximised when it first shows.
-            if (wParam && host->revealed && host->startMaximized) {
-                host->startMaximized = false;
+            if (wParam && Revealed(*host) && host->window.startMaximized) {
+                host->window.startMaximized = false;
                 ::PostMessageW(window, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
             }
             return ::DefWindowProcW(window, message, wParam, lParam);
         case WM_SIZE:
-            if (!host->liveResize) UpdateWebViewBounds(*host);
+            if (!host->window.liveResize) UpdateWebViewBounds(*host);
             return 0;
         case WM_SIZING:
             OnHostSizing(*host);
@@ -111,7 +114,7 @@ LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
             OnHostWebViewFailed(*host);
             return 0;
         case WM_HOST_FIRST_FRAME:
-            if (!host->revealed) RevealMainWindow(*host);
+            if (!Revealed(*host)) RevealMainWindow(*host);
             return 0;
         case WM_HOST_CLOSE_READY:
             BeginFinalClose(*host);
@@ -141,8 +144,8 @@ bool RegisterHostClasses(ToolHost& host) {
     wc.hIcon = icon;
     wc.hIconSm = icon;
     wc.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
-    wc.hbrBackground = ::CreateSolidBrush(host.themeColor);
-    wc.lpszClassName = host.windowClassName.c_str();
+    wc.hbrBackground = ::CreateSolidBrush(host.window.themeColor);
+    wc.lpszClassName = host.window.windowClassName.c_str();
     if (!::RegisterClassExW(&wc)) {
         const DWORD error = ::GetLastError();
         if (wc.hbrBackground) ::DeleteObject(wc.hbrBackground);

@@ -1,17 +1,15 @@
 // Window mode from start to end: single-instance check, the host object, its window, the message loop and
 // the tear-down.
-#include "host/window/tool_host.h"
+#include "host/window/window.h"
 
 #include <ole2.h>
 #include <shlwapi.h>
 
-#include "engine/engine_host_link.h"
-#include "host/page/page_host.h"
+#include "host/native_hook/native_hook.h"
+#include "host/page/page.h"
+#include "host/runner/runner.h"
 #include "host/window/host_names.h"
-#include "host/window/host_parts.h"
 #include "host/window/host_single_instance.h"
-#include "host/window/host_window.h"
-#include "host/window/tool_host_run.h"
 #include "webview/webview.h"
 
 namespace dj {
@@ -36,28 +34,29 @@ unsigned RevealTimeoutMs(const ToolHostConfig& config) {
 
 ToolHost::ToolHost(const ToolHostConfig& source) : config(source) {
     instance = config.instance ? config.instance : ::GetModuleHandleW(nullptr);
-    toolName = ToolNameFromPath(ModulePath());
-    settingsKey = HostSettingsKey(toolName);
-    windowClassName =
-        HostWindowClassName(config.windowClass ? config.windowClass : L"", toolName, config.singleInstance);
-    appTitle = TextOr(config.appTitle, kDefaultAppTitle);
-    dataFolderName = HostDataFolderName(config.dataFolderName ? config.dataFolderName : L"", toolName);
-    themeColor = config.backgroundColor;
-    borderColor = config.backgroundColor;
-    launchArgs = config.commandLine ? config.commandLine : L"";
-    windowTitle = appTitle;  // until the page names its own
+    window.toolName = ToolNameFromPath(ModulePath());
+    window.settingsKey = HostSettingsKey(window.toolName);
+    window.windowClassName = HostWindowClassName(config.windowClass ? config.windowClass : L"",
+                                                 window.toolName, config.singleInstance);
+    window.appTitle = TextOr(config.appTitle, kDefaultAppTitle);
+    window.dataFolderName =
+        HostDataFolderName(config.dataFolderName ? config.dataFolderName : L"", window.toolName);
+    window.themeColor = config.backgroundColor;
+    window.borderColor = config.backgroundColor;
+    page.launchArgs = config.commandLine ? config.commandLine : L"";
+    window.windowTitle = window.appTitle;  // until the page names its own
 }
 
 bool StartToolHost(ToolHost& host) {
     wchar_t folder[260] = {};
     if (::GetModuleFileNameW(nullptr, folder, 260)) ::PathRemoveFileSpecW(folder);
-    host.exeFolder = folder;
+    host.window.exeFolder = folder;
 
     PreparePage(host);
     PreparePageFolder(host);
     if (!RegisterHostClasses(host)) return false;
     if (!CreateMainWindow(host)) return false;
-    ::SetTimer(host.mainWindow, TIMER_REVEAL, RevealTimeoutMs(host.config), nullptr);
+    ::SetTimer(host.window.mainWindow, TIMER_REVEAL, RevealTimeoutMs(host.config), nullptr);
     StartRunner(host);
     CreateWebViewEnvironment(host);
     if (host.config.onStarted) host.config.onStarted();
@@ -67,11 +66,11 @@ bool StartToolHost(ToolHost& host) {
 void TearDownToolHost(ToolHost& host) {
     ClearEngineHostLink();
     StopRunner(host);
-    host.webview.reset();
-    host.controller.reset();
-    host.environment.reset();
-    host.mappedFolders.clear();
-    host.mappedBaseUrls.clear();
+    host.page.webview.reset();
+    host.page.controller.reset();
+    host.page.environment.reset();
+    host.media.mappedFolders.clear();
+    host.media.mappedBaseUrls.clear();
 }
 
 int RunToolHost(const ToolHostConfig& config) {

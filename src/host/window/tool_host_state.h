@@ -1,7 +1,8 @@
 #pragma once
 // The one host object of a window-mode process, its private window messages and timers. Created on the
-// heap by RunToolHost and kept until the process ends; everything in it belongs to the UI thread except
-// shuttingDown, which the command runner's threads read.
+// heap by RunToolHost and kept until the process ends; its fields are grouped by the part of the host that
+// keeps them. Everything in it belongs to the UI thread except runner.shuttingDown, which the command
+// runner's threads read.
 #include <windows.h>
 
 #include <atomic>
@@ -40,6 +41,12 @@ inline constexpr ULONG_PTR COPYDATA_LAUNCH_TAG = 0x534B5448;
 // Command runner state (queue, worker, running table); defined by the runner.
 struct RunnerState;
 
+// Where the host is in its life. The window is out of sight while Starting; an exit request (the tray's
+// exit) may ask the page first (CloseAsked, back to ExitRequested when the page cancels) and ends in the
+// final close (Closing). An ordinary close only hides the window and leaves the phase as it is. An exit
+// request before the page has painted ends the start with the window revealed but kept out of sight.
+enum class HostPhase { Starting, Shown, ExitRequested, CloseAsked, Closing };
+
 struct ToolHost {
     explicit ToolHost(const ToolHostConfig& source);
     ToolHost(const ToolHost&) = delete;
@@ -47,50 +54,72 @@ struct ToolHost {
 
     ToolHostConfig config;
     HINSTANCE instance = nullptr;
-    std::wstring toolName;         // from the executable's file name
-    std::wstring settingsKey;      // under HKEY_CURRENT_USER
-    std::wstring windowClassName;  // base class name, "." + tool name when single-instance
-    std::wstring splashClassName;  // empty: no splash
-    std::wstring appTitle;
-    std::wstring dataFolderName;
-    COLORREF themeColor = 0;
-    COLORREF borderColor = 0;
-    bool borderOverridden = false;
-    HWND mainWindow = nullptr;
-    HWND splashWindow = nullptr;
-    std::shared_ptr<webview::Controller> controller;
-    std::shared_ptr<webview::WebView> webview;
-    std::shared_ptr<webview::Environment> environment;
-    std::wstring exeFolder;  // without trailing backslash
-    std::wstring cliName;
-    std::wstring page;
-    std::wstring windowTitle;
-    std::wstring launchArgs;
-    std::wstring webFolder;
-    std::map<std::wstring, std::wstring> mappedBaseUrls;  // lower-case folder path -> base URL
-    std::map<std::wstring, std::wstring> mappedFolders;   // folder key -> folder path
-    int folderKeyCounter = 0;
-    bool revealed = false;
-    bool cloaked = false;
-    bool webviewFailureReported = false;
-    bool liveResize = false;
-    RECT lastBounds{};
-    bool boundsValid = false;
-    bool startMaximized = false;
-    bool saveSize = true;
-    bool savePosition = true;
-    bool closeAsked = false;
-    bool closing = false;
-    bool exitRequested = false;
-    bool launchSent = false;
-    // The page's recovery when its browser ends while the program runs (page_recovery.cpp).
-    bool webviewStarted = false;  // a web view came up once: later failures are recovered from, not fatal
-    std::wstring pageNotice;      // painted in the window while it has no page; empty when there is one
-    bool pageNoticeOffersRetry = false;
-    ULONGLONG restartPeriodStart = 0;  // tick of the first restart of the current period
-    int restartsInPeriod = 0;
-    std::atomic<bool> shuttingDown{false};
-    std::shared_ptr<RunnerState> runner;
+    HostPhase phase = HostPhase::Starting;
+
+    // The main window, its names, its frame and its placement.
+    struct Window {
+        std::wstring toolName;         // from the executable's file name
+        std::wstring settingsKey;      // under HKEY_CURRENT_USER
+        std::wstring windowClassName;  // base class name, "." + tool name when single-instance
+        std::wstring appTitle;
+        std::wstring dataFolderName;
+        std::wstring exeFolder;  // without trailing backslash
+        std::wstring windowTitle;
+        COLORREF themeColor = 0;
+        COLORREF borderColor = 0;
+        bool borderOverridden = false;
+        HWND mainWindow = nullptr;
+        bool cloaked = false;
+        bool liveResize = false;
+        RECT lastBounds{};
+        bool boundsValid = false;
+        bool startMaximized = false;
+        bool saveSize = true;
+        bool savePosition = true;
+    } window;
+
+    struct Splash {
+        std::wstring splashClassName;  // empty: no splash
+        HWND splashWindow = nullptr;
+    } splash;
+
+    // The web view and the page it shows, with the page's recovery when its browser ends while the
+    // program runs (page_recovery.cpp).
+    struct Page {
+        std::shared_ptr<webview::Controller> controller;
+        std::shared_ptr<webview::WebView> webview;
+        std::shared_ptr<webview::Environment> environment;
+        std::wstring cliName;
+        std::wstring text;  // the page as prepared from the resources
+        std::wstring launchArgs;
+        std::wstring webFolder;
+        bool webviewFailureReported = false;
+        bool webviewStarted = false;  // a web view came up once: later failures are recovered from, not fatal
+        std::wstring pageNotice;      // painted in the window while it has no page; empty when there is one
+        bool pageNoticeOffersRetry = false;
+        ULONGLONG restartPeriodStart = 0;  // tick of the first restart of the current period
+        int restartsInPeriod = 0;
+    } page;
+
+    struct Media {
+        std::map<std::wstring, std::wstring> mappedBaseUrls;  // lower-case folder path -> base URL
+        std::map<std::wstring, std::wstring> mappedFolders;   // folder key -> folder path
+        int folderKeyCounter = 0;
+    } media;
+
+    struct Bridge {
+        bool launchSent = false;
+    } bridge;
+
+    struct Runner {
+        std::atomic<bool> shuttingDown{false};
+        std::shared_ptr<RunnerState> state;
+    } runner;
 };
+
+// Shown once: the reveal has happened, or the host is past it.
+inline bool Revealed(const ToolHost& host) {
+    return host.phase != HostPhase::Starting;
+}
 
 }  // namespace dj

@@ -10,7 +10,7 @@
 
 #include "bridge_fixture.h"
 #include "host/bridge/bridge_shell.h"
-#include "host/page/page_text.h"
+#include "host/page/page.h"
 #include "support/synthetic_input.h"
 #include "support/temp_folder.h"
 #include "webview/webview.h"
@@ -59,14 +59,14 @@ class BridgeBrowser : public BridgeFixture {
     void TearDown() override {
         BridgeFixture::TearDown();
         SetShellOpener(previous_);
-        if (host_) ::RegDeleteTreeW(HKEY_CURRENT_USER, host_->settingsKey.c_str());
+        if (host_) ::RegDeleteTreeW(HKEY_CURRENT_USER, host_->window.settingsKey.c_str());
     }
     void Start(ToolHostConfig config) {
         ASSERT_TRUE(StartHost(config, L"browser", 60000)) << "no web view";
         // The page's own script has run once its message list exists.
         ASSERT_TRUE(Pump([&] { return Eval(L"Array.isArray(window.__got)") == L"true"; }, 30000));
         // The first frame reveals the window and sends the launch message; what the test asks comes after.
-        ASSERT_TRUE(Pump([&] { return host_->revealed && Count() >= 1; }, 30000));
+        ASSERT_TRUE(Pump([&] { return Revealed(*host_) && Count() >= 1; }, 30000));
     }
     // The script's value as JSON ("null" when it failed or took too long).
     std::wstring Eval(const std::wstring& script, DWORD timeoutMs = 15000) {
@@ -79,7 +79,7 @@ class BridgeBrowser : public BridgeFixture {
             s->done = true;
             if (SUCCEEDED(result) && json) s->json = json;
         };
-        if (FAILED(host_->webview->ExecuteScript(script.c_str(), done, &slot))) return L"null";
+        if (FAILED(host_->page.webview->ExecuteScript(script.c_str(), done, &slot))) return L"null";
         Pump([&] { return slot.done; }, timeoutMs);
         if (!slot.done) ADD_FAILURE() << "script did not finish: " << Narrow(script);
         return slot.json;
@@ -118,9 +118,9 @@ TEST_F(BridgeBrowser, TitleGlobalsLaunchMessageAndTheFirstFrameReveal) {
     ToolHostConfig config = BaseConfig();
     config.commandLine = L"--open \"C:\\dir\\a \"\"q\"\".txt\" 中文 \\\\server";
     Start(config);
-    EXPECT_EQ(host_->windowTitle, L"Bridge · 测试页");
+    EXPECT_EQ(host_->window.windowTitle, L"Bridge · 测试页");
     wchar_t title[128] = {};
-    ::GetWindowTextW(host_->mainWindow, title, 128);
+    ::GetWindowTextW(host_->window.mainWindow, title, 128);
     EXPECT_STREQ(title, L"Bridge · 测试页");
     EXPECT_EQ(Eval(L"window.__toolExeName"), L"\"Bridge.exe\"");
     EXPECT_EQ(
@@ -131,7 +131,7 @@ TEST_F(BridgeBrowser, TitleGlobalsLaunchMessageAndTheFirstFrameReveal) {
     EXPECT_EQ(Eval(L"window.__toolLaunchArgs"),
               L"\"--open \\\"C:\\\\dir\\\\a \\\"\\\"q\\\"\\\".txt\\\" 中文 \\\\\\\\server\"");
     // Neither time-out can show the window within this test: only the page's first frame does.
-    EXPECT_TRUE(host_->revealed && ::IsWindowVisible(host_->mainWindow));
+    EXPECT_TRUE(Revealed(*host_) && ::IsWindowVisible(host_->window.mainWindow));
     EXPECT_EQ(Narrow(Eval(L"window.__got[0]")),
               Quoted("{\"type\":\"launch\",\"args\":\"--open \\\"C:\\\\dir\\\\a \\\"\\\"q\\\"\\\".txt\\\" "
                      "中文 \\\\\\\\server\"}"));
@@ -201,9 +201,9 @@ TEST_F(BridgeBrowser, LargeStateAnswerReachesThePageWholeAndParses) {
 
 TEST_F(BridgeBrowser, RealReloadKeysDoNotReloadWhileOtherKeysReachThePage) {
     Start(BaseConfig());
-    HWND child = host_->controller->ChildWindow();
+    HWND child = host_->page.controller->ChildWindow();
     ASSERT_NE(child, nullptr);
-    ::SetForegroundWindow(host_->mainWindow);
+    ::SetForegroundWindow(host_->window.mainWindow);
     ::SetFocus(child);
     EXPECT_EQ(Eval(L"window.__marker=42;document.getElementById('k').focus();window.__keys=[];1"), L"1");
     Tap(VK_F5);

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "host/window/tool_host_run.h"
+#include "host/window/window.h"
 #include "webview/webview.h"
 
 namespace dj::test {
@@ -45,16 +45,17 @@ bool BridgeFixture::StartHost(const ToolHostConfig& config, const wchar_t* backe
     // Kept until the process ends, as the program keeps its host: late runner threads may still post to it.
     host_ = new ToolHost(config);
     if (!StartToolHost(*host_)) return false;
-    return Pump([this] { return host_->webview != nullptr || host_->webviewFailureReported; }, timeoutMs) &&
-           host_->webview != nullptr;
+    return Pump([this] { return host_->page.webview != nullptr || host_->page.webviewFailureReported; },
+                timeoutMs) &&
+           host_->page.webview != nullptr;
 }
 
 void BridgeFixture::TearDown() {
     if (!host_) return;
-    if (host_->mainWindow) ::DestroyWindow(host_->mainWindow);
+    if (host_->window.mainWindow) ::DestroyWindow(host_->window.mainWindow);
     Pump([] { return false; }, 50);
     TearDownToolHost(*host_);
-    if (host_->controller) host_->controller->Close();
+    if (host_->page.controller) host_->page.controller->Close();
 }
 
 }  // namespace dj::test

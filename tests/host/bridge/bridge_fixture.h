@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "host/window/tool_host_state.h"
+#include "host/window/window.h"
 #include "support/message_pump.h"
 
 namespace dj::test {

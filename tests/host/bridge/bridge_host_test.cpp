@@ -14,10 +14,9 @@
 #include <vector>
 
 #include "bridge_fixture.h"
-#include "host/bridge/bridge_host.h"
+#include "host/bridge/bridge.h"
 #include "host/bridge/bridge_shell.h"
-#include "host/page/page_text.h"
-#include "host/window/host_parts.h"
+#include "host/page/page.h"
 #include "support/temp_folder.h"
 #include "web/page_kit.h"
 #include "webview/scripted/scripted_page.h"
@@ -54,13 +53,13 @@ class BridgeHost : public BridgeFixture {
     void TearDown() override {
         BridgeFixture::TearDown();
         SetShellOpener(previousOpener_);
-        if (host_) ::RegDeleteTreeW(HKEY_CURRENT_USER, host_->settingsKey.c_str());
+        if (host_) ::RegDeleteTreeW(HKEY_CURRENT_USER, host_->window.settingsKey.c_str());
     }
     void Start(ToolHostConfig config = BaseConfig()) {
         config.nativeHook = &EchoHook;
         config.messageHandler = &RecordHandled;
         ASSERT_TRUE(StartHost(config));
-        page_ = webview::scripted::PageOf(*host_->webview);
+        page_ = webview::scripted::PageOf(*host_->page.webview);
         ASSERT_NE(page_, nullptr);
     }
     size_t Posted() const { return page_->PostedMessages().size(); }
@@ -97,9 +96,9 @@ TEST_F(BridgeHost, DocumentScriptsAreTheGlobalsWithTheKitThenTheFirstFrameScript
         "\\u4e2d\\u6587\";" +
             kit);
     EXPECT_EQ(scripts[1], std::wstring(kFirstFrameScript.begin(), kFirstFrameScript.end()));
-    EXPECT_EQ(host_->windowTitle, L"Bridge · 测试页");
-    EXPECT_EQ(host_->cliName, L"Bridge.exe");
-    const auto settings = host_->webview->GetSettings();
+    EXPECT_EQ(host_->window.windowTitle, L"Bridge · 测试页");
+    EXPECT_EQ(host_->page.cliName, L"Bridge.exe");
+    const auto settings = host_->page.webview->GetSettings();
     EXPECT_FALSE(settings.areDefaultContextMenusEnabled);
     EXPECT_FALSE(settings.isStatusBarEnabled);
     EXPECT_FALSE(settings.areDevToolsEnabled);
@@ -197,16 +196,16 @@ TEST_F(BridgeHost, MapFolderKeysFollowTheFolderWhateverItsLetterCase) {
     EXPECT_EQ(map(other.Path(), L"d"),
               "{\"type\":\"result\",\"id\":\"d\",\"ok\":true,\"host\":\"media.local\",\"baseUrl\":\"https://"
               "media.local/2/\"}");
-    EXPECT_EQ(host_->folderKeyCounter, 2);
+    EXPECT_EQ(host_->media.folderKeyCounter, 2);
     // The page loads below the base URL at once; an unmapped key is not found.
     const auto served = page_->Request(L"https://media.local/1/pic.png");
     EXPECT_TRUE(served.answered);
     EXPECT_EQ(served.status, 200);
     EXPECT_EQ(served.body, "x");
     EXPECT_EQ(page_->Request(L"https://media.local/3/pic.png").status, 404);
-    ASSERT_EQ(host_->mappedFolders.size(), 2u);
-    EXPECT_EQ(host_->mappedFolders[L"1"], folder.Path());  // the letter case the page first gave
-    EXPECT_EQ(host_->mappedFolders[L"2"], other.Path());
+    ASSERT_EQ(host_->media.mappedFolders.size(), 2u);
+    EXPECT_EQ(host_->media.mappedFolders[L"1"], folder.Path());  // the letter case the page first gave
+    EXPECT_EQ(host_->media.mappedFolders[L"2"], other.Path());
 }
 
 TEST_F(BridgeHost, ClipboardRoundTripThroughTheSystemClipboard) {
@@ -245,20 +244,20 @@ TEST_F(BridgeHost, WindowPreferencesPersistInTheRegistry) {
     Start();
     EXPECT_EQ(Narrow(Answer(L"{\"op\":\"set\",\"saveSize\":false,\"type\":\"winpref\",\"id\":\"w\"}")),
               "{\"type\":\"action\",\"id\":\"w\",\"ok\":true,\"saveSize\":false,\"savePos\":true}");
-    EXPECT_EQ(ReadDword(host_->settingsKey, L"SaveWinSize"), 0u);
-    EXPECT_EQ(ReadDword(host_->settingsKey, L"SaveWinPos"), 1u);
-    EXPECT_FALSE(host_->saveSize);
+    EXPECT_EQ(ReadDword(host_->window.settingsKey, L"SaveWinSize"), 0u);
+    EXPECT_EQ(ReadDword(host_->window.settingsKey, L"SaveWinPos"), 1u);
+    EXPECT_FALSE(host_->window.saveSize);
     EXPECT_EQ(
         Narrow(Answer(
             L"{\"op\":\"set\",\"saveSize\":true,\"savePos\": false,\"type\":\"winpref\",\"id\":\"w\"}")),
         "{\"type\":\"action\",\"id\":\"w\",\"ok\":true,\"saveSize\":true,\"savePos\":false}");
-    EXPECT_EQ(ReadDword(host_->settingsKey, L"SaveWinSize"), 1u);
-    EXPECT_EQ(ReadDword(host_->settingsKey, L"SaveWinPos"), 0u);
+    EXPECT_EQ(ReadDword(host_->window.settingsKey, L"SaveWinSize"), 1u);
+    EXPECT_EQ(ReadDword(host_->window.settingsKey, L"SaveWinPos"), 0u);
     // "get" reads the switches without writing.
-    ::RegDeleteTreeW(HKEY_CURRENT_USER, host_->settingsKey.c_str());
+    ::RegDeleteTreeW(HKEY_CURRENT_USER, host_->window.settingsKey.c_str());
     EXPECT_EQ(Narrow(Answer(L"{\"op\":\"get\",\"saveSize\":false,\"type\":\"winpref\",\"id\":\"w\"}")),
               "{\"type\":\"action\",\"id\":\"w\",\"ok\":true,\"saveSize\":true,\"savePos\":false}");
-    EXPECT_EQ(ReadDword(host_->settingsKey, L"SaveWinSize"), 0xFFFFu);
+    EXPECT_EQ(ReadDword(host_->window.settingsKey, L"SaveWinSize"), 0xFFFFu);
 }
 
 TEST_F(BridgeHost, RelaunchAdminAsksForElevationAndClosesOnlyWhenItStarted) {
@@ -274,7 +273,7 @@ TEST_F(BridgeHost, RelaunchAdminAsksForElevationAndClosesOnlyWhenItStarted) {
     ::GetModuleFileNameW(nullptr, exe, 260);
     EXPECT_EQ(g_opened[0].file, exe);
     EXPECT_EQ(g_opened[0].parameters, L"--from-launch");
-    EXPECT_EQ(g_opened[0].directory, host_->exeFolder);
+    EXPECT_EQ(g_opened[0].directory, host_->window.exeFolder);
     g_openAnswer = true;
     EXPECT_EQ(Narrow(Answer(L"{\"args\":\"--x \\\"y\\\"\",\"type\":\"relaunchAdmin\",\"id\":\"r\"}")),
               "{\"type\":\"action\",\"id\":\"relaunchAdmin\",\"ok\":true}");
@@ -335,7 +334,7 @@ TEST_F(BridgeHost, DroppedFilesFromThePageAndFromTheWindow) {
         memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), list.data(), list.size() * sizeof(wchar_t));
         ::GlobalUnlock(memory);
         const size_t count = Posted();
-        ::SendMessageW(host_->mainWindow, WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0);
+        ::SendMessageW(host_->window.mainWindow, WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0);
         ASSERT_EQ(Posted(), count + 1);
         EXPECT_EQ(Narrow(page_->PostedMessages().back().text),
                   files.empty() ? "{\"type\":\"drop\",\"paths\":[]}"
@@ -358,7 +357,7 @@ TEST_F(BridgeHost, EngineEventsReachThePageUnchanged) {
 
 TEST_F(BridgeHost, AcceleratorRuleKeepsReloadKeysFromThePage) {
     Start();
-    HWND child = host_->controller->ChildWindow();
+    HWND child = host_->page.controller->ChildWindow();
     ASSERT_NE(child, nullptr);
     auto press = [&](UINT vk, bool ctrl) {
         BYTE keys[256] = {};
@@ -437,7 +436,7 @@ TEST_F(BridgeHost, NavigationFallbacks) {
         config.pageResourceId = c.pageId;
         config.servePageFromFolder = c.serveFromFolder;
         ToolHost probe(config);
-        const std::wstring toolFolder = std::wstring(local) + L"\\" + probe.toolName;
+        const std::wstring toolFolder = std::wstring(local) + L"\\" + probe.window.toolName;
         test::RemoveTree(toolFolder);
         if (c.blockFolder) {
             ASSERT_TRUE(test::WriteFileBytes(toolFolder, "not a folder"));
@@ -447,10 +446,10 @@ TEST_F(BridgeHost, NavigationFallbacks) {
         ASSERT_EQ(navigations.size(), 1u);
         if (!c.expectedUrl.empty()) {
             EXPECT_EQ(navigations[0], c.expectedUrl);
-            EXPECT_EQ(host_->webFolder, toolFolder + L"\\web");
+            EXPECT_EQ(host_->page.webFolder, toolFolder + L"\\web");
         } else {
             EXPECT_NE(navigations[0].rfind(L"https://", 0), std::wstring::npos);
-            EXPECT_TRUE(host_->webFolder.empty());
+            EXPECT_TRUE(host_->page.webFolder.empty());
         }
         const auto reply = page_->Request(navigations[0]);
         EXPECT_TRUE(reply.answered);

@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "host/window/tool_host_state.h"
+#include "host/window/window.h"
 #include "host_process.h"
 #include "support/test_paths.h"
 

@@ -6,8 +6,8 @@
 
 #include <vector>
 
-#include "host/splash/host_splash.h"
-#include "host/window/host_window.h"
+#include "host/splash/splash.h"
+#include "host/window/window.h"
 #include "host_window_fixture.h"
 #include "support/screen_pixels.h"
 #include "webview/webview.h"
@@ -29,41 +29,41 @@ void ExpectRing(HWND window, COLORREF color, const char* what) {
 TEST_F(HostDisplay, RingFollowsTheThemeAndTheBorderMessages) {
     ASSERT_TRUE(Start());
     ASSERT_TRUE(RevealByFirstFrame());
-    HWND window = host_->mainWindow;
+    HWND window = host_->window.mainWindow;
     ::SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     PumpFor(200);
     ExpectRing(window, 0x181514, "dark theme");  // #141518
 
-    webview::scripted::Page* page = webview::scripted::PageOf(*host_->webview);
+    webview::scripted::Page* page = webview::scripted::PageOf(*host_->page.webview);
     webview::Color background;
     page->PostString(L"__theme:light");
-    ASSERT_TRUE(PumpUntil([&] { return host_->themeColor == 0xF9F5F3; }));
+    ASSERT_TRUE(PumpUntil([&] { return host_->window.themeColor == 0xF9F5F3; }));
     PumpFor(200);
     ExpectRing(window, 0xF9F5F3, "light theme");  // #F3F5F9
-    ASSERT_TRUE(SUCCEEDED(host_->controller->GetDefaultBackgroundColor(&background)));
+    ASSERT_TRUE(SUCCEEDED(host_->page.controller->GetDefaultBackgroundColor(&background)));
     EXPECT_EQ(background.r, 0xF3);
     EXPECT_EQ(background.g, 0xF5);
     EXPECT_EQ(background.b, 0xF9);
     EXPECT_EQ(background.a, 255);
 
     page->PostString(L"__border:12ab9F");
-    ASSERT_TRUE(PumpUntil([&] { return host_->borderOverridden; }));
+    ASSERT_TRUE(PumpUntil([&] { return host_->window.borderOverridden; }));
     PumpFor(200);
     ExpectRing(window, RGB(0x12, 0xAB, 0x9F), "border override");
     // A theme change keeps an overridden border; the web view's background still follows the theme.
     page->PostString(L"__theme:Light");  // capital L: dark
-    ASSERT_TRUE(PumpUntil([&] { return host_->themeColor == 0x181514; }));
+    ASSERT_TRUE(PumpUntil([&] { return host_->window.themeColor == 0x181514; }));
     PumpFor(200);
     ExpectRing(window, RGB(0x12, 0xAB, 0x9F), "border kept over a theme change");
-    ASSERT_TRUE(SUCCEEDED(host_->controller->GetDefaultBackgroundColor(&background)));
+    ASSERT_TRUE(SUCCEEDED(host_->page.controller->GetDefaultBackgroundColor(&background)));
     EXPECT_EQ(background.r, 0x14);
     // Ignored border texts change nothing.
     page->PostString(L"__border:12ab9");
     page->PostString(L"__border:12ab9G");
     PumpFor(200);
-    EXPECT_EQ(host_->borderColor, RGB(0x12, 0xAB, 0x9F));
+    EXPECT_EQ(host_->window.borderColor, RGB(0x12, 0xAB, 0x9F));
     page->PostString(L"__border:reset");
-    ASSERT_TRUE(PumpUntil([&] { return !host_->borderOverridden; }));
+    ASSERT_TRUE(PumpUntil([&] { return !host_->window.borderOverridden; }));
     PumpFor(200);
     ExpectRing(window, 0x181514, "border reset to the theme");
 }
@@ -72,7 +72,7 @@ TEST_F(HostSplashCapture, SplashShowsWhileThePageIsNotReadyAndOnlyItsBarMoves) {
     config_.revealTimeoutMs = 30000;
     ASSERT_TRUE(Start());
     ASSERT_TRUE(WaitForPage());
-    HWND splash = host_->splashWindow;
+    HWND splash = host_->splash.splashWindow;
     ASSERT_TRUE(splash);
     PumpFor(300);
     const ScreenCapture first = CaptureWindowOnScreen(splash);
@@ -108,10 +108,10 @@ TEST_F(HostSplashCapture, SplashShowsWhileThePageIsNotReadyAndOnlyItsBarMoves) {
         }
     EXPECT_GT(changed, 0) << "the bar moves";
 
-    webview::scripted::PageOf(*host_->webview)->PostString(L"__firstFrame");
-    ASSERT_TRUE(PumpUntil([&] { return host_->revealed; }));
+    webview::scripted::PageOf(*host_->page.webview)->PostString(L"__firstFrame");
+    ASSERT_TRUE(PumpUntil([&] { return Revealed(*host_); }));
     EXPECT_FALSE(::IsWindow(splash));
-    EXPECT_EQ(host_->splashWindow, nullptr);
+    EXPECT_EQ(host_->splash.splashWindow, nullptr);
 }
 
 }  // namespace

@@ -1,10 +1,9 @@
-// The host's pure rules: derived names, script literals, placement arithmetic, hit testing, theme and
-// border messages, stored zoom, the splash bar.
+// The host window's pure rules: derived names, script literals, placement arithmetic, hit testing, theme
+// and border messages, stored zoom.
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "host/splash/splash_bar.h"
 #include "host/window/host_frame.h"
 #include "host/window/host_names.h"
 #include "host/window/host_placement.h"
@@ -257,30 +256,6 @@ TEST(HostFrame, ZoomPermille) {
     EXPECT_EQ(ClampZoomPermille(1500), 1500);
     EXPECT_EQ(ClampZoomPermille(5001), 5000);
     EXPECT_EQ(ClampZoomPermille(0xFFFFFFFFu), 5000);
-}
-
-TEST(HostSplash, BarCrossesTheTrack) {
-    const int width = 440;  // track 30 .. 410, cycle 1450 ms, p = t * 498 / 1450
-    struct Case {
-        unsigned long long tick;
-        SplashSpan bar;
-        SplashSpan head;
-    } cases[] = {
-        {0, {30, 30}, {}},                     // p 0: nothing yet
-        {100, {30, 64}, {30, 23}},             // p 34: the bar grows in, the head not yet
-        {200, {30, 98}, {30, 57}},             // p 68
-        {725, {161, 279}, {202, 238}},         // p 249: whole bar and head inside the track
-        {1300, {358, 410}, {399, 410}},        // p 446: clipped at the right end
-        {1449, {409, 410}, {450, 410}},        // p 497: one column left, the head gone
-        {1450 + 725, {161, 279}, {202, 238}},  // the next cycle starts again
-    };
-    for (const Case& c : cases) {
-        const SplashBar bar = SplashBarAt(c.tick, width);
-        EXPECT_EQ(bar.bar, c.bar) << c.tick;
-        if (!c.bar.Empty()) {
-            EXPECT_EQ(bar.head, c.head) << c.tick;
-        }
-    }
 }
 
 }  // namespace

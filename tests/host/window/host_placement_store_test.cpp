@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host/window/host_window.h"
+#include "host/window/window.h"
 #include "host_window_fixture.h"
 #include "webview/webview.h"
 
@@ -79,7 +79,7 @@ TEST_F(HostPlacementStore, StoredValuesTable) {
         if (c.expected.maximized) {
             ASSERT_TRUE(RevealByFirstFrame());
         }
-        HWND window = host_->mainWindow;
+        HWND window = host_->window.mainWindow;
         WINDOWPLACEMENT placement{};
         placement.length = sizeof(placement);
         ASSERT_TRUE(::GetWindowPlacement(window, &placement));
@@ -96,7 +96,7 @@ TEST_F(HostPlacementStore, StoredValuesTable) {
 TEST_F(HostPlacementStore, MovesAndTheFinalCloseStoreTheNormalRectangle) {
     ASSERT_TRUE(Start());
     ASSERT_TRUE(RevealByFirstFrame());
-    HWND window = host_->mainWindow;
+    HWND window = host_->window.mainWindow;
     ::SetWindowPos(window, nullptr, 70, 80, 900, 610, SWP_NOZORDER | SWP_NOACTIVATE);
     ::SendMessageW(window, WM_EXITSIZEMOVE, 0, 0);  // the end of a move or resize saves
     EXPECT_EQ(Setting(L"WinX").value_or(0), 70u);
@@ -117,8 +117,8 @@ TEST_F(HostPlacementStore, SwitchedOffValuesAreNotWritten) {
     WriteSettings({{L"SaveWinSize", 0}});
     ASSERT_TRUE(Start());
     ASSERT_TRUE(RevealByFirstFrame());
-    ::SetWindowPos(host_->mainWindow, nullptr, 70, 80, 900, 610, SWP_NOZORDER | SWP_NOACTIVATE);
-    ::SendMessageW(host_->mainWindow, WM_EXITSIZEMOVE, 0, 0);
+    ::SetWindowPos(host_->window.mainWindow, nullptr, 70, 80, 900, 610, SWP_NOZORDER | SWP_NOACTIVATE);
+    ::SendMessageW(host_->window.mainWindow, WM_EXITSIZEMOVE, 0, 0);
     EXPECT_EQ(Setting(L"WinX").value_or(0), 70u);
     EXPECT_FALSE(Setting(L"WinW"));
     EXPECT_FALSE(Setting(L"WinMax"));
@@ -136,14 +136,14 @@ TEST_F(HostPlacementStore, ZoomIsRestoredClampedAndSavedOnEveryChange) {
         ASSERT_TRUE(Start());
         ASSERT_TRUE(WaitForPage());
         double zoom = 0;
-        ASSERT_TRUE(SUCCEEDED(host_->controller->GetZoomFactor(&zoom)));
+        ASSERT_TRUE(SUCCEEDED(host_->page.controller->GetZoomFactor(&zoom)));
         EXPECT_DOUBLE_EQ(zoom, c.zoom);
         TearDown();
     }
     SetUp();
     ASSERT_TRUE(Start());
     ASSERT_TRUE(WaitForPage());
-    host_->controller->SetZoomFactor(1.2345);
+    host_->page.controller->SetZoomFactor(1.2345);
     ASSERT_TRUE(PumpUntil([&] { return Setting(L"ZoomPermille").value_or(0) == 1235u; }));
 }
 

@@ -7,8 +7,8 @@
 #include <iterator>
 #include <string>
 
-#include "host/window/host_window.h"
 #include "host/window/tool_host_state.h"
+#include "host/window/window.h"
 #include "host_process.h"
 #include "support/screen_pixels.h"
 #include "webview/browser/browser_processes.h"

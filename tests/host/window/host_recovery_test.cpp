@@ -57,31 +57,32 @@ class PageRecovery : public HostWindowFixture {
     // Waits until the host has a web view other than the one given; its page, or null.
     webview::scripted::Page* WaitForNewPage(const std::shared_ptr<webview::WebView>& old,
                                             DWORD timeoutMs = 10000) {
-        if (!PumpUntil([&] { return host_->webview && host_->webview != old; }, timeoutMs)) return nullptr;
-        return webview::scripted::PageOf(*host_->webview);
+        if (!PumpUntil([&] { return host_->page.webview && host_->page.webview != old; }, timeoutMs))
+            return nullptr;
+        return webview::scripted::PageOf(*host_->page.webview);
     }
 };
 
 TEST_F(PageRecovery, EndedBrowserIsReplacedAndThePageLoadedAgain) {
     ASSERT_TRUE(Start());
     ASSERT_TRUE(RevealByFirstFrame());
-    HWND window = host_->mainWindow;
-    const std::shared_ptr<webview::WebView> first = host_->webview;
+    HWND window = host_->window.mainWindow;
+    const std::shared_ptr<webview::WebView> first = host_->page.webview;
     webview::scripted::Page* page = webview::scripted::PageOf(*first);
-    HWND deadView = host_->controller->ChildWindow();
+    HWND deadView = host_->page.controller->ChildWindow();
     ASSERT_TRUE(deadView && ::IsWindowVisible(deadView));
-    EXPECT_EQ(NoticePixels(window, host_->borderColor), 0);
+    EXPECT_EQ(NoticePixels(window, host_->window.borderColor), 0);
 
     page->FailProcess(ProcessFailedKind::BrowserProcessExited);
     // At once: the last frame goes out of sight and the window says what happened.
-    ASSERT_TRUE(PumpUntil([&] { return !host_->pageNotice.empty(); }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return !host_->page.pageNotice.empty(); }, 5000));
     EXPECT_FALSE(::IsWindowVisible(deadView));
-    EXPECT_FALSE(host_->pageNoticeOffersRetry);
-    EXPECT_GT(NoticePixels(window, host_->borderColor), 20);
+    EXPECT_FALSE(host_->page.pageNoticeOffersRetry);
+    EXPECT_GT(NoticePixels(window, host_->window.borderColor), 20);
 
     webview::scripted::Page* second = WaitForNewPage(first);
     ASSERT_TRUE(second);
-    EXPECT_TRUE(host_->pageNotice.empty());
+    EXPECT_TRUE(host_->page.pageNotice.empty());
     EXPECT_FALSE(::IsWindow(deadView));
     EXPECT_TRUE(::IsWindow(window) && ::IsWindowVisible(window));
     // The new web view is set up as the first was: both document scripts, the page, the web view's place.
@@ -89,21 +90,21 @@ TEST_F(PageRecovery, EndedBrowserIsReplacedAndThePageLoadedAgain) {
     ASSERT_EQ(second->Navigations().size(), 1u);
     EXPECT_EQ(second->Navigations()[0], page->Navigations()[0]);
     RECT bounds{};
-    ASSERT_TRUE(SUCCEEDED(host_->controller->GetBounds(&bounds)));
+    ASSERT_TRUE(SUCCEEDED(host_->page.controller->GetBounds(&bounds)));
     EXPECT_EQ(bounds.left, 6);
     EXPECT_EQ(bounds.right, 814);
-    EXPECT_TRUE(::IsWindowVisible(host_->controller->ChildWindow()));
+    EXPECT_TRUE(::IsWindowVisible(host_->page.controller->ChildWindow()));
     // The new document hears the launch message when it has painted, as the first one did.
     second->PostString(L"__firstFrame");
     const std::wstring launch = L"{\"type\":\"launch\",\"args\":\"--first \\\"quoted\\\"\"}";
     ASSERT_TRUE(PumpUntil([&] { return CountPosted(*second, launch) == 1; }));
-    EXPECT_EQ(NoticePixels(window, host_->borderColor), 0);
+    EXPECT_EQ(NoticePixels(window, host_->window.borderColor), 0);
 }
 
 TEST_F(PageRecovery, EndedRendererGetsThePageAgainInTheSameWebView) {
     ASSERT_TRUE(Start());
     ASSERT_TRUE(RevealByFirstFrame());
-    const std::shared_ptr<webview::WebView> view = host_->webview;
+    const std::shared_ptr<webview::WebView> view = host_->page.webview;
     webview::scripted::Page* page = webview::scripted::PageOf(*view);
     const std::wstring url = page->Navigations().at(0);
     page->FailProcess(ProcessFailedKind::RenderProcessExited);
@@ -111,33 +112,33 @@ TEST_F(PageRecovery, EndedRendererGetsThePageAgainInTheSameWebView) {
     // The same page again: the same address, or, for a page loaded as a string, the next string document.
     const std::wstring again = page->Navigations()[1];
     EXPECT_EQ(again.substr(0, again.rfind(L'/')), url.substr(0, url.rfind(L'/')));
-    EXPECT_EQ(host_->webview, view);
-    EXPECT_TRUE(host_->pageNotice.empty());
+    EXPECT_EQ(host_->page.webview, view);
+    EXPECT_TRUE(host_->page.pageNotice.empty());
 }
 
 TEST_F(PageRecovery, FailedRestartLeavesANoticeThatAClickRetries) {
     ASSERT_TRUE(Start());
     ASSERT_TRUE(RevealByFirstFrame());
-    HWND window = host_->mainWindow;
+    HWND window = host_->window.mainWindow;
     {
         BackendVariable broken(L"none");  // no web view can be made now
-        webview::scripted::PageOf(*host_->webview)->FailProcess(ProcessFailedKind::BrowserProcessExited);
-        ASSERT_TRUE(PumpUntil([&] { return host_->pageNoticeOffersRetry; }, 10000));
+        webview::scripted::PageOf(*host_->page.webview)->FailProcess(ProcessFailedKind::BrowserProcessExited);
+        ASSERT_TRUE(PumpUntil([&] { return host_->page.pageNoticeOffersRetry; }, 10000));
         PumpFor(300);
     }
     // The failure ends neither the window nor the program; the notice says so and offers the retry.
     EXPECT_TRUE(::IsWindow(window) && ::IsWindowVisible(window));
-    EXPECT_FALSE(host_->closing);
-    EXPECT_EQ(host_->webview, nullptr);
-    EXPECT_EQ(host_->controller, nullptr);
-    EXPECT_NE(host_->pageNotice.find(L"点击此处重试"), std::wstring::npos);
-    EXPECT_GT(NoticePixels(window, host_->borderColor), 20);
+    EXPECT_FALSE(host_->phase == HostPhase::Closing);
+    EXPECT_EQ(host_->page.webview, nullptr);
+    EXPECT_EQ(host_->page.controller, nullptr);
+    EXPECT_NE(host_->page.pageNotice.find(L"点击此处重试"), std::wstring::npos);
+    EXPECT_GT(NoticePixels(window, host_->window.borderColor), 20);
 
     ::SendMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(400, 280));
     webview::scripted::Page* page = WaitForNewPage(nullptr);
     ASSERT_TRUE(page);
-    EXPECT_TRUE(host_->pageNotice.empty());
-    EXPECT_FALSE(host_->pageNoticeOffersRetry);
+    EXPECT_TRUE(host_->page.pageNotice.empty());
+    EXPECT_FALSE(host_->page.pageNoticeOffersRetry);
     EXPECT_EQ(page->Navigations().size(), 1u);
 }
 
@@ -145,15 +146,15 @@ TEST_F(PageRecovery, BrowserThatKeepsEndingIsRestartedThreeTimesThenLeftToTheUse
     ASSERT_TRUE(Start());
     ASSERT_TRUE(RevealByFirstFrame());
     for (int restart = 1; restart <= 3; ++restart) {
-        const std::shared_ptr<webview::WebView> old = host_->webview;
+        const std::shared_ptr<webview::WebView> old = host_->page.webview;
         webview::scripted::PageOf(*old)->FailProcess(ProcessFailedKind::BrowserProcessExited);
         ASSERT_TRUE(WaitForNewPage(old)) << "restart " << restart;
     }
-    webview::scripted::PageOf(*host_->webview)->FailProcess(ProcessFailedKind::BrowserProcessExited);
-    ASSERT_TRUE(PumpUntil([&] { return host_->pageNoticeOffersRetry; }, 5000));
+    webview::scripted::PageOf(*host_->page.webview)->FailProcess(ProcessFailedKind::BrowserProcessExited);
+    ASSERT_TRUE(PumpUntil([&] { return host_->page.pageNoticeOffersRetry; }, 5000));
     PumpFor(1000);
-    EXPECT_EQ(host_->webview, nullptr) << "a fourth restart within the minute";
-    EXPECT_TRUE(::IsWindow(host_->mainWindow));
+    EXPECT_EQ(host_->page.webview, nullptr) << "a fourth restart within the minute";
+    EXPECT_TRUE(::IsWindow(host_->window.mainWindow));
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 
 #include "engine/engine_host_link.h"
 #include "entry/window_mode.h"
-#include "host/window/tool_host_run.h"
+#include "host/window/window.h"
 #include "support/message_pump.h"
 #include "webview/webview.h"
 
@@ -21,7 +21,7 @@ void HostWindowFixture::SetUp() {
 }
 
 void HostWindowFixture::TearDown() {
-    if (host_ && host_->mainWindow && ::IsWindow(host_->mainWindow)) {
+    if (host_ && host_->window.mainWindow && ::IsWindow(host_->window.mainWindow)) {
         SetEngineShutdownHook(nullptr);
         ExitAndWait();
     }
@@ -36,24 +36,24 @@ void HostWindowFixture::TearDown() {
 
 bool HostWindowFixture::Start() {
     host_ = new ToolHost(config_);
-    host_->settingsKey = settingsKey_;
+    host_->window.settingsKey = settingsKey_;
     return StartToolHost(*host_);
 }
 
 webview::scripted::Page* HostWindowFixture::WaitForPage(DWORD timeoutMs) {
-    if (!PumpUntil([&] { return host_->webview != nullptr; }, timeoutMs)) return nullptr;
-    return webview::scripted::PageOf(*host_->webview);
+    if (!PumpUntil([&] { return host_->page.webview != nullptr; }, timeoutMs)) return nullptr;
+    return webview::scripted::PageOf(*host_->page.webview);
 }
 
 bool HostWindowFixture::RevealByFirstFrame() {
     webview::scripted::Page* page = WaitForPage();
     if (!page) return false;
     page->PostString(L"__firstFrame");
-    return PumpUntil([&] { return host_->revealed; });
+    return PumpUntil([&] { return Revealed(*host_); });
 }
 
 bool HostWindowFixture::ExitAndWait(DWORD timeoutMs) {
-    HWND window = host_->mainWindow;
+    HWND window = host_->window.mainWindow;
     if (!window) return true;
     ::PostMessageW(window, WM_HOST_EXIT, 0, 0);
     return PumpUntil([&] { return !::IsWindow(window); }, timeoutMs);

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/engine_host_link.h"
-#include "host/window/host_window.h"
+#include "host/window/window.h"
 #include "host_window_fixture.h"
 #include "webview/webview.h"
 
@@ -33,7 +33,7 @@ size_t CountPosted(webview::scripted::Page& page, const std::wstring& text, bool
 
 TEST_F(HostWindow, OpensAtTheDefaultSizeCentredAndRevealsOnTheFirstFrame) {
     ASSERT_TRUE(Start());
-    HWND window = host_->mainWindow;
+    HWND window = host_->window.mainWindow;
     ASSERT_TRUE(window);
     const RECT rect = WindowRectOf(window);
     const int screenWidth = ::GetSystemMetrics(SM_CXSCREEN);
@@ -51,10 +51,10 @@ TEST_F(HostWindow, OpensAtTheDefaultSizeCentredAndRevealsOnTheFirstFrame) {
 
     webview::scripted::Page* page = WaitForPage();
     ASSERT_TRUE(page);
-    EXPECT_FALSE(host_->revealed);
-    ASSERT_TRUE(host_->splashWindow);
-    EXPECT_TRUE(::IsWindowVisible(host_->splashWindow));
-    HWND splash = host_->splashWindow;
+    EXPECT_FALSE(Revealed(*host_));
+    ASSERT_TRUE(host_->splash.splashWindow);
+    EXPECT_TRUE(::IsWindowVisible(host_->splash.splashWindow));
+    HWND splash = host_->splash.splashWindow;
     const RECT splashRect = WindowRectOf(splash);
     EXPECT_EQ(splashRect.right - splashRect.left, 440);
     EXPECT_EQ(splashRect.bottom - splashRect.top, 196);
@@ -62,9 +62,9 @@ TEST_F(HostWindow, OpensAtTheDefaultSizeCentredAndRevealsOnTheFirstFrame) {
     EXPECT_EQ(splashRect.top, rect.top + (560 - 196) / 2);
 
     page->PostString(L"__firstFrame");
-    ASSERT_TRUE(PumpUntil([&] { return host_->revealed; }));
+    ASSERT_TRUE(PumpUntil([&] { return Revealed(*host_); }));
     EXPECT_TRUE(::IsWindowVisible(window));
-    EXPECT_EQ(host_->splashWindow, nullptr);
+    EXPECT_EQ(host_->splash.splashWindow, nullptr);
     EXPECT_FALSE(::IsWindow(splash));
     PumpFor(50);
     EXPECT_EQ(CountPosted(*page, L"__hostShown", false), 1u);
@@ -80,24 +80,24 @@ TEST_F(HostWindow, WebViewFillsTheRingAndFollowsMaximise) {
     ASSERT_TRUE(Start());
     ASSERT_TRUE(RevealByFirstFrame());
     RECT bounds{};
-    ASSERT_TRUE(SUCCEEDED(host_->controller->GetBounds(&bounds)));
+    ASSERT_TRUE(SUCCEEDED(host_->page.controller->GetBounds(&bounds)));
     EXPECT_EQ(bounds.left, 6);
     EXPECT_EQ(bounds.top, 6);
     EXPECT_EQ(bounds.right, 814);
     EXPECT_EQ(bounds.bottom, 554);
 
-    webview::scripted::Page* page = webview::scripted::PageOf(*host_->webview);
+    webview::scripted::Page* page = webview::scripted::PageOf(*host_->page.webview);
     page->PostString(L"max");
-    ASSERT_TRUE(PumpUntil([&] { return ::IsZoomed(host_->mainWindow) != FALSE; }));
+    ASSERT_TRUE(PumpUntil([&] { return ::IsZoomed(host_->window.mainWindow) != FALSE; }));
     PumpFor(50);
     RECT client{};
-    ::GetClientRect(host_->mainWindow, &client);
-    ASSERT_TRUE(SUCCEEDED(host_->controller->GetBounds(&bounds)));
+    ::GetClientRect(host_->window.mainWindow, &client);
+    ASSERT_TRUE(SUCCEEDED(host_->page.controller->GetBounds(&bounds)));
     EXPECT_TRUE(::EqualRect(&bounds, &client));
     page->PostString(L"max");
-    ASSERT_TRUE(PumpUntil([&] { return !::IsZoomed(host_->mainWindow); }));
+    ASSERT_TRUE(PumpUntil([&] { return !::IsZoomed(host_->window.mainWindow); }));
     PumpFor(50);
-    ASSERT_TRUE(SUCCEEDED(host_->controller->GetBounds(&bounds)));
+    ASSERT_TRUE(SUCCEEDED(host_->page.controller->GetBounds(&bounds)));
     EXPECT_EQ(bounds.left, 6);
     EXPECT_EQ(bounds.right, 814);
 }
@@ -105,7 +105,7 @@ TEST_F(HostWindow, WebViewFillsTheRingAndFollowsMaximise) {
 TEST_F(HostWindow, HitTestingThroughTheWindow) {
     ASSERT_TRUE(Start());
     ASSERT_TRUE(RevealByFirstFrame());
-    HWND window = host_->mainWindow;
+    HWND window = host_->window.mainWindow;
     const RECT rect = WindowRectOf(window);
     struct Case {
         int x, y;
@@ -130,7 +130,7 @@ TEST_F(HostWindow, HitTestingThroughTheWindow) {
 TEST_F(HostWindow, MinimumTrackSizeHoldsForAResize) {
     ASSERT_TRUE(Start());
     ASSERT_TRUE(RevealByFirstFrame());
-    HWND window = host_->mainWindow;
+    HWND window = host_->window.mainWindow;
     MINMAXINFO info{};
     ::SendMessageW(window, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
     EXPECT_EQ(info.ptMinTrackSize.x, 720);
@@ -146,7 +146,7 @@ TEST_F(HostWindow, MinimumTrackSizeHoldsForAResize) {
     EXPECT_EQ(rect.right - rect.left, 1000);
     EXPECT_EQ(rect.bottom - rect.top, 700);
     RECT bounds{};
-    ASSERT_TRUE(SUCCEEDED(host_->controller->GetBounds(&bounds)));
+    ASSERT_TRUE(SUCCEEDED(host_->page.controller->GetBounds(&bounds)));
     EXPECT_EQ(bounds.right, 994);
     EXPECT_EQ(bounds.bottom, 694);
 }
@@ -154,13 +154,13 @@ TEST_F(HostWindow, MinimumTrackSizeHoldsForAResize) {
 TEST_F(HostWindow, CloseHidesAndTheTrayExitClosesForReal) {
     ASSERT_TRUE(Start());
     ASSERT_TRUE(RevealByFirstFrame());
-    HWND window = host_->mainWindow;
-    webview::scripted::Page* page = webview::scripted::PageOf(*host_->webview);
+    HWND window = host_->window.mainWindow;
+    webview::scripted::Page* page = webview::scripted::PageOf(*host_->page.webview);
     page->PostString(L"close");
     ASSERT_TRUE(PumpUntil([&] { return !::IsWindowVisible(window); }));
     PumpFor(100);
     EXPECT_TRUE(::IsWindow(window));
-    EXPECT_FALSE(host_->closing);
+    EXPECT_FALSE(host_->phase == HostPhase::Closing);
     // WM_CLOSE from anywhere (Alt+F4, the taskbar) only hides as well.
     ::ShowWindow(window, SW_SHOW);
     ::PostMessageW(window, WM_CLOSE, 0, 0);
@@ -177,8 +177,8 @@ TEST_F(HostWindow, CloseHidesAndTheTrayExitClosesForReal) {
     SetEngineShutdownHook(nullptr);
     EXPECT_EQ(stops.load(), 1);
     EXPECT_LT(elapsed, 2000u) << "an answering engine ends the close at once";
-    EXPECT_TRUE(host_->shuttingDown.load());
-    EXPECT_EQ(host_->mainWindow, nullptr);
+    EXPECT_TRUE(host_->runner.shuttingDown.load());
+    EXPECT_EQ(host_->window.mainWindow, nullptr);
     // Placement and zoom were saved on the way out.
     EXPECT_EQ(Setting(L"WinW").value_or(0), 820u);
     EXPECT_EQ(Setting(L"WinH").value_or(0), 560u);
@@ -191,8 +191,8 @@ TEST_F(HostWindow, ExitEndsWithinTheCloseTimeoutWhenTheEngineDoesNotAnswer) {
     ASSERT_TRUE(RevealByFirstFrame());
     // The user closed (hid) the window before the tray's exit. A shown window would add Wine's wait for the
     // absent window manager to unmap it (about 2 s on Xvfb) to the measured time; Windows has no such wait.
-    webview::scripted::PageOf(*host_->webview)->PostString(L"close");
-    ASSERT_TRUE(PumpUntil([&] { return !::IsWindowVisible(host_->mainWindow); }));
+    webview::scripted::PageOf(*host_->page.webview)->PostString(L"close");
+    ASSERT_TRUE(PumpUntil([&] { return !::IsWindowVisible(host_->window.mainWindow); }));
     static HANDLE s_release = nullptr;
     s_release = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
     SetEngineShutdownHook([] { ::WaitForSingleObject(s_release, 20000); });
@@ -209,8 +209,8 @@ TEST_F(HostWindow, ExitEndsWithinTheCloseTimeoutWhenTheEngineDoesNotAnswer) {
 TEST_F(HostWindow, HandOverReplacesTheLaunchArgsAndShowsTheWindow) {
     ASSERT_TRUE(Start());
     ASSERT_TRUE(RevealByFirstFrame());
-    HWND window = host_->mainWindow;
-    webview::scripted::Page* page = webview::scripted::PageOf(*host_->webview);
+    HWND window = host_->window.mainWindow;
+    webview::scripted::Page* page = webview::scripted::PageOf(*host_->page.webview);
     ::ShowWindow(window, SW_HIDE);
     ASSERT_FALSE(::IsWindowVisible(window));
     const size_t postedBefore = page->PostedMessages().size();
@@ -230,7 +230,7 @@ TEST_F(HostWindow, HandOverReplacesTheLaunchArgsAndShowsTheWindow) {
     for (const Bad& b : bad) {
         COPYDATASTRUCT data{b.tag, b.bytes, b.withData ? const_cast<wchar_t*>(other) : nullptr};
         EXPECT_EQ(::SendMessageW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data)), TRUE) << b.name;
-        EXPECT_EQ(host_->launchArgs, launchArgs_) << b.name;
+        EXPECT_EQ(host_->page.launchArgs, launchArgs_) << b.name;
     }
     EXPECT_EQ(::SendMessageW(window, WM_COPYDATA, 0, 0), TRUE);
     PumpFor(50);
@@ -241,7 +241,7 @@ TEST_F(HostWindow, HandOverReplacesTheLaunchArgsAndShowsTheWindow) {
     const wchar_t args[] = L"--note \"a\\b\" \u4fbf\0ignored";
     COPYDATASTRUCT data{COPYDATA_LAUNCH_TAG, sizeof(args), const_cast<wchar_t*>(args)};
     EXPECT_EQ(::SendMessageW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data)), TRUE);
-    EXPECT_EQ(host_->launchArgs, L"--note \"a\\b\" \u4fbf");
+    EXPECT_EQ(host_->page.launchArgs, L"--note \"a\\b\" \u4fbf");
     EXPECT_TRUE(::IsWindowVisible(window));
     PumpFor(50);
     const auto scripts = page->ExecutedScripts();
@@ -254,7 +254,7 @@ TEST_F(HostWindow, HandOverReplacesTheLaunchArgsAndShowsTheWindow) {
     const wchar_t empty[] = L"";
     COPYDATASTRUCT none{COPYDATA_LAUNCH_TAG, sizeof(empty), const_cast<wchar_t*>(empty)};
     EXPECT_EQ(::SendMessageW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&none)), TRUE);
-    EXPECT_EQ(host_->launchArgs, L"");
+    EXPECT_EQ(host_->page.launchArgs, L"");
     PumpFor(50);
     EXPECT_EQ(CountPosted(*page, L"{\"type\":\"launch\",\"args\":\"\"}", true), 1u);
 }
@@ -264,11 +264,11 @@ TEST_F(HostWindow, RevealsByTimeoutWithoutAFirstFrame) {
     ASSERT_TRUE(Start());
     const ULONGLONG start = ::GetTickCount64();
     ASSERT_TRUE(WaitForPage());
-    ASSERT_TRUE(PumpUntil([&] { return host_->revealed; }, 8000));
+    ASSERT_TRUE(PumpUntil([&] { return Revealed(*host_); }, 8000));
     const ULONGLONG elapsed = ::GetTickCount64() - start;
     EXPECT_GE(elapsed + 50, 700u - 50u);
-    EXPECT_TRUE(::IsWindowVisible(host_->mainWindow));
-    EXPECT_EQ(host_->splashWindow, nullptr);
+    EXPECT_TRUE(::IsWindowVisible(host_->window.mainWindow));
+    EXPECT_EQ(host_->splash.splashWindow, nullptr);
 }
 
 // A plain window of this process, shown and in the foreground, as a note being typed in is.
@@ -296,13 +296,13 @@ class HostReveal : public HostWindow {
         } else {
             ::ShowWindow(other.window, SW_HIDE);
         }
-        ASSERT_TRUE(PumpUntil([&] { return host_->revealed; }, 8000));
+        ASSERT_TRUE(PumpUntil([&] { return Revealed(*host_); }, 8000));
         PumpFor(100);
-        EXPECT_TRUE(::IsWindowVisible(host_->mainWindow));
+        EXPECT_TRUE(::IsWindowVisible(host_->window.mainWindow));
         if (inFront) {
             EXPECT_EQ(::GetForegroundWindow(), other.window);
         } else {
-            EXPECT_EQ(::GetForegroundWindow(), host_->mainWindow);
+            EXPECT_EQ(::GetForegroundWindow(), host_->window.mainWindow);
         }
     }
 };
@@ -334,7 +334,7 @@ bool Topmost(HWND window) {
 TEST_F(HostWindow, TheWindowAskedForComesAboveTheNotesUntilTheUserTurnsElsewhere) {
     ASSERT_TRUE(Start());
     ASSERT_TRUE(RevealByFirstFrame());
-    HWND manager = host_->mainWindow;
+    HWND manager = host_->window.mainWindow;
     HWND note = ::CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, L"STATIC", L"note", WS_POPUP | WS_VISIBLE,
                                   100, 100, 320, 240, nullptr, nullptr, ::GetModuleHandleW(nullptr), nullptr);
     ASSERT_TRUE(note);
@@ -386,9 +386,9 @@ TEST_F(HostWindow, ACompletedNavigationShortensTheRevealWait) {
     webview::scripted::Page* page = WaitForPage();
     ASSERT_TRUE(page);
     PumpFor(100);
-    EXPECT_FALSE(host_->revealed);
+    EXPECT_FALSE(Revealed(*host_));
     page->CompleteNavigation();
-    ASSERT_TRUE(PumpUntil([&] { return host_->revealed; }, 8000));
+    ASSERT_TRUE(PumpUntil([&] { return Revealed(*host_); }, 8000));
 }
 
 }  // namespace
@@ -411,7 +411,7 @@ void SendMouse(DWORD flags, int x, int y) {
 TEST_F(HostWindow, DraggingTheCornerStopsAtTheMinimumSize) {
     ASSERT_TRUE(Start());
     ASSERT_TRUE(RevealByFirstFrame());
-    HWND window = host_->mainWindow;
+    HWND window = host_->window.mainWindow;
     ::SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     PumpFor(100);
     const RECT before = WindowRectOf(window);
@@ -436,11 +436,11 @@ TEST_F(HostWindow, DraggingTheCornerStopsAtTheMinimumSize) {
     EXPECT_EQ(after.bottom - after.top, 520);
     // The drag ended (WM_EXITSIZEMOVE): the web view follows and the size is saved.
     RECT bounds{};
-    ASSERT_TRUE(SUCCEEDED(host_->controller->GetBounds(&bounds)));
+    ASSERT_TRUE(SUCCEEDED(host_->page.controller->GetBounds(&bounds)));
     EXPECT_EQ(bounds.right, 714);
     EXPECT_EQ(bounds.bottom, 514);
     EXPECT_EQ(Setting(L"WinW").value_or(0), 720u);
-    EXPECT_FALSE(host_->liveResize);
+    EXPECT_FALSE(host_->window.liveResize);
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 
 #include "host/bridge/bridge_fields.h"
 #include "host/bridge/bridge_messages.h"
-#include "host/page/page_text.h"
+#include "host/page/page.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     std::u16string text;

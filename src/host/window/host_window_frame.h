@@ -1,5 +1,6 @@
 #pragma once
-// The main window's message handlers, called from its window procedure; internal to the host window.
+// The main window's frame as its window procedure hands it over: the resize ring's hit test and painting,
+// the notice painted while there is no page, sizing and the web view's bounds.
 #include <windows.h>
 
 #include "host/window/tool_host_state.h"
@@ -15,20 +16,7 @@ void OnHostPaint(ToolHost& host);
 void OnHostLeftButtonDown(ToolHost& host);
 void OnHostSizing(ToolHost& host);
 void OnHostExitSizeMove(ToolHost& host);
-void OnHostTimer(ToolHost& host, UINT_PTR id);
-void OnHostClose(ToolHost& host);
-void OnHostDestroy(ToolHost& host);
-void OnHostWebViewFailed(ToolHost& host);
-void OnHostShutdownDone(ToolHost& host);
-void OnHostExitRequest(ToolHost& host);
 void OnHostNcActivate(ToolHost& host);
 void ToggleMaximized(HWND window);
-// WM_COPYDATA: a second instance's command line.
-void ReceiveHandOver(ToolHost& host, const COPYDATASTRUCT* data);
-
-// The border colour on the frame (a no-op where the system has no such attribute).
-void ApplyBorderToFrame(const ToolHost& host);
-// The window's big and small icons from the configured icon resource.
-void SetHostWindowIcons(const ToolHost& host);
 
 }  // namespace dj

@@ -1,9 +1,10 @@
 #pragma once
-// The splash window: icon, title, "正在启动，请稍候…" and a moving bar, shown while the main window waits
-// for the page's first frame. It works on the ToolHost it was created with.
+// The splash part of the web tool host: the splash window, with icon, title, "正在启动，请稍候…" and a
+// moving bar, shown while the main window waits for the page's first frame. It works on the ToolHost it
+// was created with.
 #include <windows.h>
 
-#include "host/window/tool_host_state.h"
+#include "host/window/window.h"
 
 namespace dj {
 
