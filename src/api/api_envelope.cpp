@@ -1,9 +1,9 @@
 #include "api/api_envelope.h"
 
 #include "api/json_append.h"
-#include "api/utf8_text.h"
 #include "platform/ascii_case.h"
 #include "platform/process_id.h"
+#include "platform/utf8_text.h"
 
 namespace dj {
 

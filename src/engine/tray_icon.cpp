@@ -7,7 +7,7 @@
 #include "engine/native_engine.h"
 #include "engine/new_note.h"
 #include "engine/show_notes.h"
-#include "notewindow/gdi_scopes.h"
+#include "platform/gdi_scopes.h"
 #include "platform/menu_tracking.h"
 
 namespace dj {

@@ -1,6 +1,6 @@
 #include "notes/text_rules.h"
 
-#include "api/utf8_text.h"
+#include "platform/utf8_text.h"
 
 namespace dj {
 

@@ -1,9 +1,9 @@
 // The caption's context menu: colour, opacity, pin, roll-up, alarm presets, trash and close.
 #include "notewindow/alarm_text.h"
-#include "notewindow/gdi_scopes.h"
 #include "notewindow/note_layout.h"
 #include "notewindow/note_window.h"
 #include "notewindow/note_window_handlers.h"
+#include "platform/gdi_scopes.h"
 #include "platform/menu_tracking.h"
 #include "platform/text_convert.h"
 

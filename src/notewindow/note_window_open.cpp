@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <memory>
 
-#include "notewindow/gdi_scopes.h"
 #include "notewindow/monitor_work_areas.h"
 #include "notewindow/note_layout.h"
 #include "notewindow/note_placement.h"
 #include "notewindow/note_title.h"
 #include "notewindow/note_window.h"
 #include "notewindow/note_window_handlers.h"
+#include "platform/gdi_scopes.h"
 #include "platform/text_convert.h"
 
 namespace dj {

@@ -1,8 +1,8 @@
 // The face of a note: paper, caption band, border, title, close and pin glyphs, grip.
-#include "notewindow/gdi_scopes.h"
 #include "notewindow/note_layout.h"
 #include "notewindow/note_window.h"
 #include "notewindow/note_window_handlers.h"
+#include "platform/gdi_scopes.h"
 #include "platform/unique_handle.h"
 
 namespace dj {

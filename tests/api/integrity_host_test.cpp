@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "api/api_pipe_name.h"
-#include "api/utf8_text.h"
 #include "notes/note_format.h"
 #include "pipe_test_client.h"
 #include "platform/text_convert.h"
 #include "platform/unique_handle.h"
+#include "platform/utf8_text.h"
 #include "support/child_process.h"
 #include "support/command_text.h"
 #include "support/server_child.h"

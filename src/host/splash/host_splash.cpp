@@ -2,7 +2,7 @@
 
 #include "host/splash/splash_bar.h"
 #include "host/window/window.h"
-#include "notewindow/gdi_scopes.h"
+#include "platform/gdi_scopes.h"
 #include "platform/unique_handle.h"
 
 namespace dj {

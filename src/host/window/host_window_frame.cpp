@@ -9,7 +9,7 @@
 #include "host/window/host_window_create.h"
 #include "host/window/host_window_frame.h"
 #include "host/window/window.h"
-#include "notewindow/gdi_scopes.h"
+#include "platform/gdi_scopes.h"
 #include "platform/unique_handle.h"
 #include "webview/webview.h"
 

@@ -1,6 +1,6 @@
 #pragma once
-// Scoped owners for the device contexts, selections and menus a note window uses, so that every path out
-// of a paint or a menu gives back what it took.
+// Scoped owners for the device contexts, selections and menus the note windows, the tray menu, the splash
+// and the host's frame use, so that every path out of a paint or a menu gives back what it took.
 #include <windows.h>
 
 #include <utility>

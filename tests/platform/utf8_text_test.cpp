@@ -1,7 +1,7 @@
 // The UTF-8 test and repair: every kind of malformed sequence, and well-formed text kept byte for byte.
 #include <gtest/gtest.h>
 
-#include "api/utf8_text.h"
+#include "platform/utf8_text.h"
 
 namespace dj {
 namespace {
