@@ -70,35 +70,34 @@ if [ "${1:-}" = "--self-test" ]; then
         echo "$found"
         failed=1
     fi
-    # Each plant: a file, the line added to it, and the start of the report the check must give.
+    # One break planted: what was done, the text the report must hold. The copy is put back afterwards.
+    expect_reported() {
+        local done="$1" expected="$2"
+        found=$(check "$work")
+        if [[ "$found" == *"$expected"* ]]; then
+            echo "host includes self-test: $done, reported: ${found%%$'\n'*}"
+        else
+            echo "host includes self-test: $done went unreported"
+            failed=1
+        fi
+    }
+    # Each plant: a file and the line added to it; the report must name the file.
     plants=(
-        'src/host/page/page_recovery.cpp|#include "host/window/tool_host_state.h"|src/host/page/page_recovery.cpp:'
-        'tests/host/bridge/bridge_host_test.cpp|#include "host/runner/runner_task.h"|tests/host/bridge/bridge_host_test.cpp:'
-        'src/entry/window_mode.cpp|#include "host/page/page_text.h"|src/entry/window_mode.cpp:'
-        'src/host/bridge/bridge_host.cpp|#include "engine/engine_task.h"|src/host/bridge/bridge_host.cpp:'
-        'src/host/window/host_close.cpp|#include "commands/ui_router.h"|src/host/window/host_close.cpp:'
+        'src/host/page/page_recovery.cpp|#include "host/window/tool_host_state.h"'
+        'tests/host/bridge/bridge_host_test.cpp|#include "host/runner/runner_task.h"'
+        'src/entry/window_mode.cpp|#include "host/page/page_text.h"'
+        'src/host/bridge/bridge_host.cpp|#include "engine/engine_task.h"'
+        'src/host/window/host_close.cpp|#include "commands/ui_router.h"'
     )
     for plant in "${plants[@]}"; do
-        IFS='|' read -r file line expected <<<"$plant"
+        IFS='|' read -r file line <<<"$plant"
         cp "$work/$file" "$work/$file.kept"
         echo "$line" >>"$work/$file"
-        found=$(check "$work")
-        if [[ "$found" != *"$expected"* ]]; then
-            echo "host includes self-test: '$line' in $file went unreported"
-            failed=1
-        else
-            echo "host includes self-test: planted '$line' in $file, reported: ${found%%$'\n'*}"
-        fi
+        expect_reported "planted '$line' in $file" "$file:"
         mv "$work/$file.kept" "$work/$file"
     done
     mv "$work/src/host/splash/splash.h" "$work/src/host/splash/splash.h.kept"
-    found=$(check "$work")
-    if [[ "$found" != *"the splash part has no public header"* ]]; then
-        echo "host includes self-test: a part without its public header went unreported"
-        failed=1
-    else
-        echo "host includes self-test: took away splash.h, reported: $found"
-    fi
+    expect_reported "took away splash.h" "the splash part has no public header"
     mv "$work/src/host/splash/splash.h.kept" "$work/src/host/splash/splash.h"
     [ "$failed" -eq 0 ] && echo "host includes self-test: every planted break was found"
     exit "$failed"
