@@ -10,11 +10,17 @@
 
 namespace dj {
 
+// Which control characters take the two-character form; the others take \u00XX.
+enum class JsonShortForms {
+    All,         // \b \f \n \r \t
+    LineAndTab,  // \n \r \t: all that the bridge's own field reader knows besides \uXXXX
+    None,
+};
+
 struct JsonEscapeOptions {
     // Letters of the \u00XX digits.
     HexCase hexCase = HexCase::Upper;
-    // \b \f \n \r \t for those five; otherwise every control character takes the \u00XX form.
-    bool shortForms = true;
+    JsonShortForms shortForms = JsonShortForms::All;
     // Every unit above U+007E as \uXXXX too, so the text is plain ASCII (UTF-16 units only).
     bool asciiOnly = false;
     // UTF-8 only: a lone surrogate in its 3-byte form (ED A0-BF xx, as WTF-8 keeps it) as \uDXXX, which every
@@ -23,7 +29,9 @@ struct JsonEscapeOptions {
 };
 
 namespace json_escape_detail {
-constexpr char ShortForm(unsigned unit) {
+constexpr char ShortForm(unsigned unit, JsonShortForms forms) {
+    if (forms == JsonShortForms::None) return 0;
+    if (forms == JsonShortForms::LineAndTab && (unit == 0x08 || unit == 0x0C)) return 0;
     switch (unit) {
         case 0x08:
             return 'b';
@@ -62,7 +70,7 @@ void AppendJsonEscaped(std::basic_string<Char>& out, std::basic_string_view<Char
         out.append(text.data() + run, i - run);
         run = i + width;
         out += static_cast<Char>('\\');
-        const char shortForm = options.shortForms ? json_escape_detail::ShortForm(unit) : 0;
+        const char shortForm = json_escape_detail::ShortForm(unit, options.shortForms);
         if (unit == '"' || unit == '\\') {
             out += static_cast<Char>(unit);
         } else if (shortForm != 0) {

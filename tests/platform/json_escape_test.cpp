@@ -13,7 +13,8 @@ TEST(JsonEscape, Utf8UnderEachOptionSet) {
     const JsonEscapeOptions standard;
     const JsonEscapeOptions lower{.hexCase = HexCase::Lower};
     const JsonEscapeOptions surrogates{.hexCase = HexCase::Lower, .escapeLoneSurrogates = true};
-    const JsonEscapeOptions noShortForms{.shortForms = false};
+    const JsonEscapeOptions noShortForms{.shortForms = JsonShortForms::None};
+    const JsonEscapeOptions lineAndTab{.shortForms = JsonShortForms::LineAndTab};
     struct Row {
         const char* name;
         std::string text;
@@ -27,6 +28,7 @@ TEST(JsonEscape, Utf8UnderEachOptionSet) {
         {"other controls", std::string("\0\x1F", 2), standard, "\\u0000\\u001F"},
         {"lower-case digits", "\x1F", lower, "\\u001f"},
         {"controls without short forms", "\n\t", noShortForms, "\\u000A\\u0009"},
+        {"only line and tab short", "\b\f\n\r\t", lineAndTab, "\\u0008\\u000C\\n\\r\\t"},
         {"a lone surrogate as an escape", "a\xED\xA0\x80z", surrogates, "a\\ud800z"},
         {"a lone surrogate kept when not asked", "\xED\xA0\x80", standard, "\xED\xA0\x80"},
         {"a Hangul syllable (ED 9F BF) is no surrogate", "\xED\x9F\xBF", surrogates, "\xED\x9F\xBF"},
@@ -44,7 +46,8 @@ TEST(JsonEscape, Utf8UnderEachOptionSet) {
 }
 
 TEST(JsonEscape, Utf16UnitsAndTheAsciiOnlyForm) {
-    const JsonEscapeOptions asciiOnly{.hexCase = HexCase::Lower, .shortForms = false, .asciiOnly = true};
+    const JsonEscapeOptions asciiOnly{
+        .hexCase = HexCase::Lower, .shortForms = JsonShortForms::None, .asciiOnly = true};
     struct Row {
         std::u16string text;
         JsonEscapeOptions options;

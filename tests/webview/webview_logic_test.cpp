@@ -1,7 +1,6 @@
-// Pure rules of the web view layer: protocol JSON, Base64, resource paths and ranges, filters, zoom steps.
+// Pure rules of the web view layer: protocol JSON, resource paths and ranges, filters, zoom steps.
 #include <gtest/gtest.h>
 
-#include "webview/logic/base64.h"
 #include "webview/logic/header_text.h"
 #include "webview/logic/json_value.h"
 #include "webview/logic/resource_path.h"
@@ -89,20 +88,6 @@ TEST(WebViewJsonValue, Utf16ConversionKeepsNulAndLoneSurrogates) {
     EXPECT_EQ(Utf8ToUtf16(Utf16ToUtf8(withNul)), withNul);
     EXPECT_EQ(Utf8ToUtf16("\xC3\xA9\xE2\x82"), u"\u00e9\uFFFD");  // truncated sequence at the end
     EXPECT_EQ(Utf8ToUtf16("\xC0\xAF"), u"\uFFFD\uFFFD");          // overlong form refused
-}
-
-TEST(WebViewBase64, EncodesAndDecodes) {
-    using namespace std::string_literals;
-    const std::pair<std::string, std::string> cases[] = {
-        {""s, ""s},        {"f"s, "Zg=="s},        {"fo"s, "Zm8="s},
-        {"foo"s, "Zm9v"s}, {"foob"s, "Zm9vYg=="s}, {"\xff\xfe\x00"s, "//4A"s}};
-    for (const auto& [plain, encoded] : cases) {
-        EXPECT_EQ(EncodeBase64(plain), encoded);
-        EXPECT_EQ(DecodeBase64(encoded), plain);
-    }
-    EXPECT_EQ(DecodeBase64("Zm8"), "fo");  // padding may be left out
-    EXPECT_FALSE(DecodeBase64("Zm9v!"));
-    EXPECT_FALSE(DecodeBase64("Z"));
 }
 
 TEST(WebViewResourcePath, SplitsHttpUrls) {

@@ -1,6 +1,8 @@
 #include "host/bridge/bridge_messages.h"
 
 #include "host/bridge/bridge_fields.h"
+#include "platform/ascii_case.h"
+#include "platform/json_escape.h"
 
 namespace dj {
 
@@ -80,28 +82,10 @@ PageMessageKind ClassifyPageMessage(std::u16string_view text) {
 }
 
 void AppendEscapedText(std::u16string& out, std::u16string_view text) {
-    for (const char16_t c : text) {
-        switch (c) {
-            case u'\t':
-                out += u"\\t";
-                break;
-            case u'\n':
-                out += u"\\n";
-                break;
-            case u'\r':
-                out += u"\\r";
-                break;
-            case u'"':
-                out += u"\\\"";
-                break;
-            case u'\\':
-                out += u"\\\\";
-                break;
-            default:
-                out += c < 0x20 ? u' ' : c;
-                break;
-        }
-    }
+    // Every unit reaches the page as it was: control characters too, as escapes the page's JSON reader and
+    // the bridge's own field reader both understand.
+    static constexpr JsonEscapeOptions kBridge{.shortForms = JsonShortForms::LineAndTab};
+    AppendJsonEscaped(out, text, kBridge);
 }
 
 std::u16string RunResultMessage(std::u16string_view id, int code, std::u16string_view out, bool canceled,
@@ -205,13 +189,7 @@ std::u16string LaunchMessage(std::u16string_view args) {
 
 bool IsWebUrl(std::u16string_view url) {
     auto startsNoCase = [&](std::u16string_view scheme) {
-        if (url.size() < scheme.size()) return false;
-        for (size_t i = 0; i < scheme.size(); ++i) {
-            char16_t c = url[i];
-            if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-            if (c != scheme[i]) return false;
-        }
-        return true;
+        return AsciiEqualsIgnoreCase(url.substr(0, scheme.size()), scheme);
     };
     return startsNoCase(u"http://") || startsNoCase(u"https://");
 }

@@ -29,8 +29,8 @@ enum class PageMessageKind {
 // The first rule that matches decides; "type" is compared exactly, letter case included.
 PageMessageKind ClassifyPageMessage(std::u16string_view text);
 
-// Text escaping of every answer: \t \n \r \" \\ ; any other unit below 0x20 becomes a blank; the rest,
-// non-ASCII included, is copied.
+// Text escaping of every answer: \t \n \r \" \\ ; any other unit below 0x20 as \u00XX; the rest,
+// non-ASCII included, is copied. The page reads back exactly the text given.
 void AppendEscapedText(std::u16string& out, std::u16string_view text);
 
 std::u16string RunResultMessage(std::u16string_view id, int code, std::u16string_view out, bool canceled,

@@ -1,5 +1,7 @@
 #include "host/media/media_answer.h"
 
+#include "platform/ascii_case.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -31,15 +33,6 @@ bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-bool EqualsLowered(std::string_view text, std::string_view lower) {
-    if (text.size() != lower.size()) return false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = (text[i] >= 'A' && text[i] <= 'Z') ? static_cast<char>(text[i] - 'A' + 'a') : text[i];
-        if (c != lower[i]) return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 std::string_view MediaContentType(std::string_view path) {
@@ -47,7 +40,7 @@ std::string_view MediaContentType(std::string_view path) {
     if (dot == std::string_view::npos) return kDefaultType;
     const std::string_view extension = path.substr(dot);
     for (const TypeEntry& entry : kTypes)
-        if (EqualsLowered(extension, entry.extension)) return entry.type;
+        if (AsciiEqualsIgnoreCase(extension, entry.extension)) return entry.type;
     return kDefaultType;
 }
 
@@ -72,7 +65,7 @@ std::uint64_t ReadUnsignedDecimal(std::string_view text) {
 
 std::optional<RequestedRange> ParseRangeHeader(std::string_view value, std::uint64_t fileSize) {
     constexpr std::string_view kUnit = "bytes=";
-    if (value.size() < kUnit.size() || !EqualsLowered(value.substr(0, kUnit.size()), kUnit))
+    if (value.size() < kUnit.size() || !AsciiEqualsIgnoreCase(value.substr(0, kUnit.size()), kUnit))
         return std::nullopt;
     const std::string_view bounds = value.substr(kUnit.size());
     const size_t dash = bounds.find('-');

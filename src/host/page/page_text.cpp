@@ -1,5 +1,9 @@
 #include "host/page/page_text.h"
 
+#include "platform/ascii_case.h"
+#include "platform/base64.h"
+#include "platform/json_escape.h"
+
 namespace dj {
 
 namespace {
@@ -7,32 +11,6 @@ constexpr std::u16string_view kIconPlaceholder = u"{{APP_ICON}}";
 
 void AppendAscii(std::u16string& out, std::string_view ascii) {
     out.append(ascii.begin(), ascii.end());
-}
-
-std::string Base64(std::string_view bytes) {
-    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
-    size_t i = 0;
-    for (; i + 3 <= bytes.size(); i += 3) {
-        const unsigned v = unsigned{static_cast<unsigned char>(bytes[i])} << 16 |
-                           unsigned{static_cast<unsigned char>(bytes[i + 1])} << 8 |
-                           unsigned{static_cast<unsigned char>(bytes[i + 2])};
-        out += kAlphabet[v >> 18 & 63];
-        out += kAlphabet[v >> 12 & 63];
-        out += kAlphabet[v >> 6 & 63];
-        out += kAlphabet[v & 63];
-    }
-    const size_t rest = bytes.size() - i;
-    if (rest > 0) {
-        unsigned v = unsigned{static_cast<unsigned char>(bytes[i])} << 16;
-        if (rest == 2) v |= unsigned{static_cast<unsigned char>(bytes[i + 1])} << 8;
-        out += kAlphabet[v >> 18 & 63];
-        out += kAlphabet[v >> 12 & 63];
-        out += rest == 2 ? kAlphabet[v >> 6 & 63] : '=';
-        out += '=';
-    }
-    return out;
 }
 }  // namespace
 
@@ -54,7 +32,7 @@ std::u16string ReplaceIconPlaceholders(std::u16string_view page, std::u16string_
 std::u16string IconDataUrl(std::string_view iconBytes) {
     if (iconBytes.empty()) return {};
     std::u16string out = u"data:image/x-icon;base64,";
-    AppendAscii(out, Base64(iconBytes));
+    AppendAscii(out, EncodeBase64(iconBytes));
     return out;
 }
 
@@ -99,13 +77,9 @@ std::u16string PageWithInlineStyle(std::u16string_view page, std::u16string_view
 }
 
 std::u16string ThemeColorHex(std::uint32_t color) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
     const unsigned channels[] = {color & 0xFF, color >> 8 & 0xFF, color >> 16 & 0xFF};
     std::u16string out;
-    for (unsigned c : channels) {
-        out += static_cast<char16_t>(kHex[c >> 4]);
-        out += static_cast<char16_t>(kHex[c & 15]);
-    }
+    for (unsigned c : channels) AppendHex(out, c, 2);
     return out;
 }
 
@@ -116,24 +90,10 @@ std::u16string ErrorPage(std::uint32_t themeColor) {
 }
 
 std::u16string ScriptLiteral(std::u16string_view text) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::u16string out = u"\"";
-    out.reserve(text.size() + 2);
-    for (const char16_t c : text) {
-        if (c == u'"' || c == u'\\') {
-            out += u'\\';
-            out += c;
-        } else if (c < 0x20 || c > 0x7E) {
-            out += u"\\u";
-            out += static_cast<char16_t>(kHex[c >> 12 & 15]);
-            out += static_cast<char16_t>(kHex[c >> 8 & 15]);
-            out += static_cast<char16_t>(kHex[c >> 4 & 15]);
-            out += static_cast<char16_t>(kHex[c & 15]);
-        } else {
-            out += c;
-        }
-    }
-    out += u'"';
+    static constexpr JsonEscapeOptions kScript{
+        .hexCase = HexCase::Lower, .shortForms = JsonShortForms::None, .asciiOnly = true};
+    std::u16string out;
+    AppendJsonQuoted(out, text, kScript);
     return out;
 }
 

@@ -1,5 +1,7 @@
 #include "host/window/host_frame.h"
 
+#include "platform/ascii_case.h"
+
 #include <cmath>
 
 namespace dj {
@@ -39,15 +41,6 @@ std::optional<std::uint32_t> ThemeColorOf(std::wstring_view message) {
     return message == L"__theme:light" ? kHostLightTheme : kHostDarkTheme;
 }
 
-namespace {
-int HexValue(wchar_t c) {
-    if (c >= L'0' && c <= L'9') return c - L'0';
-    if (c >= L'a' && c <= L'f') return c - L'a' + 10;
-    if (c >= L'A' && c <= L'F') return c - L'A' + 10;
-    return -1;
-}
-}  // namespace
-
 BorderCommand BorderCommandOf(std::wstring_view message) {
     constexpr std::wstring_view kPrefix = L"__border:";
     BorderCommand command;
@@ -60,8 +53,8 @@ BorderCommand BorderCommandOf(std::wstring_view message) {
     if (rest.size() != 6) return command;
     int channel[3] = {};
     for (size_t i = 0; i < 3; ++i) {
-        const int high = HexValue(rest[2 * i]);
-        const int low = HexValue(rest[2 * i + 1]);
+        const int high = HexDigitValue(rest[2 * i]);
+        const int low = HexDigitValue(rest[2 * i + 1]);
         if (high < 0 || low < 0) return command;
         channel[i] = high * 16 + low;
     }

@@ -1,9 +1,9 @@
 #include <optional>
 
+#include "platform/base64.h"
 #include "webview/browser/browser_objects.h"
 #include "webview/browser/page_shim.h"
 #include "webview/browser/wine_host.h"
-#include "webview/logic/base64.h"
 #include "webview/wide_text.h"
 
 namespace dj::webview::browser {

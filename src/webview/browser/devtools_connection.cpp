@@ -11,10 +11,10 @@
 #include <mutex>
 #include <set>
 
+#include "platform/base64.h"
 #include "platform/unique_handle.h"
 #include "webview/browser/browser_pipe.h"
 #include "webview/browser/frame_decoder.h"
-#include "webview/logic/base64.h"
 
 namespace dj::webview {
 

@@ -399,8 +399,10 @@ std::string SerializeJson(const JsonValue& value) {
 
 void AppendJsonString(std::string& out, std::string_view utf8) {
     // Lone surrogates travel as escapes: the browser's reader takes those, not their 3-byte form.
-    static constexpr JsonEscapeOptions kProtocol{
-        .hexCase = HexCase::Lower, .shortForms = true, .asciiOnly = false, .escapeLoneSurrogates = true};
+    static constexpr JsonEscapeOptions kProtocol{.hexCase = HexCase::Lower,
+                                                 .shortForms = JsonShortForms::All,
+                                                 .asciiOnly = false,
+                                                 .escapeLoneSurrogates = true};
     AppendJsonQuoted(out, utf8, kProtocol);
 }
 

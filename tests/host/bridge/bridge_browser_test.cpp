@@ -154,7 +154,7 @@ TEST_F(BridgeBrowser, BridgeBothWaysThroughTheRealPage) {
         {"run with escapes",
          L"{\"type\":\"run\",\"id\":\"r1\",\"args\":\"a\\tb\\\"c\\\\d\\u0001e中\",\"lane\":\"control\","
          L"\"timeoutMs\":0}",
-         "{\"type\":\"result\",\"id\":\"r1\",\"code\":0,\"out\":\"a\\tb\\\"c\\\\d e中\"}"},
+         "{\"type\":\"result\",\"id\":\"r1\",\"code\":0,\"out\":\"a\\tb\\\"c\\\\d\\u0001e中\"}"},
         {"query run",
          L"{\"type\":\"run\",\"id\":\"r2\",\"args\":\"x\\ny\\r\",\"lane\":\"query\",\"timeoutMs\":100000}",
          "{\"type\":\"result\",\"id\":\"r2\",\"code\":0,\"out\":\"x\\ny\\r\"}"},

@@ -136,7 +136,7 @@ TEST_F(BridgeHost, AnswersByteForByte) {
         {"run: tab, quote, backslash and a control character",
          L"{\"type\":\"run\",\"id\":\"r\\\"1\",\"args\":\"a\\tb\\\"c\\\\d\\u0001e中\",\"lane\":\"control\","
          L"\"timeoutMs\":0}",
-         L"{\"type\":\"result\",\"id\":\"r\\\"1\",\"code\":0,\"out\":\"a\\tb\\\"c\\\\d e中\"}"},
+         L"{\"type\":\"result\",\"id\":\"r\\\"1\",\"code\":0,\"out\":\"a\\tb\\\"c\\\\d\\u0001e中\"}"},
         {"run on the query lane",
          L"{\"type\":\"run\",\"id\":\"q\",\"args\":\"x\\ny\",\"lane\":\"query\",\"timeoutMs\":5000}",
          L"{\"type\":\"result\",\"id\":\"q\",\"code\":0,\"out\":\"x\\ny\"}"},

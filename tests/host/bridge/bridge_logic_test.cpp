@@ -1,6 +1,7 @@
 // The bridge's pure rules: message recognition, the field reader, escaping and every answer's wire form.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -143,7 +144,31 @@ TEST(BridgeMessages, EscapingOfTextValues) {
     std::u16string out;
     AppendEscapedText(out, std::u16string(u"a\tb\"c\\d\ne\rf") + char16_t(1) + char16_t(0) + char16_t(0x1F) +
                                u"中/\x7f\u2028");
-    EXPECT_EQ(out, u"a\\tb\\\"c\\\\d\\ne\\rf   中/\x7f\u2028");
+    EXPECT_EQ(out, u"a\\tb\\\"c\\\\d\\ne\\rf\\u0001\\u0000\\u001F中/\x7f\u2028");
+}
+
+// Whatever a text holds, the page gets it back unchanged: every UTF-16 unit, control characters and lone
+// surrogates included, read back out of each answer that carries a text. No control character stands in
+// the message itself, as JSON wants.
+TEST(BridgeMessages, EveryUnitReachesThePageUnchanged) {
+    std::u16string every;
+    for (unsigned unit = 0; unit <= 0xFFFF; ++unit) every += static_cast<char16_t>(unit);
+    const struct {
+        std::u16string message;
+        std::u16string_view key;
+    } answers[] = {
+        {RunResultMessage(u"r", 0, every, false, false), u"out"},
+        {ClipboardMessage(u"c", true, every), u"text"},
+        {LaunchMessage(every), u"args"},
+        {MapFolderFailureMessage(u"m", every), u"message"},
+    };
+    for (const auto& answer : answers) {
+        SCOPED_TRACE(Narrow(std::u16string(answer.key)));
+        EXPECT_EQ(ReadTextField(answer.message, answer.key), every);
+        EXPECT_EQ(
+            std::count_if(answer.message.begin(), answer.message.end(), [](char16_t c) { return c < 0x20; }),
+            0);
+    }
 }
 
 struct WireCase {
@@ -162,7 +187,7 @@ TEST(BridgeMessages, WireForms) {
          u"{\"type\":\"result\",\"id\":\"h9\",\"code\":-3,\"out\":\"执行超时\",\"timeout\":true}"},
         {"escaped output",
          RunResultMessage(u"q\"", 2, std::u16string(u"a\tb\"c") + char16_t(1), false, false),
-         u"{\"type\":\"result\",\"id\":\"q\\\"\",\"code\":2,\"out\":\"a\\tb\\\"c \"}"},
+         u"{\"type\":\"result\",\"id\":\"q\\\"\",\"code\":2,\"out\":\"a\\tb\\\"c\\u0001\"}"},
         {"map ok", MapFolderSuccessMessage(u"m1", u"media.local", u"https://media.local/1/"),
          u"{\"type\":\"result\",\"id\":\"m1\",\"ok\":true,\"host\":\"media.local\",\"baseUrl\":\"https://"
          u"media.local/1/\"}"},

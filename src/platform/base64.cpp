@@ -1,8 +1,8 @@
-#include "webview/logic/base64.h"
+#include "platform/base64.h"
 
 #include <cstdint>
 
-namespace dj::webview {
+namespace dj {
 
 namespace {
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -62,4 +62,4 @@ std::optional<std::string> DecodeBase64(std::string_view text) {
     return out;
 }
 
-}  // namespace dj::webview
+}  // namespace dj
