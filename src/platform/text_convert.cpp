@@ -14,8 +14,8 @@ std::basic_string_view<CharT> UpToFirstNul(std::basic_string_view<CharT> text) {
 }
 }  // namespace
 
-std::string WideToUtf8(std::wstring_view text) {
-    text = UpToFirstNul(text);
+std::string WideToUtf8(std::wstring_view text, Nuls nuls) {
+    if (nuls == Nuls::EndText) text = UpToFirstNul(text);
     if (text.empty() || text.size() > INT_MAX / 4) return {};
     const int length = static_cast<int>(text.size());
     const int needed = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), length, nullptr, 0, nullptr, nullptr);
@@ -27,8 +27,8 @@ std::string WideToUtf8(std::wstring_view text) {
     return result;
 }
 
-std::wstring Utf8ToWide(std::string_view text) {
-    text = UpToFirstNul(text);
+std::wstring Utf8ToWide(std::string_view text, Nuls nuls) {
+    if (nuls == Nuls::EndText) text = UpToFirstNul(text);
     if (text.empty() || text.size() > INT_MAX / 2) return {};
     const int length = static_cast<int>(text.size());
     const int needed = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), length, nullptr, 0);

@@ -39,6 +39,13 @@ TEST(TextConvert, StopAtTheFirstNul) {
     EXPECT_EQ(Utf8ToWide(std::string("\0x", 2)), L"");
 }
 
+// Page files and a child's output are taken whole.
+TEST(TextConvert, NulsAreKeptWhenAsked) {
+    EXPECT_EQ(WideToUtf8(std::wstring(L"ab\0c\u00e9", 5), Nuls::Kept), std::string("ab\0c\xC3\xA9", 6));
+    EXPECT_EQ(Utf8ToWide(std::string("\0x\xC3\xA9", 4), Nuls::Kept), std::wstring(L"\0x\u00e9", 3));
+    EXPECT_EQ(Utf8ToWide(std::string("a\xFF\0", 3), Nuls::Kept), std::wstring(L"a\xFFFD\0", 3));
+}
+
 TEST(TextConvert, InvalidSequencesBecomeReplacementCharacters) {
     EXPECT_EQ(Utf8ToWide("a\xFF"
                          "b"),

@@ -6,6 +6,7 @@
 
 #include "host/bridge/bridge.h"
 #include "host/page/page_text.h"
+#include "platform/text_convert.h"
 #include "platform/unique_handle.h"
 
 namespace dj {
@@ -21,15 +22,7 @@ std::string RcDataBytes(HMODULE module, int resourceId) {
 }
 
 std::wstring PageTextFromUtf8(std::string_view bytes) {
-    if (bytes.empty()) return {};
-    const int units =
-        ::MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
-    if (units <= 0) return {};
-    std::wstring text(static_cast<size_t>(units), L'\0');
-    if (::MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), text.data(), units) <=
-        0)
-        return {};
-    return text;
+    return Utf8ToWide(bytes, Nuls::Kept);
 }
 
 PreparedPage PreparePageFrom(HMODULE module, int pageResourceId, int pageIconResourceId,
@@ -61,17 +54,6 @@ bool FileExists(const std::wstring& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-std::string ToUtf8(const std::wstring& text) {
-    if (text.empty()) return {};
-    const int n = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                                        nullptr, nullptr);
-    if (n <= 0) return {};
-    std::string out(static_cast<size_t>(n), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr,
-                          nullptr);
-    return out;
-}
-
 }  // namespace
 
 bool WriteIfChanged(const std::wstring& path, std::string_view bytes) {
@@ -99,7 +81,7 @@ std::wstring PreparePageFolderIn(const std::wstring& base, const std::wstring& t
     ::SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);
     const DWORD attributes = ::GetFileAttributesW(folder.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return {};
-    WriteIfChanged(folder + L"\\index.html", ToUtf8(page));
+    WriteIfChanged(folder + L"\\index.html", WideToUtf8(page, Nuls::Kept));
     if (!FileExists(folder + L"\\index.html")) return {};
     WriteIfChanged(folder + L"\\app.js", kitScript);
     WriteIfChanged(folder + L"\\app.css", kitStyleSheet);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "host/runner/runner_task.h"
+#include "platform/text_convert.h"
 #include "platform/unique_handle.h"
 
 namespace dj {
@@ -48,13 +49,7 @@ RunOutcome RunBufferHook(const RunTask& task) {
 
 // Every byte counts, NULs included: what the child printed reaches the page as it was.
 std::wstring DecodeChildOutput(const std::string& bytes) {
-    if (bytes.empty()) return {};
-    const int units =
-        ::MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
-    if (units <= 0) return {};
-    std::wstring text(static_cast<size_t>(units), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), text.data(), units);
-    return text;
+    return Utf8ToWide(bytes, Nuls::Kept);
 }
 
 // Reads what the child prints until the pipe ends or the child has ended and everything it wrote has been
