@@ -13,6 +13,7 @@
 #include "host/bridge/bridge_shell.h"
 #include "host/bridge/bridge_wide.h"
 #include "host/window/window.h"
+#include "platform/clipboard_text.h"
 #include "webview/com_ref.h"
 
 namespace dj {
@@ -157,55 +158,15 @@ void HandleMapFolderMessage(ToolHost& host, std::wstring_view text) {
     DeliverToPage(host, AsWide(MapFolderSuccessMessage(id, AsU16(mediaHost), AsU16(baseUrl))));
 }
 
-namespace {
-// The clipboard is shared with every program: another one may hold it for a moment.
-bool OpenClipboardWithRetries(HWND owner) {
-    for (int attempt = 0; attempt < 10; ++attempt) {
-        if (::OpenClipboard(owner)) return true;
-        ::Sleep(10);
-    }
-    return false;
-}
-
-bool WriteClipboard(HWND owner, const std::wstring& text) {
-    if (!OpenClipboardWithRetries(owner)) return false;
-    bool ok = false;
-    if (::EmptyClipboard()) {
-        const size_t bytes = (text.size() + 1) * sizeof(wchar_t);
-        HGLOBAL memory = ::GlobalAlloc(GMEM_MOVEABLE, bytes);
-        if (void* data = memory ? ::GlobalLock(memory) : nullptr) {
-            memcpy(data, text.c_str(), bytes);
-            ::GlobalUnlock(memory);
-            ok = ::SetClipboardData(CF_UNICODETEXT, memory) != nullptr;
-        }
-        if (!ok && memory) ::GlobalFree(memory);
-    }
-    ::CloseClipboard();
-    return ok;
-}
-
-std::wstring ReadClipboard(HWND owner) {
-    if (!OpenClipboardWithRetries(owner)) return {};
-    std::wstring text;
-    if (HANDLE data = ::GetClipboardData(CF_UNICODETEXT)) {
-        if (const auto* units = static_cast<const wchar_t*>(::GlobalLock(data))) {
-            text = units;
-            ::GlobalUnlock(data);
-        }
-    }
-    ::CloseClipboard();
-    return text;
-}
-}  // namespace
-
 void HandleClipboardMessage(ToolHost& host, std::wstring_view text) {
     const std::u16string id = ReadTextField(AsU16(text), u"id");
     if (Field(text, u"op") == L"write") {
-        const bool ok = WriteClipboard(host.window.mainWindow, Field(text, u"text"));
+        const bool ok = WriteClipboardText(host.window.mainWindow, Field(text, u"text"));
         DeliverToPage(host, AsWide(ClipboardMessage(id, ok, u"")));
         return;
     }
-    DeliverToPage(host, AsWide(ClipboardMessage(id, true, AsU16(ReadClipboard(host.window.mainWindow)))));
+    const std::wstring pasted = ReadClipboardText(host.window.mainWindow).value_or(std::wstring());
+    DeliverToPage(host, AsWide(ClipboardMessage(id, true, AsU16(pasted))));
 }
 
 void HandleWinprefMessage(ToolHost& host, std::wstring_view text) {
