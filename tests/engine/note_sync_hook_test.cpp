@@ -22,6 +22,7 @@
 #include "notewindow/note_window.h"
 #include "platform/text_convert.h"
 #include "platform/unique_handle.h"
+#include "support/wait_until.h"
 #include "support/hook_fixture.h"
 #include "support/temp_folder.h"
 #include "support/test_note.h"
@@ -61,14 +62,9 @@ Json FreshListing(const std::wstring& base, bool trash) {
     return J(writer.text);
 }
 
-// Polls until done() holds; generous, since every step must only happen "soon" on a loaded machine.
+// Generous, since every step must only happen "soon" on a loaded machine.
 bool Eventually(const std::function<bool()>& done, DWORD boundMs = 15000) {
-    const ULONGLONG deadline = ::GetTickCount64() + boundMs;
-    for (;;) {
-        if (done()) return true;
-        if (::GetTickCount64() >= deadline) return false;
-        ::Sleep(20);
-    }
+    return WaitUntil(done, boundMs);
 }
 
 bool WriteAt(const std::wstring& path, const std::string& bytes) {

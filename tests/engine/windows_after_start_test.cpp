@@ -22,6 +22,7 @@
 #include "notewindow/note_window.h"
 #include "platform/menu_tracking.h"
 #include "platform/text_convert.h"
+#include "support/wait_until.h"
 #include "support/hook_fixture.h"
 #include "support/synthetic_input.h"
 #include "support/test_note.h"
@@ -30,15 +31,6 @@ namespace dj::test {
 namespace {
 
 using WindowsAfterStart = HookTest;
-
-bool Eventually(const std::function<bool()>& done, DWORD boundMs) {
-    const ULONGLONG deadline = ::GetTickCount64() + boundMs;
-    for (;;) {
-        if (done()) return true;
-        if (::GetTickCount64() >= deadline) return false;
-        ::Sleep(20);
-    }
-}
 
 std::string Id(int i) {
     return "s" + std::to_string(10000 + i);
@@ -108,7 +100,7 @@ TEST_F(StartWithNotes, CommandsOnNotesWhoseWindowsAreNotOpenYet) {
     EXPECT_NE(open.data.find("\"opened\":true"), std::string::npos) << open.data;
     EXPECT_NE(NoteWindowHandle(opened), nullptr) << "an open command opens its window at once";
 
-    ASSERT_TRUE(Eventually([&] { return OpenWindowCount() == kNotes - 1; }, 120000)) << OpenWindowCount();
+    ASSERT_TRUE(WaitUntil([&] { return OpenWindowCount() == kNotes - 1; }, 120000)) << OpenWindowCount();
     ::Sleep(500);  // nothing more comes
     const std::vector<std::string> ids = OpenWindowIds();
     EXPECT_EQ(std::set<std::string>(ids.begin(), ids.end()).size(), ids.size()) << "one window per note";
@@ -125,7 +117,7 @@ TEST_F(StartWithNotes, TypingInAnOpenNoteKeepsEveryCharacterWhileAThousandWindow
     ASSERT_TRUE(EnsureEngineThread());
     ASSERT_TRUE(Ready());
     // The first note listed opens in the first turn; the user clicks into it and types at its end.
-    ASSERT_TRUE(Eventually([&] { return NoteWindowHandle("a-typed") != nullptr; }, 20000));
+    ASSERT_TRUE(WaitUntil([&] { return NoteWindowHandle("a-typed") != nullptr; }, 20000));
     ASSERT_TRUE(RunOnEngineThread(
         [] {
             NoteWindow* note = FindNoteWindow("a-typed");
@@ -142,9 +134,9 @@ TEST_F(StartWithNotes, TypingInAnOpenNoteKeepsEveryCharacterWhileAThousandWindow
         ::Sleep(100);
     }
     ASSERT_FALSE(typed.empty());
-    ASSERT_TRUE(Eventually([&] { return OpenWindowCount() == kNotes; }, 240000)) << OpenWindowCount();
+    ASSERT_TRUE(WaitUntil([&] { return OpenWindowCount() == kNotes; }, 240000)) << OpenWindowCount();
     const std::string expected = "start" + WideToUtf8(typed);
-    EXPECT_TRUE(Eventually([&] { return WindowText("a-typed") == expected; }, 10000))
+    EXPECT_TRUE(WaitUntil([&] { return WindowText("a-typed") == expected; }, 10000))
         << WindowText("a-typed");
     EXPECT_EQ(::GetForegroundWindow(), NoteWindowHandle("a-typed")) << "no opening window took the keyboard";
 }
@@ -170,7 +162,7 @@ TEST_F(StartWithNotes, NoWindowOpensWhileAMenuOfOursIsOpen) {
     EXPECT_EQ(OpenWindowCount(), whileOpen) << "windows opened under the menu";
     EXPECT_TRUE(Api("status", {}).ok) << "commands are answered meanwhile";
     menu.Close();
-    EXPECT_TRUE(Eventually([&] { return OpenWindowCount() == kNotes; }, 120000)) << OpenWindowCount();
+    EXPECT_TRUE(WaitUntil([&] { return OpenWindowCount() == kNotes; }, 120000)) << OpenWindowCount();
 }
 
 TEST_F(StartWithNotes, AnExitWhileWindowsAreOpeningSavesEverything) {
@@ -179,7 +171,7 @@ TEST_F(StartWithNotes, AnExitWhileWindowsAreOpeningSavesEverything) {
     ASSERT_TRUE(EnsureEngineThread());
     ASSERT_TRUE(Ready());
     const std::string early = Id(0), late = Id(kNotes - 1);
-    ASSERT_TRUE(Eventually([&] { return NoteWindowHandle(early) != nullptr; }, 20000));
+    ASSERT_TRUE(WaitUntil([&] { return NoteWindowHandle(early) != nullptr; }, 20000));
     ASSERT_TRUE(
         RunOnEngineThread([early] { ::SetWindowTextW(FindNoteWindow(early)->edit, L"typed"); }, 20000));
     ASSERT_TRUE(Api("update", {{"id", late}, {"body", "updated before its window"}}).ok);

@@ -14,6 +14,7 @@
 #include "notes/note_format.h"
 #include "notes/note_record.h"
 #include "platform/text_convert.h"
+#include "support/wait_until.h"
 #include "support/child_process.h"
 #include "support/screen_pixels.h"
 #include "support/synthetic_input.h"
@@ -27,15 +28,6 @@ namespace {
 
 constexpr wchar_t kToolName[] = L"DjManagerPage";
 constexpr UINT kHostExit = WM_APP + 7;  // the tray's exit: the host's final close
-
-bool WaitUntil(const std::function<bool()>& done, DWORD timeoutMs) {
-    const ULONGLONG end = ::GetTickCount64() + timeoutMs;
-    while (!done()) {
-        if (::GetTickCount64() >= end) return done();
-        ::Sleep(30);
-    }
-    return true;
-}
 
 BOOL CALLBACK FirstVisibleChild(HWND window, LPARAM context) {
     if (!::IsWindowVisible(window)) return TRUE;

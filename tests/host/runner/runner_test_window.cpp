@@ -1,7 +1,8 @@
 #include "runner_test_window.h"
 
-#include <algorithm>
 #include <memory>
+
+#include "support/message_pump.h"
 
 namespace dj::test {
 
@@ -42,19 +43,7 @@ LRESULT CALLBACK ResultWindow::Procedure(HWND window, UINT message, WPARAM wPara
 }
 
 bool ResultWindow::WaitFor(size_t count, DWORD timeoutMs) {
-    const ULONGLONG end = ::GetTickCount64() + timeoutMs;
-    while (results_.size() < count) {
-        const ULONGLONG now = ::GetTickCount64();
-        if (now >= end) break;
-        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(std::min<ULONGLONG>(end - now, 20)),
-                                    QS_ALLINPUT);
-        MSG msg;
-        while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            ::TranslateMessage(&msg);
-            ::DispatchMessageW(&msg);
-        }
-    }
-    return results_.size() >= count;
+    return PumpMessagesUntil([&] { return results_.size() >= count; }, timeoutMs);
 }
 
 void ResultWindow::PumpFor(DWORD milliseconds) {

@@ -4,31 +4,15 @@
 
 #include <functional>
 
+#include "support/wait_until.h"
 #include "support/test_paths.h"
 #include "support/window_finder.h"
 
 namespace dj::test {
-namespace {
-
-bool WaitUntil(const std::function<bool()>& done, DWORD timeoutMs) {
-    const ULONGLONG end = ::GetTickCount64() + timeoutMs;
-    while (!done()) {
-        if (::GetTickCount64() >= end) return done();
-        ::Sleep(20);
-    }
-    return true;
-}
-
-}  // namespace
-
 HWND FindProcessWindow(DWORD processId, const std::wstring& className, bool visibleOnly) {
     const std::vector<HWND> windows =
         visibleOnly ? VisibleTopWindowsOf(processId, className) : TopWindowsOf(processId, className);
     return windows.empty() ? nullptr : windows.front();
-}
-
-bool WaitFor(bool (*done)(void*), void* context, DWORD timeoutMs) {
-    return WaitUntil([&] { return done(context); }, timeoutMs);
 }
 
 HostProcess::HostProcess(std::wstring toolName) : toolName_(std::move(toolName)) {

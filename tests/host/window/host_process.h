@@ -49,7 +49,5 @@ class HostProcess {
 
 // The visible top-level window of a process with that class (null when none).
 HWND FindProcessWindow(DWORD processId, const std::wstring& className, bool visibleOnly);
-// Runs until done() or the time is up, sleeping between looks (no message loop of our own needed).
-bool WaitFor(bool (*done)(void*), void* context, DWORD timeoutMs);
 
 }  // namespace dj::test
