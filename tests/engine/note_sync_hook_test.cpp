@@ -22,11 +22,11 @@
 #include "notewindow/note_window.h"
 #include "platform/text_convert.h"
 #include "platform/unique_handle.h"
-#include "support/wait_until.h"
 #include "support/hook_fixture.h"
 #include "support/temp_folder.h"
 #include "support/test_note.h"
 #include "support/test_paths.h"
+#include "support/wait_until.h"
 
 namespace dj::test {
 namespace {

@@ -22,10 +22,10 @@
 #include "notewindow/note_window.h"
 #include "platform/menu_tracking.h"
 #include "platform/text_convert.h"
-#include "support/wait_until.h"
 #include "support/hook_fixture.h"
 #include "support/synthetic_input.h"
 #include "support/test_note.h"
+#include "support/wait_until.h"
 
 namespace dj::test {
 namespace {
@@ -136,8 +136,7 @@ TEST_F(StartWithNotes, TypingInAnOpenNoteKeepsEveryCharacterWhileAThousandWindow
     ASSERT_FALSE(typed.empty());
     ASSERT_TRUE(WaitUntil([&] { return OpenWindowCount() == kNotes; }, 240000)) << OpenWindowCount();
     const std::string expected = "start" + WideToUtf8(typed);
-    EXPECT_TRUE(WaitUntil([&] { return WindowText("a-typed") == expected; }, 10000))
-        << WindowText("a-typed");
+    EXPECT_TRUE(WaitUntil([&] { return WindowText("a-typed") == expected; }, 10000)) << WindowText("a-typed");
     EXPECT_EQ(::GetForegroundWindow(), NoteWindowHandle("a-typed")) << "no opening window took the keyboard";
 }
 

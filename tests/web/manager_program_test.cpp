@@ -14,13 +14,13 @@
 #include "notes/note_format.h"
 #include "notes/note_record.h"
 #include "platform/text_convert.h"
-#include "support/wait_until.h"
 #include "support/child_process.h"
 #include "support/screen_pixels.h"
 #include "support/synthetic_input.h"
 #include "support/temp_folder.h"
 #include "support/test_note.h"
 #include "support/test_paths.h"
+#include "support/wait_until.h"
 #include "support/window_finder.h"
 
 namespace dj::test {

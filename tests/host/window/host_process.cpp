@@ -4,8 +4,8 @@
 
 #include <functional>
 
-#include "support/wait_until.h"
 #include "support/test_paths.h"
+#include "support/wait_until.h"
 #include "support/window_finder.h"
 
 namespace dj::test {
