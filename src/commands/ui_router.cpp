@@ -4,12 +4,12 @@
 
 #include "commands/note_commands.h"
 #include "commands/ui_answer_text.h"
+#include "commands/ui_folder_commands.h"
 #include "commands/ui_state_json.h"
 #include "engine/engine_ready.h"
 #include "engine/engine_state.h"
 #include "engine/note_sync.h"
 #include "engine/show_notes.h"
-#include "notes/text_rules.h"
 #include "platform/ascii_case.h"
 #include "platform/text_convert.h"
 
@@ -25,19 +25,24 @@ bool IsStateCommand(const std::string& cmd) {
     return false;
 }
 
-void AddFolderFromPage(const ApiEnvelope& request, CommandResult& result) {
-    const std::string name = request.args.GetString("name", "");
-    if (!name.empty() && !IsUsableFolderName(name)) {
-        result.ok = false;
-        result.code = "bad_arguments";
-        result.message = "文件夹名称不能包含控制字符";
-    } else if (!TheEngineState().folders.AddFolder(name)) {
-        result.ok = false;
-        result.code = "duplicate";
-        result.message = "文件夹已存在或名称为空";
+using FolderCommand = void (*)(const ApiEnvelope&, CommandResult&);
+
+struct FolderCommandEntry {
+    const char* name;
+    FolderCommand run;
+};
+
+constexpr FolderCommandEntry kFolderCommands[] = {
+    {"folders-add", AddFolderFromPage},
+    {"folders-rename", RenameFolderFromPage},
+    {"folders-delete", DeleteFolderFromPage},
+};
+
+FolderCommand FolderCommandNamed(const std::string& cmd) {
+    for (const FolderCommandEntry& entry : kFolderCommands) {
+        if (AsciiEqualsIgnoreCase(cmd, entry.name)) return entry.run;
     }
-    // A failed answer does not carry the state (the page reloads it itself).
-    result.data = BuildUiState();
+    return nullptr;
 }
 }  // namespace
 
@@ -80,8 +85,8 @@ void RouteUiCommand(const ApiEnvelope& request, std::wstring& answer, int& exitC
     } else if (AsciiEqualsIgnoreCase(request.cmd, "showall")) {
         ShowAllNotes();
         result.data = BuildUiState();
-    } else if (AsciiEqualsIgnoreCase(request.cmd, "folders-add")) {
-        AddFolderFromPage(request, result);
+    } else if (const FolderCommand folderCommand = FolderCommandNamed(request.cmd)) {
+        folderCommand(request, result);
     } else {
         RunNoteCommand(request, result);
     }

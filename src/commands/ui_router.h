@@ -8,8 +8,8 @@
 namespace dj {
 
 // Initialises the engine when needed, answers the page's own commands (state, init, folders, changed,
-// showall, folders-add) and passes everything else to the note command set. exitCode is 0 when the answer
-// is ok, 2 otherwise. Engine thread.
+// showall, folders-add, folders-rename, folders-delete) and passes everything else to the note command set.
+// exitCode is 0 when the answer is ok, 2 otherwise. Engine thread.
 void RouteUiCommand(const ApiEnvelope& request, std::wstring& answer, int& exitCode);
 
 // The whole state of the page: counts, manager and hotkey flags, folders, active notes and trash (UTF-8).

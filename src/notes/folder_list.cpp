@@ -60,6 +60,18 @@ bool FolderList::AddFolder(std::string_view name) {
     return true;
 }
 
+bool FolderList::RenameFolder(std::string_view from, std::string_view to) {
+    if (!RenameFolderName(folders_, from, to)) return false;
+    SaveFolders();
+    return true;
+}
+
+bool FolderList::RemoveFolder(std::string_view name) {
+    if (!RemoveFolderName(folders_, name)) return false;
+    SaveFolders();
+    return true;
+}
+
 int FolderList::MergeNoteFolders(const std::vector<NoteRecord>& notes) {
     const int added = AppendNoteFolders(folders_, notes);
     if (added > 0) SaveFolders();

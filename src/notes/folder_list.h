@@ -1,6 +1,6 @@
 #pragma once
 // The user's folder names, kept by the engine and stored in the registry value "Folders" (REG_SZ, names
-// joined by LF) under HKEY_CURRENT_USER. The list only grows. Engine thread only.
+// joined by LF) under HKEY_CURRENT_USER. Engine thread only.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +25,10 @@ class FolderList {
     // refuse names that are not usable folder names (text_rules.h) before: a NUL would end the stored value,
     // a CR or LF split the name.
     bool AddFolder(std::string_view name);
+    // Renames a listed folder in place (to: a usable name, not yet listed), then saves.
+    bool RenameFolder(std::string_view from, std::string_view to);
+    // Takes a listed folder out, then saves.
+    bool RemoveFolder(std::string_view name);
     // Start-up: appends the folders of the notes, in note order, that are not yet listed, and saves once
     // when any was appended. Returns how many were appended.
     int MergeNoteFolders(const std::vector<NoteRecord>& notes);

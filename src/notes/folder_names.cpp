@@ -31,6 +31,21 @@ bool AppendFolderName(std::vector<std::string>& names, std::string_view name) {
     return true;
 }
 
+bool RenameFolderName(std::vector<std::string>& names, std::string_view from, std::string_view to) {
+    const auto at = std::find(names.begin(), names.end(), from);
+    if (at == names.end() || to.empty() || std::find(names.begin(), names.end(), to) != names.end())
+        return false;
+    at->assign(to);
+    return true;
+}
+
+bool RemoveFolderName(std::vector<std::string>& names, std::string_view name) {
+    const auto at = std::find(names.begin(), names.end(), name);
+    if (at == names.end()) return false;
+    names.erase(at);
+    return true;
+}
+
 int AppendNoteFolders(std::vector<std::string>& names, const std::vector<NoteRecord>& notes) {
     int added = 0;
     for (const NoteRecord& note : notes) {

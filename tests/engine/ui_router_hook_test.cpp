@@ -14,6 +14,26 @@ namespace {
 
 using UiRouter = HookTest;
 
+// The registry's folder list under the engine's settings key, as stored.
+std::wstring StoredFolders(const std::wstring& keyPath) {
+    HKEY raw = nullptr;
+    if (::RegOpenKeyExW(HKEY_CURRENT_USER, keyPath.c_str(), 0, KEY_READ, &raw) != ERROR_SUCCESS) return L"?";
+    UniqueRegKey key(raw);
+    wchar_t value[256] = {};
+    DWORD size = sizeof(value) - sizeof(wchar_t);
+    if (::RegQueryValueExW(key.Get(), L"Folders", nullptr, nullptr, reinterpret_cast<BYTE*>(value), &size) !=
+        ERROR_SUCCESS) {
+        return L"?";
+    }
+    return value;
+}
+
+std::string ParsedFolder(const std::string& bytes) {
+    NoteRecord n;
+    if (!ParseNote(bytes, n)) return "?";
+    return n.folder;
+}
+
 NoteRecord Fixed(const std::string& id, const std::string& body) {
     NoteRecord n;
     n.id = id;
@@ -82,16 +102,94 @@ TEST_F(UiRouter, FoldersAdd) {
     EXPECT_EQ(UiOk(L"--ui folders-add --name work").Get("folders"), J(R"(["Work","My notes","work"])"));
 
     // The list went to the registry value of the engine's settings key.
-    UniqueRegKey key;
-    HKEY raw = nullptr;
-    ASSERT_EQ(::RegOpenKeyExW(HKEY_CURRENT_USER, SettingsKey().c_str(), 0, KEY_READ, &raw), ERROR_SUCCESS);
-    key.Reset(raw);
-    wchar_t value[128] = {};
-    DWORD size = sizeof(value) - sizeof(wchar_t);
-    ASSERT_EQ(
-        ::RegQueryValueExW(key.Get(), L"Folders", nullptr, nullptr, reinterpret_cast<BYTE*>(value), &size),
-        ERROR_SUCCESS);
-    EXPECT_STREQ(value, L"Work\nMy notes\nwork");
+    EXPECT_EQ(StoredFolders(SettingsKey()), L"Work\nMy notes\nwork");
+}
+
+TEST_F(UiRouter, FoldersRenameMovesTheNotesAndKeepsTheListInStep) {
+    NoteRecord work = Fixed("a1", "one");
+    NoteRecord other = Fixed("a2", "two");
+    other.folder = "Home";
+    NoteRecord trashed = Fixed("t1", "old");
+    WriteNoteFile(work);
+    WriteNoteFile(other);
+    WriteNoteFile(Fixed("a3", "three"));
+    WriteNoteFile(trashed, true);
+    UiOk(L"--ui folders-add --name Later");
+    ClearEvents();
+
+    const Json renamed = UiOk(L"--ui folders-rename --name Work --to \"项目 Q1\"");
+    // In place in the list, in the answer and in the registry.
+    EXPECT_EQ(renamed.Get("folders"), J(R"(["项目 Q1","Home","Later"])"));
+    EXPECT_EQ(StoredFolders(SettingsKey()), L"项目 Q1\nHome\nLater");
+    EXPECT_EQ(ParsedFolder(ReadNote("a1")), "项目 Q1");
+    EXPECT_EQ(ParsedFolder(ReadNote("a3")), "项目 Q1");
+    EXPECT_EQ(ParsedFolder(ReadNote("a2")), "Home");
+    // A note in the trash keeps the folder it had when it was trashed.
+    EXPECT_EQ(ParsedFolder(ReadNote("t1", true)), "Work");
+    for (const Json& note : renamed.Get("notes").Items()) {
+        EXPECT_NE(note.Get("folder").AsString(), "Work") << note.Get("id").AsString();
+    }
+    EXPECT_GE(CountEvents(kChangedEvent), 1);
+
+    const struct {
+        const wchar_t* line;
+        const char* answer;
+    } refused[] = {
+        {L"--ui folders-rename --name Work --to X",
+         R"({"ok":false,"errorCode":"not_found","message":"文件夹不存在"})"},
+        {L"--ui folders-rename --name Home --to Later",
+         R"({"ok":false,"errorCode":"duplicate","message":"文件夹已存在或名称为空"})"},
+        {L"--ui folders-rename --name Home --to \"\"",
+         R"({"ok":false,"errorCode":"duplicate","message":"文件夹已存在或名称为空"})"},
+        {L"--ui FOLDERS-RENAME --name Home --to \"a\tb\"",
+         R"({"ok":false,"errorCode":"bad_arguments","message":"文件夹名称不能包含控制字符"})"},
+    };
+    for (const auto& c : refused) {
+        const HookAnswer answer = Ui(c.line);
+        EXPECT_EQ(answer.code, 2) << WideToUtf8(c.line);
+        EXPECT_EQ(answer.text, c.answer) << WideToUtf8(c.line);
+    }
+    EXPECT_EQ(StoredFolders(SettingsKey()), L"项目 Q1\nHome\nLater");
+    EXPECT_EQ(ParsedFolder(ReadNote("a2")), "Home");
+}
+
+TEST_F(UiRouter, TheEditorsClearedAlarmRemovesTheAlarm) {
+    WriteNoteFile(Fixed("a1", "one"));
+    // The line the editor sends after 清除闹钟; an alarm left out keeps the note's.
+    UiOk(L"--ui update --id a1 --body \"one\" --top 0");
+    NoteRecord kept;
+    ASSERT_TRUE(ParseNote(ReadNote("a1"), kept));
+    EXPECT_EQ(kept.alarm, "2030-01-01T08:00");
+    const Json cleared = UiOk(L"--ui update --id a1 --body \"one\" --top 0 --rollup 1 --alarm \"\"");
+    EXPECT_EQ(cleared.Get("note").Get("alarm").AsString(), "");
+    NoteRecord stored;
+    ASSERT_TRUE(ParseNote(ReadNote("a1"), stored));
+    EXPECT_EQ(stored.alarm, "");
+    EXPECT_TRUE(stored.rollup);
+}
+
+TEST_F(UiRouter, FoldersDeleteMovesTheNotesToNoFolder) {
+    NoteRecord other = Fixed("a2", "two");
+    other.folder = "Home";
+    WriteNoteFile(Fixed("a1", "one"));
+    WriteNoteFile(other);
+    WriteNoteFile(Fixed("a3", "three"));
+
+    const Json deleted = UiOk(L"--ui folders-delete --name Work");
+    EXPECT_EQ(deleted.Get("folders"), J(R"(["Home"])"));
+    EXPECT_EQ(StoredFolders(SettingsKey()), L"Home");
+    EXPECT_EQ(ParsedFolder(ReadNote("a1")), "");
+    EXPECT_EQ(ParsedFolder(ReadNote("a3")), "");
+    EXPECT_EQ(ParsedFolder(ReadNote("a2")), "Home");
+    EXPECT_EQ(deleted.Get("noteCount").AsInt(), 3);
+
+    for (const wchar_t* line : {L"--ui folders-delete --name Work", L"--ui folders-delete --name home",
+                                L"--ui folders-delete --name \"\""}) {
+        const HookAnswer answer = Ui(line);
+        EXPECT_EQ(answer.code, 2) << WideToUtf8(line);
+        EXPECT_EQ(answer.text, R"({"ok":false,"errorCode":"not_found","message":"文件夹不存在"})")
+            << WideToUtf8(line);
+    }
 }
 
 TEST_F(UiRouter, ShowAllOpensClosedNotesAndRaisesOpenOnes) {

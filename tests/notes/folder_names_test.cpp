@@ -46,6 +46,35 @@ TEST(FolderNames, AppendRefusesEmptyAndExactDuplicates) {
     EXPECT_EQ(names, (Names{"work", "Work", "work "}));
 }
 
+TEST(FolderNames, RenameKeepsThePlaceAndRefusesWhatWouldClash) {
+    const struct {
+        std::string from, to;
+        bool renamed;
+        Names after;
+    } cases[] = {
+        {"B", "X", true, {"A", "X", "C"}},  {"A", "a", true, {"a", "B", "C"}},  // letter case counts
+        {"B", "C", false, {"A", "B", "C"}}, {"B", "B", false, {"A", "B", "C"}},
+        {"B", "", false, {"A", "B", "C"}},  {"b", "X", false, {"A", "B", "C"}},
+        {"", "X", false, {"A", "B", "C"}},  {"C", "工作", true, {"A", "B", "工作"}},
+    };
+    for (const auto& c : cases) {
+        Names names{"A", "B", "C"};
+        EXPECT_EQ(RenameFolderName(names, c.from, c.to), c.renamed) << c.from << " -> " << c.to;
+        EXPECT_EQ(names, c.after) << c.from << " -> " << c.to;
+    }
+}
+
+TEST(FolderNames, RemoveTakesOnlyAnExactName) {
+    Names names{"A", "B", "b", "C"};
+    EXPECT_FALSE(RemoveFolderName(names, "c"));
+    EXPECT_FALSE(RemoveFolderName(names, ""));
+    EXPECT_TRUE(RemoveFolderName(names, "b"));
+    EXPECT_EQ(names, (Names{"A", "B", "C"}));
+    EXPECT_TRUE(RemoveFolderName(names, "A"));
+    EXPECT_FALSE(RemoveFolderName(names, "A"));
+    EXPECT_EQ(names, (Names{"B", "C"}));
+}
+
 TEST(FolderNames, NoteFoldersAppendedOnceInNoteOrder) {
     std::vector<NoteRecord> notes(5);
     notes[0].folder = "B";
