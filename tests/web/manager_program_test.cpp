@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "notes/folder_list.h"
 #include "notes/note_format.h"
 #include "notes/note_record.h"
 #include "platform/text_convert.h"
@@ -251,6 +252,59 @@ TEST_F(ManagerProgram, ShowsTheStoredNotesAndFollowsTypedAndApiChanges) {
     EXPECT_EQ(update.exitCode, 0u) << update.out;
     EXPECT_TRUE(WaitForPagePixel(kFirstCardX, kCardBarY, RGB(0xFF, 0x00, 0x00), 20000))
         << "first card bar is " << ColorName(PagePixel(kFirstCardX, kCardBarY));
+}
+
+// The registry's folder list, as stored: under the program's own settings key, whatever the copy is called.
+std::wstring StoredFolders() {
+    wchar_t value[256] = {};
+    DWORD size = sizeof(value);
+    if (::RegGetValueW(HKEY_CURRENT_USER, kSettingsKeyPath, L"Folders", RRF_RT_REG_SZ, nullptr, value,
+                       &size) != ERROR_SUCCESS) {
+        return L"?";
+    }
+    return value;
+}
+
+// The folder list's rows (CSS pixels): below the title bar and the 42 high heading, 32 high each.
+constexpr int kFolderRowX = 60;
+constexpr int kThirdFolderRowY = 46 + 42 + 2 * 32 + 16;
+
+TEST_F(ManagerProgram, AFolderRenamedInTheManagerIsRenamedInTheNoteFilesAndTheRegistry) {
+    Seed(SeedNote("20241201093000-001", "第一条", "工作", RGB(0xC9, 0xE7, 0xFF), 0));
+    Seed(SeedNote("20241201093000-002", "second", "工作", RGB(0xFF, 0xD6, 0xA5), 220));
+    Seed(SeedNote("20241201093000-003", "third", "Home", RGB(0xFF, 0xF2, 0xA8), 440));
+    // The list of an earlier run would stay in front of the folders that this start merges in.
+    ::RegDeleteKeyValueW(HKEY_CURRENT_USER, kSettingsKeyPath, L"Folders");
+    Start();
+    if (HasFatalFailure()) return;
+    ShowManager(3);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(WaitForPagePixel(kFirstCardX, kCardBarY, RGB(0xC9, 0xE7, 0xFF), 90000))
+        << "first card bar is " << ColorName(PagePixel(kFirstCardX, kCardBarY));
+    // The start merged the notes' folders into the list.
+    ASSERT_TRUE(WaitUntil([&] { return StoredFolders() == L"工作\nHome"; }, 10000))
+        << WideToUtf8(StoredFolders());
+
+    // Rows: 全部便笺, 未分类, 工作. A click chooses 工作; F2 asks for the new name with the old one selected.
+    ClickPage(kFolderRowX, kThirdFolderRowY);
+    Tap(VK_F2, {}, kKeyPauseMs);
+    ::Sleep(300);
+    TypeUnicode(L"项目 Q1", kCharacterPauseMs);
+    Tap(VK_RETURN, {}, kKeyPauseMs);
+
+    auto folderOf = [&](const char* id) {
+        NoteRecord note;
+        return ParseNote(ReadFileBytes(NotePath(id)), note) ? note.folder : std::string("?");
+    };
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            return folderOf("20241201093000-001") == "项目 Q1" && folderOf("20241201093000-002") == "项目 Q1";
+        },
+        30000))
+        << folderOf("20241201093000-001") << " / " << folderOf("20241201093000-002");
+    EXPECT_EQ(folderOf("20241201093000-003"), "Home");
+    EXPECT_EQ(StoredFolders(), L"项目 Q1\nHome");
+    ::RegDeleteKeyValueW(HKEY_CURRENT_USER, kSettingsKeyPath, L"Folders");
 }
 
 }  // namespace
