@@ -529,11 +529,11 @@ def run_cases(cases, start_case):
     """Runs each case with what start_case(case, bin_dir, keep) opens for it (a context manager that gives the
     case's arguments); prints one line per case; exit code 1 on a failure."""
     bin_dir = bin_dir_from_argv()
-    only = os.environ.get("DJ_E2E_ONLY")
+    only = [name for name in os.environ.get("DJ_E2E_ONLY", "").split(",") if name]
     keep = bool(os.environ.get("DJ_E2E_KEEP"))
     failed = 0
     for case in cases:
-        if only and only not in case.__name__:
+        if only and not any(name in case.__name__ for name in only):
             continue
         log("RUN", case.__name__)
         start = time.monotonic()

@@ -20,7 +20,28 @@ std::wstring Environment(const wchar_t* name) {
     return (length > 0 && length < std::size(buffer)) ? std::wstring(buffer, length) : std::wstring();
 }
 
-// Under Wine a location may be given as a Unix path or as a Windows path of the Unix file.
+// A Windows program starts with the "MZ" of its DOS header; a Linux one (ELF, a script) never does.
+bool IsWindowsProgram(const std::wstring& path) {
+    const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                      OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    char magic[2] = {};
+    DWORD read = 0;
+    const bool ok = ::ReadFile(file, magic, sizeof magic, &read, nullptr) && read == 2;
+    ::CloseHandle(file);
+    return ok && magic[0] == 'M' && magic[1] == 'Z';
+}
+
+std::optional<BrowserLocation> WindowsLocation(const std::wstring& path) {
+    if (!IsFile(path)) return std::nullopt;
+    BrowserLocation location;
+    location.windowsPath = path;
+    return location;
+}
+
+// Under Wine a location may be given as a Unix path or as a Windows path of the Unix file. A Windows
+// browser there is started as on Windows, with inherited pipe handles: Wine joins those between its own
+// processes.
 std::optional<BrowserLocation> WineLocation(const std::wstring& given) {
     BrowserLocation location;
     location.underWine = true;
@@ -36,13 +57,7 @@ std::optional<BrowserLocation> WineLocation(const std::wstring& given) {
         location.unixPath = *unix;
     }
     if (!IsFile(location.windowsPath)) return std::nullopt;
-    return location;
-}
-
-std::optional<BrowserLocation> WindowsLocation(const std::wstring& path) {
-    if (!IsFile(path)) return std::nullopt;
-    BrowserLocation location;
-    location.windowsPath = path;
+    if (IsWindowsProgram(location.windowsPath)) return WindowsLocation(location.windowsPath);
     return location;
 }
 

@@ -7,7 +7,7 @@
 namespace dj::webview {
 
 struct BrowserLocation {
-    bool underWine = false;
+    bool underWine = false;    // a Linux program, reached over FIFOs; a Windows one takes inherited handles
     std::wstring windowsPath;  // what CreateProcess starts on Windows; the DOS view of it under Wine
     std::string unixPath;      // under Wine: the Linux program
 };
