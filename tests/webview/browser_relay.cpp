@@ -9,7 +9,8 @@
 // layer sees a browser that does not start.
 //
 // When the layer's end of the pipe closes the relay keeps its Chromium running, as a browser that missed
-// the close would: only the job ends it then.
+// the close would: only the job ends it then. DJ_RELAY_BEHAVIOUR=end or silent makes it a browser that
+// fails (see below).
 #include <windows.h>
 
 #include <algorithm>
@@ -197,6 +198,19 @@ int wmain(int argc, wchar_t** argv) {
     if (!problem.empty()) {
         WriteReport(line.userDataFolder, report + "refused: " + problem + "\n");
         return 2;
+    }
+
+    // Two browsers that fail as browsers do: one that ends at once, one whose first answer never comes
+    // (it holds the pipe until the job ends it).
+    wchar_t behaviour[16] = {};
+    ::GetEnvironmentVariableW(L"DJ_RELAY_BEHAVIOUR", behaviour, 16);
+    if (std::wstring(behaviour) == L"end") {
+        WriteReport(line.userDataFolder, report + "ended at once\n");
+        return 1;
+    }
+    if (std::wstring(behaviour) == L"silent") {
+        WriteReport(line.userDataFolder, report + "silent\n");
+        ::Sleep(INFINITE);
     }
 
     // The Linux Chromium the layer itself would take under Wine; our own name must not be found again.

@@ -2,6 +2,8 @@
 // ended from outside.
 #include <windows.h>
 
+#include <tlhelp32.h>
+
 #include <gtest/gtest.h>
 
 #include <iterator>
@@ -10,7 +12,9 @@
 #include "host/window/tool_host_state.h"
 #include "host/window/window.h"
 #include "host_process.h"
+#include "platform/unique_handle.h"
 #include "support/screen_pixels.h"
+#include "support/test_paths.h"
 #include "webview/browser/browser_processes.h"
 
 namespace dj::test {
@@ -141,22 +145,55 @@ TEST(HostProcess, WindowModeShowsTheFramedWindowAndTheTrayExitEndsIt) {
     EXPECT_TRUE(webview::ListBrowserProcesses(app.DataFolder()).empty());
 }
 
-// A browser that cannot start: the window shows, the error box names what is missing, closing the box
-// ends the program with 0.
-TEST(HostProcess, NoUsableBrowserShowsTheErrorBoxAndEndsWithZero) {
+// A browser that cannot be used: the window shows, the error box names what is missing, closing the box
+// ends the program with 0, and no browser it started is left. The relay program stands where Edge stands
+// (the Windows road) and fails as a browser can.
+struct UnusableBrowser {
+    const wchar_t* name;
+    std::wstring browser;      // DESKJOTTER_BROWSER
+    const wchar_t* behaviour;  // the relay's DJ_RELAY_BEHAVIOUR
+    DWORD boxWithinMs;         // the layer's time-out for a first answer is 45 s
+};
+
+std::wstring RelayPath() {
+    return BinaryPath(L"tests/webview/webview_browser_relay.exe");
+}
+
+DWORD RelayChildOf(DWORD parent) {
+    UniqueHandle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    if (!snapshot || !::Process32FirstW(snapshot.Get(), &entry)) return 0;
+    do {
+        if (entry.th32ParentProcessID == parent &&
+            ::lstrcmpiW(entry.szExeFile, L"webview_browser_relay.exe") == 0)
+            return entry.th32ProcessID;
+    } while (::Process32NextW(snapshot.Get(), &entry));
+    return 0;
+}
+
+void ExpectErrorBoxAndExitZero(const UnusableBrowser& row) {
+    SCOPED_TRACE(testing::Message() << row.name);
     Backend backend(L"browser");
-    ::SetEnvironmentVariableW(L"DESKJOTTER_BROWSER", L"Z:\\nowhere\\no-browser-here");
+    ::SetEnvironmentVariableW(L"DESKJOTTER_BROWSER", row.browser.c_str());
+    ::SetEnvironmentVariableW(L"DJ_RELAY_BEHAVIOUR", row.behaviour);
     HostProcess app(Unique(L"DjNoBrowser"));
     ASSERT_TRUE(app.Copied());
-    ASSERT_TRUE(app.Start());
+    const bool started = app.Start();
+    ::SetEnvironmentVariableW(L"DJ_RELAY_BEHAVIOUR", nullptr);
+    ASSERT_TRUE(started);
+    const ULONGLONG startedAt = ::GetTickCount64();
     ASSERT_TRUE(app.WaitForWindow());
     HWND box = nullptr;
-    const ULONGLONG end = ::GetTickCount64() + 20000;
+    DWORD relay = 0;
+    const ULONGLONG end = startedAt + row.boxWithinMs;
     while (!box && ::GetTickCount64() < end) {
         box = FindProcessWindow(app.ProcessId(), L"#32770", true);
+        if (!relay) relay = RelayChildOf(app.ProcessId());
         if (!box) ::Sleep(50);
     }
     ASSERT_TRUE(box) << "no error box";
+    std::printf("[ measured ] %ls: the box after %llu ms\n", row.name, ::GetTickCount64() - startedAt);
     HWND window = app.WaitForWindow();
     EXPECT_TRUE(::IsWindowVisible(window)) << "revealed before the box";
     wchar_t caption[256] = {}, title[256] = {};
@@ -170,6 +207,29 @@ TEST(HostProcess, NoUsableBrowserShowsTheErrorBoxAndEndsWithZero) {
     DWORD code = 1234;
     ASSERT_TRUE(app.WaitForExit(15000, &code));
     EXPECT_EQ(code, 0u);
+    // The silent browser runs until something ends it: here, the job of the program that ended.
+    if (std::wstring(row.behaviour) == L"silent") {
+        EXPECT_NE(relay, 0u) << "the relay was not seen";
+    }
+    if (relay) {
+        UniqueHandle process(::OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, relay));
+        const bool ended = !process || ::WaitForSingleObject(process.Get(), 2000) == WAIT_OBJECT_0;
+        EXPECT_TRUE(ended) << "the browser outlived the program";
+        if (!ended) ::TerminateProcess(process.Get(), 1);
+    }
+    EXPECT_TRUE(webview::ListBrowserProcesses(app.DataFolder()).empty());
+}
+
+TEST(HostProcess, NoUsableBrowserShowsTheErrorBoxAndEndsWithZero) {
+    const UnusableBrowser rows[] = {
+        {L"no browser at the named path", L"Z:\\nowhere\\no-browser-here", L"", 20000},
+        {L"a browser that ends at once", RelayPath(), L"end", 20000},
+    };
+    for (const UnusableBrowser& row : rows) ExpectErrorBoxAndExitZero(row);
+}
+
+TEST(HostProcess, BrowserThatNeverAnswersShowsTheErrorBoxAfterTheTimeOut) {
+    ExpectErrorBoxAndExitZero({L"a browser whose first answer never comes", RelayPath(), L"silent", 90000});
 }
 
 // Single instance: a second start hands its command line to the first and ends with 0; the first, hidden by
