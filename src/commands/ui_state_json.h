@@ -8,7 +8,7 @@
 namespace dj {
 
 inline constexpr char kAppName[] = "Deskjotter";
-inline constexpr char kAppVersion[] = "0.2.0";
+inline constexpr char kAppVersion[] = DJ_VERSION;  // from the VERSION file, through the build
 
 struct UiStateInput {
     bool managerVisible = false;
