@@ -109,7 +109,7 @@ WELCOME_FIRST_LINE = "欢迎使用便笺"
 # Places in the manager page at its first size (820 x 560): the toolbar's "新建便笺" measured from the
 # window's right edge, the sidebar's trash row, the editor's text area, and its "保存" once the sheet is
 # scrolled to its end.
-NEW_BUTTON_FROM_RIGHT, TOOLBAR_Y = 238, 91
+NEW_BUTTON_FROM_RIGHT, TOOLBAR_Y = 337, 91
 TRASH_ROW = (59, 173)
 EDITOR_BODY = (400, 200)
 EDITOR_SAVE_SCROLLED = (677, 492)

@@ -207,10 +207,8 @@ TEST_F(ManagerProgram, ShowsTheStoredNotesAndFollowsTypedAndApiChanges) {
     EXPECT_EQ(ColorName(page.At(186 - 1, height / 2)), "2C3038") << "sidebar border line";
     EXPECT_EQ(ColorName(page.At(kFirstCardX, kCardBarY + 40)), "22252B") << "card face";
 
-    // A note typed into the editor: search box, Tab past the sort choice to "新建便笺", Enter opens the
-    // editor on the body.
+    // A note typed into the editor: search box, Tab to "新建便笺", Enter opens the editor on the body.
     ClickPage(260, 68 + 17);
-    Tap(VK_TAB, {}, kKeyPauseMs);
     Tap(VK_TAB, {}, kKeyPauseMs);
     Tap(VK_RETURN, {}, kKeyPauseMs);
     // The editor's dimmed layer darkens the sidebar left of its sheet: only then does typing reach the body.
