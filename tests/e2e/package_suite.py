@@ -17,6 +17,7 @@ from harness import ProgramTarget, check, log, run_suite, wait_for
 
 TOP = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 WINDOWS_10_AND_11 = "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"
+SIZE_BUDGET = 1500000  # bytes of the stripped exe: a download of one small file, no runtime beside it
 
 
 def version():
@@ -65,6 +66,7 @@ def package_runs_from_a_folder_with_a_blank_and_chinese(machine):
     size = os.path.getsize(exe)
     log("packaged Deskjotter.exe: %d bytes (%.2f MiB); built, with symbols: %d bytes; zip: %d bytes"
         % (size, size / 1048576, os.path.getsize(built), os.path.getsize(archive)))
+    check(size <= SIZE_BUDGET, "the packaged exe has %d bytes, over %d" % (size, SIZE_BUDGET))
     sections = subprocess.run(["x86_64-w64-mingw32-objdump", "-h", exe], capture_output=True, text=True).stdout
     check(".debug_" not in sections and "symtab" not in sections, "the packaged exe is not stripped")
 
