@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks that every C++ source of the project is formatted as .clang-format says; lists those that are not.
-# Also checks the host's include rules (scripts/host-include-check.sh).
-# Fix them with: git ls-files '*.cpp' '*.h' '*.cc' | xargs clang-format -i
+# Also checks the host's include rules (scripts/host-include-check.sh) and lints the page code with ESLint.
+# Fix the format with: git ls-files '*.cpp' '*.h' '*.cc' | xargs clang-format -i
 set -uo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top" || exit 1
@@ -21,4 +21,17 @@ done < <(git ls-files '*.cpp' '*.h' '*.cc')
     echo "format: the host include check's self-test failed (run scripts/host-include-check.sh --self-test)"
     bad=$((bad + 1))
 }
-[ "$bad" -eq 0 ]
+
+# The page code (the kit, the manager page's inline script, the page tests): ESLint from the project's own
+# node_modules (scripts/deps.sh installs it), with eslint.config.mjs.
+lint=0
+if [ ! -x "$top/node_modules/.bin/eslint" ]; then
+    echo "lint: eslint is missing (scripts/deps.sh installs it)"
+    lint=1
+elif "$top/node_modules/.bin/eslint" --max-warnings 0 src/web tests/web; then
+    echo "lint: the page code passes eslint"
+else
+    echo "lint: the page code has eslint findings (above)"
+    lint=1
+fi
+[ "$bad" -eq 0 ] && [ "$lint" -eq 0 ]

@@ -4,7 +4,7 @@ import { describe, it, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
-import { launchBrowser, openPage, closePage, until, runs, sent, note, uiState, fixturesDir, readWeb } from './harness.mjs';
+import { launchBrowser, openPage, closePage, until, runs, note, uiState, fixturesDir, readWeb } from './harness.mjs';
 
 let browser;
 before(async () => { browser = await launchBrowser(); });
@@ -501,7 +501,7 @@ describe('editor', () => {
       assert.equal(await page.inputValue('#eBody'), '快捷 \\ "保存"\nx', 'a plain Enter is a line break');
       await page.focus('#eFolder');
       const line = await nextRun(page, () => page.keyboard.press('Control+Enter'));
-      assert.equal(line, '--ui create --body "快捷 \\ \\\"保存\\"\nx" --folder "" --color FFF2A8 --x 180 --y 140 --w 320 --h 240 --alpha 235 --top 1 --rollup 0');
+      assert.equal(line, '--ui create --body "快捷 \\ \\"保存\\"\nx" --folder "" --color FFF2A8 --x 180 --y 140 --w 320 --h 240 --alpha 235 --top 1 --rollup 0');
       await until(page, () => !document.getElementById('editorOverlay').classList.contains('open'));
     } finally { await closePage(page); }
   });

@@ -10,7 +10,6 @@ before(async () => { browser = await launchBrowser(); });
 after(async () => { await browser?.close(); });
 
 const key = (page, k) => page.keyboard.press(k);
-const isOpen = (page, selector) => page.evaluate((s) => !!document.querySelector(s), selector);
 const stateWith = (fields) => JSON.stringify(Object.assign({ ok: true }, STATE, fields));
 
 describe('keyboard flows', () => {
