@@ -20,13 +20,16 @@ namespace {
 
 // What a new note must not cover: every note that has or soon gets a window, where its record places it (a
 // window's moves reach its record; asking every window for its rectangle would cost a call to the Wine
-// server per note), and the manager while it shows.
-std::vector<NoteRect> PlacesTaken() {
+// server per note), and the manager while it shows. Each window's box at its own scale; notes still waiting
+// for their windows at the scale of the monitor new notes go to (scale).
+std::vector<NoteRect> PlacesTaken(NoteScale scale) {
     std::vector<NoteRect> taken;
     taken.reserve(OpenNoteWindows().size() + 1);
-    const auto take = [&taken](const NoteRecord& record) { taken.push_back(NoteScreenBox(record)); };
-    for (const NoteWindow* note : OpenNoteWindows()) take(note->record);
-    ForEachNoteWaitingToOpen(take);  // notes made a moment ago whose windows open at a later turn
+    for (const NoteWindow* note : OpenNoteWindows())
+        taken.push_back(NoteScreenBox(note->record, note->scale));
+    // Notes made a moment ago whose windows open at a later turn.
+    ForEachNoteWaitingToOpen(
+        [&](const NoteRecord& record) { taken.push_back(NoteScreenBox(record, scale)); });
     HWND manager = EngineManagerWindow();
     RECT r{};
     if (manager && ::IsWindowVisible(manager) && ::GetWindowRect(manager, &r))
@@ -35,23 +38,27 @@ std::vector<NoteRect> PlacesTaken() {
 }
 
 // A free place on the monitor of the cascade, which is where new notes have always gone; the cascade's
-// place after the open windows when that monitor has no room left (or there is none).
+// place after the open windows when that monitor has no room left (or there is none). The size is in
+// 96-dpi units; the search, the cascade's start and its step in pixels of that monitor's scale.
 NotePoint NewNotePlace(int width, int height) {
+    const NoteScale scale = NoteScaleOfPlace({kCascadeLeft, kCascadeTop, kCascadeLeft + 1, kCascadeTop + 1});
+    const NotePoint start{scale.Px(kCascadeLeft), scale.Px(kCascadeTop)};
+    const int step = scale.Px(kCascadeStep);
     const int k = static_cast<int>((static_cast<size_t>(CountNoteWindows()) + NoteWindowsWaitingToOpen()) %
                                    static_cast<size_t>(kCascadeLength));
-    const NotePoint cascade{kCascadeLeft + kCascadeStep * k, kCascadeTop + kCascadeStep * k};
+    const NotePoint cascade{start.x + step * k, start.y + step * k};
     MONITORINFO monitor{};
     monitor.cbSize = sizeof(monitor);
-    HMONITOR handle = ::MonitorFromPoint(POINT{kCascadeLeft, kCascadeTop}, MONITOR_DEFAULTTOPRIMARY);
+    HMONITOR handle = ::MonitorFromPoint(POINT{start.x, start.y}, MONITOR_DEFAULTTOPRIMARY);
     if (!handle || !::GetMonitorInfoW(handle, &monitor)) return cascade;
     FreePlaceSearch search;
     search.workArea = {monitor.rcWork.left, monitor.rcWork.top, monitor.rcWork.right, monitor.rcWork.bottom};
-    search.width = width;
-    search.height = height;
-    search.cascadeStart = {kCascadeLeft, kCascadeTop};
-    search.step = kCascadeStep;
+    search.width = scale.Px(width);
+    search.height = scale.Px(height);
+    search.cascadeStart = start;
+    search.step = step;
     search.cascadeLength = kCascadeLength;
-    return FreeNotePlace(search, PlacesTaken()).value_or(cascade);
+    return FreeNotePlace(search, PlacesTaken(scale)).value_or(cascade);
 }
 
 // The index knows every note file of both folders once the command has synced; without one the store looks.

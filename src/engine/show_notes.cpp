@@ -23,8 +23,8 @@ void BringBackIntoView(NoteWindow& note, const std::vector<NoteRect>& workAreas)
     RECT r{};
     if (!::GetWindowRect(note.window, &r)) return;
     const NoteBox box{r.left, r.top, r.right - r.left, r.bottom - r.top};
-    if (NoteCaptionReachable(box, workAreas)) return;
-    const NotePoint place = NoteOpenPosition(box, workAreas);
+    if (NoteCaptionReachable(box, workAreas, note.scale)) return;
+    const NotePoint place = NoteOpenPosition(box, workAreas, note.scale);
     ::SetWindowPos(note.window, nullptr, place.x, place.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     SaveNoteWindow(note);
 }

@@ -4,6 +4,35 @@
 
 namespace dj {
 
+namespace {
+
+// value * numerator / denominator to the nearest integer, halves away from zero; denominator > 0.
+int Rescale(int value, int numerator, int denominator) {
+    const long long product = static_cast<long long>(value) * numerator;
+    const long long half = denominator / 2;
+    const long long rounded =
+        product >= 0 ? (product + half) / denominator : -((-product + half) / denominator);
+    return static_cast<int>(rounded);
+}
+
+int UsableDpi(int dpi) {
+    return dpi > 0 ? dpi : kNoteBaseDpi;
+}
+
+}  // namespace
+
+int NoteScale::Px(int at96) const {
+    return Rescale(at96, UsableDpi(dpi), kNoteBaseDpi);
+}
+
+int NoteScale::Dips(int px) const {
+    return Rescale(px, kNoteBaseDpi, UsableDpi(dpi));
+}
+
+int NoteCaptionHeight(NoteScale scale) {
+    return scale.Px(kNoteCaptionHeight);
+}
+
 std::uint32_t NoteCaptionColor(std::uint32_t paper) {
     const std::uint32_t red = (paper & 0xFF) * 88 / 100;
     const std::uint32_t green = ((paper >> 8) & 0xFF) * 88 / 100;
@@ -11,38 +40,50 @@ std::uint32_t NoteCaptionColor(std::uint32_t paper) {
     return red | (green << 8) | (blue << 16);
 }
 
-NoteRect NoteEditRect(int clientWidth, int clientHeight) {
-    const int left = 8;
-    const int top = kNoteCaptionHeight + 4;
-    return {left, top, left + std::max(40, clientWidth - 16), top + std::max(20, clientHeight - 46)};
+NoteRect NoteEditRect(int clientWidth, int clientHeight, NoteScale scale) {
+    const int left = scale.Px(8);
+    const int top = NoteCaptionHeight(scale) + scale.Px(4);
+    // The margins on the right and below are what is left of the 96-dpi layout's 16 and 46 once the left
+    // margin and the top are taken, so that the edit sits centred however the pixels round.
+    const int right = clientWidth - (scale.Px(16) - left);
+    const int bottom = clientHeight - (scale.Px(46) - top);
+    return {left, top, std::max(left + scale.Px(40), right), std::max(top + scale.Px(20), bottom)};
 }
 
-NoteRect NoteTitleRect(int clientWidth) {
-    return {8, 0, clientWidth - 54, kNoteCaptionHeight};
+NoteRect NoteTitleRect(int clientWidth, NoteScale scale) {
+    return {scale.Px(8), 0, clientWidth - scale.Px(54), NoteCaptionHeight(scale)};
 }
 
-NoteZone NoteZoneAt(int x, int y, int clientWidth, int clientHeight, bool rolledUp) {
-    if (y < kNoteCaptionHeight) {
-        if (x >= clientWidth - kNoteCloseZoneWidth) return NoteZone::Close;
-        if (x >= clientWidth - kNoteButtonsZoneWidth) return NoteZone::Pin;
+namespace {
+
+bool InGrip(int x, int y, int clientWidth, int clientHeight, bool rolledUp, NoteScale scale) {
+    const int grip = scale.Px(kNoteGripSize);
+    return !rolledUp && x >= clientWidth - grip && y >= clientHeight - grip;
+}
+
+}  // namespace
+
+NoteZone NoteZoneAt(int x, int y, int clientWidth, int clientHeight, bool rolledUp, NoteScale scale) {
+    if (y < NoteCaptionHeight(scale)) {
+        if (x >= clientWidth - scale.Px(kNoteCloseZoneWidth)) return NoteZone::Close;
+        if (x >= clientWidth - scale.Px(kNoteButtonsZoneWidth)) return NoteZone::Pin;
         return NoteZone::Caption;
     }
-    if (!rolledUp && x >= clientWidth - kNoteGripSize && y >= clientHeight - kNoteGripSize)
-        return NoteZone::Grip;
+    if (InGrip(x, y, clientWidth, clientHeight, rolledUp, scale)) return NoteZone::Grip;
     return NoteZone::Body;
 }
 
-NoteCursor NoteCursorAt(int x, int y, int clientWidth, int clientHeight, bool rolledUp) {
+NoteCursor NoteCursorAt(int x, int y, int clientWidth, int clientHeight, bool rolledUp, NoteScale scale) {
     // The grip is tested first: on a note lower than the caption plus the grip both could claim a point.
-    if (!rolledUp && x >= clientWidth - kNoteGripSize && y >= clientHeight - kNoteGripSize)
-        return NoteCursor::SizeNwse;
-    if (y < kNoteCaptionHeight && x >= clientWidth - kNoteButtonsZoneWidth) return NoteCursor::Hand;
+    if (InGrip(x, y, clientWidth, clientHeight, rolledUp, scale)) return NoteCursor::SizeNwse;
+    if (y < NoteCaptionHeight(scale) && x >= clientWidth - scale.Px(kNoteButtonsZoneWidth))
+        return NoteCursor::Hand;
     return NoteCursor::Arrow;
 }
 
-NoteSize NoteResizeSize(NoteSize atPress, int dx, int dy) {
-    return {std::max(kNoteMinGripWidth, atPress.width + dx),
-            std::max(kNoteMinGripHeight, atPress.height + dy)};
+NoteSize NoteResizeSize(NoteSize atPress, int dx, int dy, NoteScale scale) {
+    return {std::max(scale.Px(kNoteMinGripWidth), atPress.width + dx),
+            std::max(scale.Px(kNoteMinGripHeight), atPress.height + dy)};
 }
 
 int NoteUnrolledHeightToKeep(int currentHeight) {

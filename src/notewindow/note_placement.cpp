@@ -53,22 +53,22 @@ int Fit(std::int64_t start, std::int64_t length, int low, int high) {
 
 }  // namespace
 
-bool NoteCaptionReachable(const NoteBox& window, const std::vector<NoteRect>& workAreas) {
+bool NoteCaptionReachable(const NoteBox& window, const std::vector<NoteRect>& workAreas, NoteScale scale) {
+    const int captionHeight = NoteCaptionHeight(scale);
     WideRect caption = WindowRect(window);
-    caption.bottom = caption.top + kNoteCaptionHeight;
+    caption.bottom = caption.top + captionHeight;
     // A note narrower than 40 pixels can show no more than its full width.
     const std::int64_t needWidth =
-        std::clamp<std::int64_t>(caption.right - caption.left, 1, kNoteMinVisibleCaptionWidth);
+        std::clamp<std::int64_t>(caption.right - caption.left, 1, scale.Px(kNoteMinVisibleCaptionWidth));
     for (const NoteRect& area : workAreas) {
         const WideRect a = Widen(area);
-        if (OverlapWidth(caption, a) >= needWidth && OverlapHeight(caption, a) >= kNoteCaptionHeight)
-            return true;
+        if (OverlapWidth(caption, a) >= needWidth && OverlapHeight(caption, a) >= captionHeight) return true;
     }
     return false;
 }
 
-NotePoint NoteOpenPosition(const NoteBox& window, const std::vector<NoteRect>& workAreas) {
-    if (workAreas.empty() || NoteCaptionReachable(window, workAreas)) return {window.x, window.y};
+NotePoint NoteOpenPosition(const NoteBox& window, const std::vector<NoteRect>& workAreas, NoteScale scale) {
+    if (workAreas.empty() || NoteCaptionReachable(window, workAreas, scale)) return {window.x, window.y};
     const WideRect rect = WindowRect(window);
     const NoteRect* nearest = nullptr;
     double bestOverlap = 0;

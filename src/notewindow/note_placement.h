@@ -1,8 +1,8 @@
 #pragma once
 // Keeps a note where the user can reach it. A stored position may lie on a monitor that is gone (notes
 // vanishing after a monitor was removed are a classic fault of desktop-note programs), so a note opens as
-// stored only when a 40 x 26-pixel piece of its caption band lies on one monitor's work area; otherwise it
-// is moved inside the nearest work area, keeping its size.
+// stored only when a 40 x 26-pixel piece of its caption band (at 100%, scaled as the note is) lies on one
+// monitor's work area; otherwise it is moved inside the nearest work area, keeping its size.
 #include <vector>
 
 #include "notewindow/note_layout.h"
@@ -19,8 +19,9 @@ struct NoteBox {
     int height = 0;
 };
 
-// True when enough of the caption band (the top 26 rows) lies on one of the monitors' work areas.
-bool NoteCaptionReachable(const NoteBox& window, const std::vector<NoteRect>& workAreas);
+// True when enough of the caption band (its top rows at the note's scale) lies on one of the monitors' work
+// areas. The box and the areas are screen pixels.
+bool NoteCaptionReachable(const NoteBox& window, const std::vector<NoteRect>& workAreas, NoteScale scale);
 
 // The top-left corner the note should open at: unchanged when its caption is reachable or when there is
 // no work area at all; otherwise inside the work area nearest to the window (the one it overlaps most, or
@@ -31,6 +32,6 @@ struct NotePoint {
     int y = 0;
     bool operator==(const NotePoint&) const = default;
 };
-NotePoint NoteOpenPosition(const NoteBox& window, const std::vector<NoteRect>& workAreas);
+NotePoint NoteOpenPosition(const NoteBox& window, const std::vector<NoteRect>& workAreas, NoteScale scale);
 
 }  // namespace dj

@@ -1,8 +1,9 @@
 #pragma once
-// One desktop note: a borderless, coloured, layered tool window with a 26-pixel caption (title, pin and
-// close glyphs), an EDIT control for the text and a resize grip. One NoteWindow object per window, bound
-// to it in WM_NCCREATE and destroyed in WM_NCDESTROY. Every note window lives on the engine thread and is
-// listed (OpenNoteWindows) while its window exists.
+// One desktop note: a borderless, coloured, layered tool window with a caption band 26 pixels high at 100%
+// (title, pin and close glyphs), an EDIT control for the text and a resize grip, all scaled to the DPI of
+// the monitor the window is on (note_layout.h says what the record's sizes mean). One NoteWindow object per
+// window, bound to it in WM_NCCREATE and destroyed in WM_NCDESTROY. Every note window lives on the engine
+// thread and is listed (OpenNoteWindows) while its window exists.
 #include <windows.h>
 
 #include <optional>
@@ -69,9 +70,11 @@ struct NoteWindow {
     int shownAlpha = -1;
     // The window has been moved in place once since it was first active (note_window_mouse.cpp).
     bool settledActive = false;
+    // The scale the window is drawn at: its monitor's, from its creation and every WM_DPICHANGED.
+    NoteScale scale;
     bool dragging = false;
     bool resizing = false;
-    int unrolledHeight = 240;  // the height an unroll returns to
+    int unrolledHeight = 240;  // the height an unroll returns to, in 96-dpi units as the record's h
     POINT pressCursor{};       // screen coordinates at the start of a drag or resize
     RECT pressRect{};          // window rectangle at the start of a drag or resize
     // What a drag snaps to, taken as it starts: the work areas and the other notes' boxes.
@@ -125,8 +128,11 @@ std::wstring NoteCaptionTitle(const NoteWindow& note);
 std::wstring NoteTextTitle(const NoteWindow& note);
 // Gives the window the title NoteCaptionTitle says and repaints the caption band, unless it shows it already.
 void ShowNoteTitle(NoteWindow& note);
-// Where a note's record puts it on the screen: its strip alone while rolled up.
-NoteRect NoteScreenBox(const NoteRecord& record);
+// Where a note's record puts it on the screen, in pixels of a monitor of the given scale: its strip alone
+// while rolled up.
+NoteRect NoteScreenBox(const NoteRecord& record, NoteScale scale);
+// The scale of the monitor that a box of the screen lies on most (the nearest one when it lies on none).
+NoteScale NoteScaleOfPlace(const NoteRect& box);
 
 // Paints the whole face of the note into dc (client rectangle client): WM_PAINT and WM_PRINTCLIENT.
 void PaintNoteWindow(const NoteWindow& note, HDC dc, const RECT& client);

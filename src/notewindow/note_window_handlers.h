@@ -22,6 +22,13 @@ void OnNotePrintClient(NoteWindow& note, HDC dc);
 LRESULT OnNoteCtlColorEdit(NoteWindow& note, HDC dc);
 void OnNoteSetFocus(NoteWindow& note);
 
+// The text and caption fonts at the window's scale, and the edit given the text font.
+void CreateNoteFonts(NoteWindow& note);
+void GiveEditTheTextFont(const NoteWindow& note, bool redraw);
+// The window reached a monitor of another scale: fonts, face and edit at dpi, the window at the system's
+// suggested rectangle (screen pixels), and the new place saved unless a press is going on.
+void OnNoteDpiChanged(NoteWindow& note, int dpi, const RECT& suggested);
+
 // Stops the pause before an autosave, if one runs: the text it would save has been saved or replaced.
 void CancelAutosave(NoteWindow& note);
 

@@ -86,7 +86,7 @@ HMENU BuildNoteMenu(const NoteWindow& note) {
 }
 
 void ShowNoteMenu(NoteWindow& note, int, int y) {
-    if (y >= kNoteCaptionHeight) return;
+    if (y >= NoteCaptionHeight(note.scale)) return;
     UniqueMenu menu(BuildNoteMenu(note));
     if (!menu.Get()) return;
     POINT at;

@@ -28,7 +28,7 @@ NoteZone ZoneOfTheMessage(const NoteWindow& note) {
     POINT p{GET_X_LPARAM(at), GET_Y_LPARAM(at)};
     ::ScreenToClient(note.window, &p);
     const ClientSize size = ClientSizeOf(note);
-    return NoteZoneAt(p.x, p.y, size.width, size.height, note.record.rollup);
+    return NoteZoneAt(p.x, p.y, size.width, size.height, note.record.rollup, note.scale);
 }
 
 // The edges a drag snaps to, as the drag starts; the other notes where their records place them (every
@@ -38,7 +38,7 @@ void TakeSnapTargets(NoteWindow& note) {
     note.snapNotes.clear();
     for (const NoteWindow* other : OpenNoteWindows()) {
         if (other == &note || !::IsWindowVisible(other->window)) continue;
-        note.snapNotes.push_back(NoteScreenBox(other->record));
+        note.snapNotes.push_back(NoteScreenBox(other->record, other->scale));
     }
 }
 
@@ -97,7 +97,7 @@ LRESULT OnNoteSetCursor(NoteWindow& note) {
     ::ScreenToClient(note.window, &p);
     const ClientSize size = ClientSizeOf(note);
     LPCWSTR shape = IDC_ARROW;
-    switch (NoteCursorAt(p.x, p.y, size.width, size.height, note.record.rollup)) {
+    switch (NoteCursorAt(p.x, p.y, size.width, size.height, note.record.rollup, note.scale)) {
         case NoteCursor::SizeNwse:
             shape = IDC_SIZENWSE;
             break;
@@ -113,7 +113,7 @@ LRESULT OnNoteSetCursor(NoteWindow& note) {
 
 LRESULT OnNoteLButtonDown(NoteWindow& note, int x, int y, WPARAM wParam, LPARAM lParam) {
     const ClientSize size = ClientSizeOf(note);
-    switch (NoteZoneAt(x, y, size.width, size.height, note.record.rollup)) {
+    switch (NoteZoneAt(x, y, size.width, size.height, note.record.rollup, note.scale)) {
         case NoteZone::Body:
             return ::DefWindowProcW(note.window, WM_LBUTTONDOWN, wParam, lParam);
         case NoteZone::Close:
@@ -141,11 +141,13 @@ void OnNoteMouseMove(NoteWindow& note) {
     const RECT& r = note.pressRect;
     if (note.dragging) {
         const NoteRect moved{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
-        const NotePoint place = SnapNotePosition(moved, note.snapAreas, note.snapNotes);
+        // The snapping distance is the same to the eye at every scale.
+        const NotePoint place =
+            SnapNotePosition(moved, note.snapAreas, note.snapNotes, note.scale.Px(kNoteSnapDistance));
         ::SetWindowPos(note.window, nullptr, place.x, place.y, 0, 0,
                        SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     } else {
-        const NoteSize size = NoteResizeSize({r.right - r.left, r.bottom - r.top}, dx, dy);
+        const NoteSize size = NoteResizeSize({r.right - r.left, r.bottom - r.top}, dx, dy, note.scale);
         ::SetWindowPos(note.window, nullptr, 0, 0, size.width, size.height,
                        SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
@@ -200,7 +202,7 @@ void OnNoteCaptureChanged(NoteWindow& note, HWND newCapture) {
 
 void OnNoteLButtonDblClk(NoteWindow& note, int x, int y) {
     const ClientSize size = ClientSizeOf(note);
-    if (NoteZoneAt(x, y, size.width, size.height, note.record.rollup) == NoteZone::Caption)
+    if (NoteZoneAt(x, y, size.width, size.height, note.record.rollup, note.scale) == NoteZone::Caption)
         ToggleRollUp(note);
 }
 

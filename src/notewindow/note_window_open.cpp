@@ -15,7 +15,6 @@
 namespace dj {
 namespace {
 
-inline constexpr int kCaptionFontPoints = 10;
 // Caption marks while the window's text is not in its file.
 const std::wstring kNoteUnsavedMark = L"（未保存）";
 const std::wstring kNoteTooLargeMark = L"（过大，未保存）";
@@ -24,18 +23,6 @@ const std::wstring kNoteTooLargeMark = L"（过大，未保存）";
 std::vector<NoteWindow*>& WindowList() {
     static auto* const list = new std::vector<NoteWindow*>;
     return *list;
-}
-
-void CreateNoteFonts(NoteWindow& note) {
-    int dpi = 96;
-    {
-        WindowDc dc(note.window);
-        if (dc.Dc()) dpi = ::GetDeviceCaps(dc.Dc(), LOGPIXELSY);
-    }
-    const std::wstring face =
-        Utf8ToWide(note.record.fontFace.empty() ? kDefaultNoteFontFace : note.record.fontFace);
-    note.textFont = SharedNoteFont(-::MulDiv(note.record.fontSize, dpi, 72), FW_NORMAL, face);
-    note.captionFont = SharedNoteFont(-::MulDiv(kCaptionFontPoints, dpi, 72), FW_BOLD, face);
 }
 
 void CreateNoteBrushes(NoteWindow& note) {
@@ -50,11 +37,18 @@ std::wstring NoteWindowText(HWND window) {
 }
 
 // A stored place that hides the caption from every monitor becomes a place inside the nearest one.
-void KeepCaptionReachable(NoteRecord& record) {
-    const int height = record.rollup ? kNoteCaptionHeight : record.h;
-    const NotePoint p = NoteOpenPosition({record.x, record.y, record.w, height}, MonitorWorkAreas());
+void KeepCaptionReachable(NoteRecord& record, NoteScale scale) {
+    const NoteRect box = NoteScreenBox(record, scale);
+    const NotePoint p =
+        NoteOpenPosition({box.left, box.top, box.Width(), box.Height()}, MonitorWorkAreas(), scale);
     record.x = p.x;
     record.y = p.y;
+}
+
+// The window's size in pixels at its scale, as its record says.
+SIZE WindowSizeOf(const NoteWindow& note) {
+    const NoteRect box = NoteScreenBox(note.record, note.scale);
+    return {box.Width(), box.Height()};
 }
 
 }  // namespace
@@ -69,7 +63,10 @@ NoteWindow* OpenNoteWindow(NoteStore* store, const NoteRecord& record) {
     r.h = NoteOpenHeight(r.h);
     r.alpha = NoteOpenAlpha(r.alpha);
     note->unrolledHeight = r.h;
-    KeepCaptionReachable(r);
+    // The scale of the monitor that the stored place lies on; the window's own DPI confirms it in WM_CREATE.
+    note->scale = NoteScaleOfPlace(NoteScreenBox(r, NoteScale{}));
+    KeepCaptionReachable(r, note->scale);
+    const SIZE size = WindowSizeOf(*note);
 
     // From WM_NCCREATE on the window owns the object and frees it in WM_NCDESTROY, also when the creation
     // fails after that point.
@@ -77,9 +74,9 @@ NoteWindow* OpenNoteWindow(NoteStore* store, const NoteRecord& record) {
     note->boundToWindow = &bound;
     note->creating = true;
     NoteWindow* raw = note.release();
-    HWND window = ::CreateWindowExW(WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kNoteWindowClass, L"",
-                                    WS_POPUP, r.x, r.y, r.w, r.rollup ? kNoteCaptionHeight : r.h, nullptr,
-                                    nullptr, NoteWindowInstance(), raw);
+    HWND window =
+        ::CreateWindowExW(WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kNoteWindowClass, L"", WS_POPUP,
+                          r.x, r.y, size.cx, size.cy, nullptr, nullptr, NoteWindowInstance(), raw);
     if (!window) {
         if (!bound) delete raw;  // never reached a window; otherwise WM_NCDESTROY has freed it
         return nullptr;
@@ -92,18 +89,24 @@ NoteWindow* OpenNoteWindow(NoteStore* store, const NoteRecord& record) {
 }
 
 LRESULT OnNoteCreate(NoteWindow& note) {
+    // The monitor's scale as the system tells it for this window; where it differs from the one foreseen
+    // (the place's monitor was a guess), the window takes its size at this one.
+    if (const int dpi = static_cast<int>(::GetDpiForWindow(note.window)); dpi > 0 && dpi != note.scale.dpi) {
+        note.scale = NoteScale{dpi};
+        const SIZE size = WindowSizeOf(note);
+        ::SetWindowPos(note.window, nullptr, 0, 0, size.cx, size.cy,
+                       SWP_NOACTIVATE | SWP_NOZORDER | SWP_NOMOVE);
+    }
     RECT client;
     ::GetClientRect(note.window, &client);
     CreateNoteBrushes(note);
     CreateNoteFonts(note);
-    const NoteRect e = NoteEditRect(client.right, client.bottom);
+    const NoteRect e = NoteEditRect(client.right, client.bottom, note.scale);
     note.edit = ::CreateWindowExW(
         0, L"EDIT", L"", WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN,
         e.left, e.top, e.Width(), e.Height(), note.window,
         reinterpret_cast<HMENU>(static_cast<INT_PTR>(kNoteEditId)), NoteWindowInstance(), nullptr);
-    if (note.edit)
-        ::SendMessageW(note.edit, WM_SETFONT,
-                       reinterpret_cast<WPARAM>(note.textFont ? note.textFont->Get() : nullptr), TRUE);
+    GiveEditTheTextFont(note, true);
     PutNoteTextInEdit(note);
     ApplyNoteAlpha(note);
     // Created on top of every window already; only a note that does not stay on top leaves that band.
@@ -112,7 +115,7 @@ LRESULT OnNoteCreate(NoteWindow& note) {
     if (note.record.rollup) {
         RECT window;
         ::GetWindowRect(note.window, &window);
-        ::SetWindowPos(note.window, nullptr, 0, 0, window.right - window.left, kNoteCaptionHeight,
+        ::SetWindowPos(note.window, nullptr, 0, 0, window.right - window.left, NoteCaptionHeight(note.scale),
                        SWP_NOACTIVATE | SWP_NOZORDER | SWP_NOMOVE);
         if (note.edit) ::ShowWindow(note.edit, SW_HIDE);
     }
@@ -137,7 +140,7 @@ void LayoutNoteWindow(NoteWindow& note) {
     ::ShowWindow(note.edit, SW_SHOW);
     RECT client;
     ::GetClientRect(note.window, &client);
-    const NoteRect e = NoteEditRect(client.right, client.bottom);
+    const NoteRect e = NoteEditRect(client.right, client.bottom, note.scale);
     ::MoveWindow(note.edit, e.left, e.top, e.Width(), e.Height(), TRUE);
 }
 
@@ -236,13 +239,13 @@ void ShowNoteTitle(NoteWindow& note) {
     // The title is painted in the caption band only.
     RECT client{};
     ::GetClientRect(note.window, &client);
-    const RECT caption{0, 0, client.right, kNoteCaptionHeight};
+    const RECT caption{0, 0, client.right, NoteCaptionHeight(note.scale)};
     ::InvalidateRect(note.window, &caption, TRUE);
 }
 
-NoteRect NoteScreenBox(const NoteRecord& record) {
-    return {record.x, record.y, record.x + record.w,
-            record.y + (record.rollup ? kNoteCaptionHeight : record.h)};
+NoteRect NoteScreenBox(const NoteRecord& record, NoteScale scale) {
+    return {record.x, record.y, record.x + scale.Px(record.w),
+            record.y + (record.rollup ? NoteCaptionHeight(scale) : scale.Px(record.h))};
 }
 
 void OnNoteSetFocus(NoteWindow& note) {
@@ -273,15 +276,20 @@ void ApplyNotePlace(NoteWindow& note) {
     if (!note.window) return;
     const NoteRecord& r = note.record;
     note.unrolledHeight = r.h;
-    const int height = r.rollup ? kNoteCaptionHeight : r.h;
+    const NoteRect box = NoteScreenBox(r, note.scale);
     RECT shown{};
     ::GetWindowRect(note.window, &shown);
-    const bool placed = shown.left == r.x && shown.top == r.y && shown.right - shown.left == r.w &&
-                        shown.bottom - shown.top == height;
+    // Sizes compared in the record's units: a window sized by the grip at another scale than 100% may lie
+    // a pixel off what its rounded record gives back, and is where the record says all the same.
+    const int shownHeight = shown.bottom - shown.top;
+    const bool placed = shown.left == r.x && shown.top == r.y &&
+                        note.scale.Dips(shown.right - shown.left) == r.w &&
+                        (r.rollup ? shownHeight == box.Height() : note.scale.Dips(shownHeight) == r.h);
     const bool editAsRolled =
         !note.edit || ((::GetWindowLongPtrW(note.edit, GWL_STYLE) & WS_VISIBLE) != 0) == !r.rollup;
     if (placed && editAsRolled) return;  // already where and as the record says
-    ::SetWindowPos(note.window, nullptr, r.x, r.y, r.w, height, SWP_NOACTIVATE | SWP_NOZORDER);
+    ::SetWindowPos(note.window, nullptr, box.left, box.top, box.Width(), box.Height(),
+                   SWP_NOACTIVATE | SWP_NOZORDER);
     LayoutNoteWindow(note);
     ::InvalidateRect(note.window, nullptr, TRUE);
 }

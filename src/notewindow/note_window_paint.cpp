@@ -1,4 +1,5 @@
-// The face of a note: paper, caption band, border, title, close and pin glyphs, grip.
+// The face of a note: paper, caption band, border, title, close and pin glyphs, grip. Every coordinate is
+// given at 100% and drawn at the window's scale, pens too, so the glyphs keep their shape at any DPI.
 #include "notewindow/note_layout.h"
 #include "notewindow/note_window.h"
 #include "notewindow/note_window_handlers.h"
@@ -21,7 +22,7 @@ void PaintCaptionTitle(const NoteWindow& note, HDC dc, int width) {
     ::SetBkMode(dc, TRANSPARENT);
     ::SetTextColor(dc, kNoteTitleTextColor);
     SelectScope font(dc, note.captionFont ? note.captionFont->Get() : nullptr);
-    const NoteRect t = NoteTitleRect(width);
+    const NoteRect t = NoteTitleRect(width, note.scale);
     RECT title{t.left, t.top, t.right, t.bottom};
     std::wstring text = NoteCaptionTitle(note);
     ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &title,
@@ -31,30 +32,32 @@ void PaintCaptionTitle(const NoteWindow& note, HDC dc, int width) {
 // The pin, pinned: a filled round head on a needle over a base line. Unpinned: the same pin with a hollow
 // head, so that the button that pins the note is there to be seen in either state.
 void PaintPin(const NoteWindow& note, HDC dc, int W) {
+    const NoteScale s = note.scale;
     if (note.record.top) {
         UniqueGdiObject head(::CreateSolidBrush(kNoteGlyphColor));
         SelectScope selectHead(dc, head.Get());
-        ::Ellipse(dc, W - 41, 7, W - 35, 13);
+        ::Ellipse(dc, W - s.Px(41), s.Px(7), W - s.Px(35), s.Px(13));
     } else {
-        UniqueGdiObject rim(::CreatePen(PS_SOLID, 1, kNoteGlyphColor));
+        UniqueGdiObject rim(::CreatePen(PS_SOLID, s.Px(1), kNoteGlyphColor));
         SelectScope selectRim(dc, rim.Get());
         SelectScope selectHollow(dc, ::GetStockObject(NULL_BRUSH));
-        ::Ellipse(dc, W - 41, 7, W - 35, 13);
+        ::Ellipse(dc, W - s.Px(41), s.Px(7), W - s.Px(35), s.Px(13));
     }
-    Line(dc, W - 38, 13, W - 38, 18);
-    Line(dc, W - 41, 18, W - 35, 18);
+    Line(dc, W - s.Px(38), s.Px(13), W - s.Px(38), s.Px(18));
+    Line(dc, W - s.Px(41), s.Px(18), W - s.Px(35), s.Px(18));
 }
 
 void PaintGlyphs(const NoteWindow& note, HDC dc, int W, int H) {
-    UniqueGdiObject pen(::CreatePen(PS_SOLID, 2, kNoteGlyphColor));
+    const NoteScale s = note.scale;
+    UniqueGdiObject pen(::CreatePen(PS_SOLID, s.Px(2), kNoteGlyphColor));
     SelectScope selectPen(dc, pen.Get());
     // Close: a cross.
-    Line(dc, W - 17, 9, W - 9, 17);
-    Line(dc, W - 9, 9, W - 17, 17);
+    Line(dc, W - s.Px(17), s.Px(9), W - s.Px(9), s.Px(17));
+    Line(dc, W - s.Px(9), s.Px(9), W - s.Px(17), s.Px(17));
     PaintPin(note, dc, W);
     // Grip, only while unrolled: three diagonal strokes in the corner.
     if (!note.record.rollup) {
-        for (int k : {0, 5, 10}) Line(dc, W - k - 4, H - 3, W - 3, H - k - 4);
+        for (int k : {0, 5, 10}) Line(dc, W - s.Px(k + 4), H - s.Px(3), W - s.Px(3), H - s.Px(k + 4));
     }
 }
 
@@ -65,9 +68,10 @@ void PaintNoteWindow(const NoteWindow& note, HDC dc, const RECT& client) {
     const int H = client.bottom - client.top;
     RECT all{0, 0, W, H};
     ::FillRect(dc, &all, Brush(note.paperBrush));
-    RECT caption{0, 0, W, kNoteCaptionHeight};
+    RECT caption{0, 0, W, NoteCaptionHeight(note.scale)};
     ::FillRect(dc, &caption, Brush(note.captionBrush));
-    // FrameRect draws inside its rectangle: the border's right column is W - 2 and its bottom row H - 2.
+    // FrameRect draws inside its rectangle: the border's right column is W - 2 and its bottom row H - 2. One
+    // pixel wide at every scale: a hairline, as the system draws window borders.
     RECT border{0, 0, W - 1, H - 1};
     ::FrameRect(dc, &border, Brush(note.captionBrush));
     PaintCaptionTitle(note, dc, W);

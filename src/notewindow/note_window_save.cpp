@@ -71,8 +71,9 @@ bool SaveNoteWindow(NoteWindow& note) {
     ::GetWindowRect(note.window, &window);
     r.x = window.left;
     r.y = window.top;
-    r.w = window.right - window.left;
-    r.h = r.rollup ? note.unrolledHeight : window.bottom - window.top;
+    // Sizes go to the record in 96-dpi units (note_layout.h), the place as the screen's pixels.
+    r.w = note.scale.Dips(window.right - window.left);
+    r.h = r.rollup ? note.unrolledHeight : note.scale.Dips(window.bottom - window.top);
     const std::string now = LocalTimeStamp();
     // A note without its creation stamp gets one at its first save: that is a change to write.
     if (r.created.empty()) r.created = now;
@@ -125,13 +126,14 @@ void ToggleRollUp(NoteWindow& note) {
     const UINT flags = SWP_NOACTIVATE | SWP_NOZORDER | SWP_NOMOVE;
     if (note.record.rollup) {
         note.record.rollup = false;
-        ::SetWindowPos(note.window, nullptr, 0, 0, width, NoteHeightAfterUnroll(note.unrolledHeight), flags);
+        const int height = note.scale.Px(NoteHeightAfterUnroll(note.unrolledHeight));
+        ::SetWindowPos(note.window, nullptr, 0, 0, width, height, flags);
         if (note.edit) ::ShowWindow(note.edit, SW_SHOW);
         LayoutNoteWindow(note);
     } else {
-        note.unrolledHeight = NoteUnrolledHeightToKeep(window.bottom - window.top);
+        note.unrolledHeight = NoteUnrolledHeightToKeep(note.scale.Dips(window.bottom - window.top));
         note.record.rollup = true;
-        ::SetWindowPos(note.window, nullptr, 0, 0, width, kNoteCaptionHeight, flags);
+        ::SetWindowPos(note.window, nullptr, 0, 0, width, NoteCaptionHeight(note.scale), flags);
         if (note.edit) ::ShowWindow(note.edit, SW_HIDE);
     }
     ::InvalidateRect(note.window, nullptr, TRUE);

@@ -8,6 +8,8 @@
 namespace dj {
 namespace {
 
+constexpr NoteScale k100{96};
+
 const std::vector<NoteRect> kOneMonitor = {{0, 0, 1280, 1024}};
 // A second monitor to the left, with a taskbar at its bottom.
 const std::vector<NoteRect> kTwoMonitors = {{0, 0, 1920, 1040}, {-1280, 0, 0, 984}};
@@ -28,8 +30,8 @@ TEST(NotePlacement, ReachableCaptionStaysWhereItIs) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.box.x << "," << c.box.y);
-        EXPECT_TRUE(NoteCaptionReachable(c.box, *c.areas));
-        EXPECT_EQ(NoteOpenPosition(c.box, *c.areas), (NotePoint{c.box.x, c.box.y}));
+        EXPECT_TRUE(NoteCaptionReachable(c.box, *c.areas, k100));
+        EXPECT_EQ(NoteOpenPosition(c.box, *c.areas, k100), (NotePoint{c.box.x, c.box.y}));
     }
 }
 
@@ -52,16 +54,40 @@ TEST(NotePlacement, UnreachableCaptionMovesInsideTheNearestWorkArea) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.box.x << "," << c.box.y);
-        EXPECT_FALSE(NoteCaptionReachable(c.box, *c.areas));
-        const NotePoint p = NoteOpenPosition(c.box, *c.areas);
+        EXPECT_FALSE(NoteCaptionReachable(c.box, *c.areas, k100));
+        const NotePoint p = NoteOpenPosition(c.box, *c.areas, k100);
         EXPECT_EQ(p, c.expected);
         const NoteBox moved{p.x, p.y, c.box.width, c.box.height};
-        EXPECT_TRUE(NoteCaptionReachable(moved, *c.areas));
+        EXPECT_TRUE(NoteCaptionReachable(moved, *c.areas, k100));
     }
 }
 
 TEST(NotePlacement, WithoutAnyMonitorNothingMoves) {
-    EXPECT_EQ(NoteOpenPosition({-5000, -5000, 320, 240}, {}), (NotePoint{-5000, -5000}));
+    EXPECT_EQ(NoteOpenPosition({-5000, -5000, 320, 240}, {}, k100), (NotePoint{-5000, -5000}));
+}
+
+// On a monitor at 200% the caption band is 52 pixels high and 80 of its width must show: what is enough at
+// 100% is not there, in the monitor's own pixels.
+TEST(NotePlacement, CaptionReachableInPixelsOfTheNotesScale) {
+    struct Case {
+        NoteBox box;
+        NoteScale scale;
+        bool reachable;
+        NotePoint opened;
+    } cases[] = {
+        {{-560, 0, 640, 480}, {192}, true, {-560, 0}},    // 80 pixels of caption on screen
+        {{-561, 0, 640, 480}, {192}, false, {0, 0}},      // 79
+        {{100, 972, 640, 480}, {192}, true, {100, 972}},  // its 52 rows are the screen's last
+        {{100, 973, 640, 480}, {192}, false, {100, 544}},
+        {{100, 973, 400, 300}, {120}, true, {100, 973}},  // at 125% the band is 33 rows (32.5 rounded)
+        {{100, 992, 400, 300}, {120}, false, {100, 724}},
+        {{-1231, 0, 1280, 960}, {144}, false, {0, 0}},  // 49 < 60 pixels at 150%
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.box.x << "," << c.box.y << " at " << c.scale.dpi);
+        EXPECT_EQ(NoteCaptionReachable(c.box, kOneMonitor, c.scale), c.reachable);
+        EXPECT_EQ(NoteOpenPosition(c.box, kOneMonitor, c.scale), c.opened);
+    }
 }
 
 }  // namespace
