@@ -1,12 +1,13 @@
 # Sourced: dj_start_display starts Xvfb on a free display number unless DISPLAY is already set;
-# dj_stop_display stops what dj_start_display started.
+# dj_stop_display stops what dj_start_display started. DJ_XVFB_SCREEN gives another screen (1280x1024x24
+# unless set).
 DJ_XVFB_PID=""
 
 dj_start_display() {
     if [ -n "${DISPLAY:-}" ]; then return 0; fi
     local n=90
     while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
-    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    Xvfb ":$n" -screen 0 "${DJ_XVFB_SCREEN:-1280x1024x24}" -nolisten tcp >/dev/null 2>&1 &
     DJ_XVFB_PID=$!
     export DISPLAY=":$n"
     for _ in $(seq 100); do

@@ -11,6 +11,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 exe=$1
 shift
 unset DISPLAY
+# A screen that a window of 720 x 520 units still fits at 200%, as the screens of such laptops are.
+export DJ_XVFB_SCREEN=2560x1600x24
 WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/dj-scales.XXXXXX")
 export WINEPREFIX
 out="$WINEPREFIX.out"

@@ -2,31 +2,16 @@
 
 #include <algorithm>
 
+#include "platform/dpi_scale.h"
+
 namespace dj {
 
-namespace {
-
-// value * numerator / denominator to the nearest integer, halves away from zero; denominator > 0.
-int Rescale(int value, int numerator, int denominator) {
-    const long long product = static_cast<long long>(value) * numerator;
-    const long long half = denominator / 2;
-    const long long rounded =
-        product >= 0 ? (product + half) / denominator : -((-product + half) / denominator);
-    return static_cast<int>(rounded);
-}
-
-int UsableDpi(int dpi) {
-    return dpi > 0 ? dpi : kNoteBaseDpi;
-}
-
-}  // namespace
-
 int NoteScale::Px(int at96) const {
-    return Rescale(at96, UsableDpi(dpi), kNoteBaseDpi);
+    return ScaleToDpi(at96, dpi);
 }
 
 int NoteScale::Dips(int px) const {
-    return Rescale(px, kNoteBaseDpi, UsableDpi(dpi));
+    return UnscaleFromDpi(px, dpi);
 }
 
 int NoteCaptionHeight(NoteScale scale) {

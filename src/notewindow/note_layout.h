@@ -39,8 +39,7 @@ using NoteSize = PlainSize;
 
 inline constexpr int kNoteBaseDpi = 96;
 
-// The scale of the monitor a note is on, as its DPI. Pixels are rounded to the nearest, halves away from
-// zero (as MulDiv does), so that 96-dpi units survive a trip to pixels and back at any scale of 100% or more.
+// The scale of the monitor a note is on, as its DPI; rounded as platform/dpi_scale.h says.
 struct NoteScale {
     int dpi = kNoteBaseDpi;  // 0 or less counts as 96
     int Px(int at96) const;  // 96-dpi units to this scale's pixels

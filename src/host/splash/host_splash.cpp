@@ -2,6 +2,7 @@
 
 #include "host/splash/splash_bar.h"
 #include "host/window/window.h"
+#include "platform/dpi_scale.h"
 #include "platform/gdi_scopes.h"
 #include "platform/unique_handle.h"
 
@@ -86,12 +87,15 @@ void CreateSplashWindow(ToolHost& host) {
     if (host.splash.splashWindow || host.splash.splashClassName.empty() || !host.window.mainWindow) return;
     RECT frame{};
     ::GetWindowRect(host.window.mainWindow, &frame);
-    const int x = frame.left + ((frame.right - frame.left) - kSplashWidth) / 2;
-    const int y = frame.top + ((frame.bottom - frame.top) - kSplashHeight) / 2;
+    // At the main window's scale: it shows on the same monitor.
+    const int width = ScaleToDpi(kSplashWidth, host.window.dpi);
+    const int height = ScaleToDpi(kSplashHeight, host.window.dpi);
+    const int x = frame.left + ((frame.right - frame.left) - width) / 2;
+    const int y = frame.top + ((frame.bottom - frame.top) - height) / 2;
     // WM_NCCREATE records the handle in the host.
     ::CreateWindowExW(WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW | WS_EX_TOPMOST,
-                      host.splash.splashClassName.c_str(), L"", WS_POPUP, x, y, kSplashWidth, kSplashHeight,
-                      nullptr, nullptr, host.instance, &host);
+                      host.splash.splashClassName.c_str(), L"", WS_POPUP, x, y, width, height, nullptr,
+                      nullptr, host.instance, &host);
     HWND splash = host.splash.splashWindow;
     if (!splash) return;
     SetDwmAttribute(splash, kDwmWindowCornerPreference, kDwmCornerRound);
@@ -110,39 +114,44 @@ void DestroySplashWindow(ToolHost& host) {
 }
 
 void PaintSplash(const ToolHost& host, HDC dc, const RECT& client, ULONGLONG tickMs) {
+    // Every size is given at 100% and drawn at the main window's scale.
+    const auto px = [&host](int at96) { return ScaleToDpi(at96, host.window.dpi); };
     const int width = client.right - client.left;
     const int height = client.bottom - client.top;
     Fill(dc, 0, 0, width, height, kSplashBackground);
-    Fill(dc, 0, 0, width, 3, kSplashAccent);
+    Fill(dc, 0, 0, width, px(3), kSplashAccent);
     if (host.instance && host.config.windowIconId > 0) {
         if (HICON icon = ::LoadIconW(host.instance, MAKEINTRESOURCEW(host.config.windowIconId)))
-            ::DrawIconEx(dc, 30, 34, icon, 48, 48, 0, nullptr, DI_NORMAL);
+            ::DrawIconEx(dc, px(30), px(34), icon, px(48), px(48), 0, nullptr, DI_NORMAL);
     }
 
-    UniqueGdiObject titleFont(SplashFont(-21, 600));
-    UniqueGdiObject statusFont(SplashFont(-13, 400));
+    UniqueGdiObject titleFont(SplashFont(-px(21), 600));
+    UniqueGdiObject statusFont(SplashFont(-px(13), 400));
     ::SetBkMode(dc, TRANSPARENT);
     {
         SelectScope select(dc, titleFont.Get());
         ::SetTextColor(dc, kSplashTitleText);
         const std::wstring& title =
             host.window.windowTitle.empty() ? host.window.appTitle : host.window.windowTitle;
-        RECT titleRect{96, 36, width - 24, 68};
+        RECT titleRect{px(96), px(36), width - px(24), px(68)};
         ::DrawTextW(dc, title.c_str(), static_cast<int>(title.size()), &titleRect,
                     DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX);
     }
     {
         SelectScope select(dc, statusFont.Get());
         ::SetTextColor(dc, kSplashStatusText);
-        RECT statusRect{96, 72, width - 24, 98};
+        RECT statusRect{px(96), px(72), width - px(24), px(98)};
         ::DrawTextW(dc, kStatusText, -1, &statusRect, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
     }
 
-    Fill(dc, 30, height - 28, width - 30, height - 24, kSplashTrack);
-    const SplashBar bar = SplashBarAt(tickMs, width);
+    const int trackTop = height - px(28);
+    const int trackBottom = height - px(24);
+    Fill(dc, px(30), trackTop, width - px(30), trackBottom, kSplashTrack);
+    // The bar moves over the track as it does at 100%, its spans scaled.
+    const SplashBar bar = SplashBarAt(tickMs, UnscaleFromDpi(width, host.window.dpi));
     if (!bar.bar.Empty()) {
-        Fill(dc, bar.bar.from, height - 28, bar.bar.to, height - 24, kSplashAccent);
-        Fill(dc, bar.head.from, height - 28, bar.head.to, height - 24, kSplashHead);
+        Fill(dc, px(bar.bar.from), trackTop, px(bar.bar.to), trackBottom, kSplashAccent);
+        Fill(dc, px(bar.head.from), trackTop, px(bar.head.to), trackBottom, kSplashHead);
     }
 }
 

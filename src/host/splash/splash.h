@@ -8,6 +8,7 @@
 
 namespace dj {
 
+// At 100%; the splash takes the main window's scale.
 inline constexpr int kSplashWidth = 440;
 inline constexpr int kSplashHeight = 196;
 inline constexpr UINT_PTR kSplashTimerId = 1;

@@ -4,11 +4,21 @@
 
 #include <cmath>
 
+#include "platform/dpi_scale.h"
+
 namespace dj {
 
-HostHit HostHitTest(int x, int y, int right, int bottom, bool maximized) {
+int HostRingWidth(int dpi) {
+    return ScaleToDpi(kHostRingWidth, dpi);
+}
+
+HostSize HostScaledSize(HostSize at96, int dpi) {
+    return {ScaleToDpi(at96.width, dpi), ScaleToDpi(at96.height, dpi)};
+}
+
+HostHit HostHitTest(int x, int y, int right, int bottom, bool maximized, int dpi) {
     if (maximized) return kHitClient;
-    const int ring = kHostRingWidth;
+    const int ring = HostRingWidth(dpi);
     const bool top = y < ring;
     const bool lower = y >= bottom - ring;
     const bool left = x < ring;
@@ -24,13 +34,14 @@ HostHit HostHitTest(int x, int y, int right, int bottom, bool maximized) {
     return kHitClient;
 }
 
-HostRect WebViewRect(int clientWidth, int clientHeight, bool maximized) {
+HostRect WebViewRect(int clientWidth, int clientHeight, bool maximized, int dpi) {
     HostRect rect{0, 0, clientWidth, clientHeight};
     if (!maximized) {
-        rect.left += kHostRingWidth;
-        rect.top += kHostRingWidth;
-        rect.right -= kHostRingWidth;
-        rect.bottom -= kHostRingWidth;
+        const int ring = HostRingWidth(dpi);
+        rect.left += ring;
+        rect.top += ring;
+        rect.right -= ring;
+        rect.bottom -= ring;
     }
     return rect;
 }

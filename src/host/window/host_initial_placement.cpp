@@ -2,6 +2,9 @@
 
 #include <windows.h>
 
+#include <shellscalingapi.h>
+
+#include "host/window/host_frame.h"
 #include "host/window/host_settings.h"
 
 namespace dj {
@@ -21,6 +24,16 @@ std::optional<HostRect> NearestWorkArea(const HostRect& rect) {
     return HostRect{info.rcWork.left, info.rcWork.top, info.rcWork.right, info.rcWork.bottom};
 }
 
+// The scale of the monitor a rectangle lies on most (the nearest one when it lies on none).
+int MonitorDpiOf(const HostRect& rect) {
+    const RECT probe{rect.left, rect.top, rect.right, rect.bottom};
+    HMONITOR monitor = ::MonitorFromRect(&probe, MONITOR_DEFAULTTONEAREST);
+    UINT dpiX = 0, dpiY = 0;
+    if (!monitor || FAILED(::GetDpiForMonitor(monitor, MDT_EFFECTIVE_DPI, &dpiX, &dpiY)) || dpiY == 0)
+        return 96;
+    return static_cast<int>(dpiY);
+}
+
 }  // namespace
 
 HostSize HostDefaultSize(const ToolHostConfig& config) {
@@ -37,12 +50,23 @@ HostRect ComputeInitialPlacement(ToolHost& host) {
     host.window.saveSize = prefs.saveSize;
     host.window.savePosition = prefs.savePosition;
     const HostSize screen = PrimaryScreen();
-    const PlacementPlan plan = PlanInitialPlacement(prefs.saved, prefs.saveSize, prefs.savePosition,
-                                                    HostDefaultSize(host.config), screen);
+    // The configured sizes are 96-dpi units, taken at the scale of the monitor the window goes to; a stored
+    // rectangle is the screen's pixels, as the system gave it.
+    const PlacementPlan first = PlanInitialPlacement(prefs.saved, prefs.saveSize, prefs.savePosition,
+                                                     HostDefaultSize(host.config), screen);
+    host.window.dpi = MonitorDpiOf(first.rect);
+    const HostSize defaultSize = HostScaledSize(HostDefaultSize(host.config), host.window.dpi);
+    const PlacementPlan plan =
+        PlanInitialPlacement(prefs.saved, prefs.saveSize, prefs.savePosition, defaultSize, screen);
     host.window.startMaximized = plan.startMaximized;
-    if (!plan.fit) return plan.rect;
-    return FitToWorkArea(plan.rect, HostDefaultSize(host.config), HostMinimumSize(host.config),
-                         NearestWorkArea(plan.rect), screen);
+    const std::optional<HostRect> workArea = NearestWorkArea(plan.rect);
+    // The defaults centred on the screen stand as they are, unless the scale made them larger than the work
+    // area (880 x 660 units are 1760 x 1320 pixels at 200%): then they are cut to it like a stored size.
+    const bool defaultsFit =
+        !workArea || (plan.rect.Width() <= workArea->Width() && plan.rect.Height() <= workArea->Height());
+    if (!plan.fit && defaultsFit) return plan.rect;
+    return FitToWorkArea(plan.rect, defaultSize,
+                         HostScaledSize(HostMinimumSize(host.config), host.window.dpi), workArea, screen);
 }
 
 }  // namespace dj

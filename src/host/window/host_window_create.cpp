@@ -41,6 +41,8 @@ bool CreateMainWindow(ToolHost& host) {
                       &host);
     HWND window = host.window.mainWindow;
     if (!window) return false;
+    // The system's word on the window's scale; the placement's monitor was foreseen from its rectangle.
+    if (const int dpi = static_cast<int>(::GetDpiForWindow(window)); dpi > 0) host.window.dpi = dpi;
 
     // The window shows at its reveal, once the page has painted; until then the engine keeps its wishes.
     PublishEngineHostLink({window, &HostEventSink, &host, true});

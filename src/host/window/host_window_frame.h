@@ -17,6 +17,9 @@ void OnHostLeftButtonDown(ToolHost& host);
 void OnHostSizing(ToolHost& host);
 void OnHostExitSizeMove(ToolHost& host);
 void OnHostNcActivate(ToolHost& host);
+// The window reached a monitor of another scale: it takes the suggested rectangle (screen pixels), and the
+// ring, the minimum size and the web view's bounds follow dpi.
+void OnHostDpiChanged(ToolHost& host, int dpi, const RECT& suggested);
 void ToggleMaximized(HWND window);
 
 }  // namespace dj

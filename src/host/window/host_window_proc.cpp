@@ -55,6 +55,9 @@ LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
             if (wParam != HTCAPTION) return ::DefWindowProcW(window, message, wParam, lParam);
             ToggleMaximized(window);
             return 0;
+        case WM_DPICHANGED:
+            OnHostDpiChanged(*host, HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
+            return 0;
         case WM_GETMINMAXINFO:
             OnHostGetMinMaxInfo(*host, reinterpret_cast<MINMAXINFO*>(lParam));
             return 0;

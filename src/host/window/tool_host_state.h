@@ -71,6 +71,8 @@ struct ToolHost {
         HWND mainWindow = nullptr;
         bool cloaked = false;
         bool liveResize = false;
+        // The window's scale as a DPI: its monitor's, from its placement on and at every WM_DPICHANGED.
+        int dpi = 96;
         RECT lastBounds{};
         bool boundsValid = false;
         bool startMaximized = false;

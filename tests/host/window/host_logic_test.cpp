@@ -186,12 +186,32 @@ TEST(HostFrame, HitTestRing) {
         {900, 300, false, kHitRight},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(HostHitTest(c.x, c.y, right, bottom, c.maximized), c.hit) << c.x << "," << c.y;
+        EXPECT_EQ(HostHitTest(c.x, c.y, right, bottom, c.maximized, 96), c.hit) << c.x << "," << c.y;
 }
 
 TEST(HostFrame, WebViewRectLeavesTheRing) {
-    EXPECT_EQ(WebViewRect(820, 560, false), (HostRect{6, 6, 814, 554}));
-    EXPECT_EQ(WebViewRect(820, 560, true), (HostRect{0, 0, 820, 560}));
+    EXPECT_EQ(WebViewRect(820, 560, false, 96), (HostRect{6, 6, 814, 554}));
+    EXPECT_EQ(WebViewRect(820, 560, true, 96), (HostRect{0, 0, 820, 560}));
+}
+
+// The ring is 6 pixels at 100% and as wide to the eye at every scale; maximised, there is none.
+TEST(HostFrame, RingFollowsTheScale) {
+    struct Case {
+        int dpi, ring;
+    } cases[] = {{96, 6}, {120, 8}, {144, 9}, {192, 12}, {0, 6}};  // 7.5 rounds up
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dpi);
+        EXPECT_EQ(HostRingWidth(c.dpi), c.ring);
+        EXPECT_EQ(WebViewRect(1640, 1120, false, c.dpi),
+                  (HostRect{c.ring, c.ring, 1640 - c.ring, 1120 - c.ring}));
+        EXPECT_EQ(WebViewRect(1640, 1120, true, c.dpi), (HostRect{0, 0, 1640, 1120}));
+        EXPECT_EQ(HostHitTest(c.ring - 1, 500, 1640, 1120, false, c.dpi), kHitLeft);
+        EXPECT_EQ(HostHitTest(c.ring, 500, 1640, 1120, false, c.dpi), kHitClient);
+        EXPECT_EQ(HostHitTest(1640 - c.ring, 1120 - c.ring, 1640, 1120, false, c.dpi), kHitBottomRight);
+        EXPECT_EQ(HostHitTest(1639 - c.ring, 1119 - c.ring, 1640, 1120, false, c.dpi), kHitClient);
+    }
+    EXPECT_EQ(HostScaledSize({720, 520}, 144), (HostSize{1080, 780}));
+    EXPECT_EQ(HostScaledSize({880, 660}, 120), (HostSize{1100, 825}));
 }
 
 TEST(HostFrame, ThemeMessages) {
