@@ -122,6 +122,17 @@ function(dj_test name)
     endif()
 endfunction()
 
+# dj_test_at_scales(test_target DPI...): the test program once more at each display scale, each in a Wine
+# prefix and on a display of its own (scripts/test-at-scales.sh), so that the shared prefix keeps 96 dpi.
+function(dj_test_at_scales target)
+    if(NOT DJ_WINDOWS)
+        return()
+    endif()
+    add_test(NAME ${target}_at_other_dpis
+        COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/test-at-scales.sh $<TARGET_FILE:${target}> ${ARGN})
+    set_tests_properties(${target}_at_other_dpis PROPERTIES TIMEOUT 300)
+endfunction()
+
 function(dj_fuzz name)
     cmake_parse_arguments(A "" "CORPUS" "SOURCES;DEPS" ${ARGN})
     if(NOT DJ_NATIVE OR NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")

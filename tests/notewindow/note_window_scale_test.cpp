@@ -5,12 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "note_window_fixture.h"
 #include "notewindow/note_window_handlers.h"
+#include "support/display_scale.h"
 #include "support/message_pump.h"
 #include "support/screen_pixels.h"
 #include "support/test_note.h"
@@ -24,26 +24,12 @@ constexpr std::uint32_t kYellowCaption = (147u << 16) | (212u << 8) | 224u;
 constexpr std::uint32_t kGlyph = 0x3A505C;
 constexpr wchar_t kTitle[] = L"Jotting glyphs";
 
-// The design's 96-dpi sizes at a scale, by the system's own rounding: the expectations do not come from the
-// arithmetic they check.
-struct Scale {
-    int dpi = 96;
-    int Px(int at96) const { return ::MulDiv(at96, dpi, 96); }
-};
-
-Scale SystemScale() {
-    return Scale{static_cast<int>(::GetDpiForSystem())};
-}
-
 class NoteWindowScale : public NoteWindowTest {
   protected:
-    // The scale the run was set up for, when it says one: a prefix that did not take it would pass at 96
-    // dpi four times over.
     void SetUp() override {
         NoteWindowTest::SetUp();
-        const char* wanted = std::getenv("DJ_EXPECT_DPI");
-        if (wanted && *wanted) {
-            ASSERT_EQ(SystemScale().dpi, std::atoi(wanted)) << "the prefix's LogPixels";
+        if (const int wanted = ScaleOfTheRun()) {
+            ASSERT_EQ(SystemScale().dpi, wanted) << "the prefix's LogPixels";
         }
     }
 };
@@ -55,11 +41,11 @@ struct Probe {
 };
 
 // A probe's pixel at a scale: the 96-dpi place scaled, counted from the edge it names.
-int At(int v, int size, Scale s) {
+int At(int v, int size, DisplayScale s) {
     return v >= 0 ? s.Px(v) : size - s.Px(-v);
 }
 
-std::string Mismatches(const ScreenCapture& shown, const std::vector<Probe>& probes, Scale s) {
+std::string Mismatches(const ScreenCapture& shown, const std::vector<Probe>& probes, DisplayScale s) {
     std::string wrong;
     for (const Probe& p : probes) {
         const int x = At(p.x, shown.width, s);
@@ -106,7 +92,7 @@ RECT RectOf(HWND window) {
 }
 
 // The caption title as the note's caption font draws it with nothing to clip it.
-TextInk WholeTitleInk(Scale s) {
+TextInk WholeTitleInk(DisplayScale s) {
     LOGFONTW font{};
     font.lfHeight = -::MulDiv(10, s.dpi, 72);
     font.lfWeight = FW_BOLD;
@@ -119,7 +105,7 @@ TextInk WholeTitleInk(Scale s) {
 // What the note shows at the display's scale: a 300 x 200 note (96-dpi units) opens that size times the
 // scale, with its caption band, glyphs, grip, title, edit and smallest size scaled, and saves as 300 x 200.
 TEST_F(NoteWindowScale, FaceAndSizesFollowTheDisplaysScale) {
-    const Scale s = SystemScale();
+    const DisplayScale s = SystemScale();
     NoteRecord record = Sample("face", "Jotting glyphs\r\nsecond line");
     NoteWindow* note = Open(record);
     ASSERT_NE(note, nullptr);
@@ -191,7 +177,7 @@ TEST_F(NoteWindowScale, FaceAndSizesFollowTheDisplaysScale) {
 // A file from before notes scaled holds pixels of a 96-dpi monitor: at 100% it opens exactly as it did, and
 // a note written at 100% opens on a monitor at 200% twice as many pixels wide, the same size to the eye.
 TEST_F(NoteWindowScale, StoredSizeMeansTheSameToTheEyeAtEveryScale) {
-    const Scale s = SystemScale();
+    const DisplayScale s = SystemScale();
     struct Case {
         const char* id;
         int w, h;
@@ -217,7 +203,7 @@ TEST_F(NoteWindowScale, StoredSizeMeansTheSameToTheEyeAtEveryScale) {
 // A drag snaps to an edge within 10 units of the scale, in the monitor's pixels: to the work area's left
 // edge and beside another note, and not from a little further.
 TEST_F(NoteWindowScale, DragSnapsWithinTenUnitsAtTheScale) {
-    const Scale s = SystemScale();
+    const DisplayScale s = SystemScale();
     NoteWindow* other = Open(TestNote("other", "x", {600, 120, 200, 200}));
     ASSERT_NE(other, nullptr);
     const int otherRight = 600 + s.Px(200);
@@ -259,8 +245,8 @@ RECT SuggestedRect(const RECT& now, POINT cursor, int fromDpi, int toDpi) {
 // Dragged onto a monitor of another scale: the note takes the system's rectangle and the new scale's face,
 // the drag goes on from there without a jump, and neither its text nor its size in the file changes.
 TEST_F(NoteWindowScale, DraggedOntoAnotherScaleTakesItWithoutAJump) {
-    const Scale from = SystemScale();
-    const Scale to{from.dpi == 192 ? 96 : 192};
+    const DisplayScale from = SystemScale();
+    const DisplayScale to{from.dpi == 192 ? 96 : 192};
     NoteWindow* note = Open(Sample("moved", "Jotting glyphs\r\nthe text stays"));
     ASSERT_NE(note, nullptr);
     const std::wstring textBefore = NoteEditText(note->edit);
@@ -322,8 +308,8 @@ TEST_F(NoteWindowScale, DraggedOntoAnotherScaleTakesItWithoutAJump) {
 
 // A rolled-up note that reaches another scale stays a strip, at that scale's height.
 TEST_F(NoteWindowScale, AStripStaysAStripAtTheNewScale) {
-    const Scale from = SystemScale();
-    const Scale to{from.dpi == 120 ? 144 : 120};
+    const DisplayScale from = SystemScale();
+    const DisplayScale to{from.dpi == 120 ? 144 : 120};
     NoteRecord record = Sample("strip", "x");
     record.rollup = true;
     NoteWindow* note = Open(record);

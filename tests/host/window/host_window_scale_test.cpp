@@ -6,32 +6,21 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 
 #include "host/window/window.h"
 #include "host_window_fixture.h"
+#include "support/display_scale.h"
 #include "webview/webview.h"
 
 namespace dj::test {
 namespace {
 
-// The design's 96-dpi sizes at a scale, by the system's own rounding.
-struct Scale {
-    int dpi = 96;
-    int Px(int at96) const { return ::MulDiv(at96, dpi, 96); }
-};
-
-Scale SystemScale() {
-    return Scale{static_cast<int>(::GetDpiForSystem())};
-}
-
 class HostWindowScale : public HostWindowFixture {
   protected:
     void SetUp() override {
         HostWindowFixture::SetUp();
-        const char* wanted = std::getenv("DJ_EXPECT_DPI");
-        if (wanted && *wanted) {
-            ASSERT_EQ(SystemScale().dpi, std::atoi(wanted)) << "the prefix's LogPixels";
+        if (const int wanted = ScaleOfTheRun()) {
+            ASSERT_EQ(SystemScale().dpi, wanted) << "the prefix's LogPixels";
         }
     }
 };
@@ -70,7 +59,7 @@ void ExpectRing(ToolHost& host, int ring) {
 // The program's 820 x 560 units open that size times the scale, centred, with the ring, the minimum size
 // and the splash at the scale too.
 TEST_F(HostWindowScale, OpensWithSizeRingMinimumAndSplashAtTheScale) {
-    const Scale s = SystemScale();
+    const DisplayScale s = SystemScale();
     ASSERT_TRUE(Start());
     HWND window = host_->window.mainWindow;
     ASSERT_TRUE(window);
@@ -114,8 +103,8 @@ TEST_F(HostWindowScale, OpensWithSizeRingMinimumAndSplashAtTheScale) {
 // Moved onto a monitor of another scale: the system's rectangle, the new ring and minimum size; the zoom
 // the user chose stays what "ZoomPermille" holds.
 TEST_F(HostWindowScale, TakesAnotherScaleFromWmDpiChanged) {
-    const Scale from = SystemScale();
-    const Scale to{from.dpi == 120 ? 144 : 120};
+    const DisplayScale from = SystemScale();
+    const DisplayScale to{from.dpi == 120 ? 144 : 120};
     ASSERT_TRUE(Start());
     ASSERT_TRUE(RevealByFirstFrame());
     HWND window = host_->window.mainWindow;
