@@ -200,6 +200,28 @@ TEST_F(NoteWindowScale, StoredSizeMeansTheSameToTheEyeAtEveryScale) {
     }
 }
 
+// A stored place opens as it is while 40 units of the caption band's width lie on the screen, in its pixels
+// at the scale; with less the note comes inside.
+TEST_F(NoteWindowScale, OpensWhereEnoughOfItsCaptionIsOnTheScreen) {
+    const DisplayScale s = SystemScale();
+    const int screen = ::GetSystemMetrics(SM_CXSCREEN);
+    struct Case {
+        const char* id;
+        int x;
+        int opened;
+    } cases[] = {
+        {"forty", screen - s.Px(40), screen - s.Px(40)},
+        {"less", screen - s.Px(40) + 1, screen - s.Px(300)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        NoteWindow* note = Open(TestNote(c.id, "x", {c.x, 200, 300, 200}));
+        ASSERT_NE(note, nullptr);
+        EXPECT_EQ(RectOf(note->window).left, c.opened);
+        ::DestroyWindow(note->window);
+    }
+}
+
 // A drag snaps to an edge within 10 units of the scale, in the monitor's pixels: to the work area's left
 // edge and beside another note, and not from a little further.
 TEST_F(NoteWindowScale, DragSnapsWithinTenUnitsAtTheScale) {
