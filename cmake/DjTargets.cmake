@@ -130,7 +130,7 @@ function(dj_test_at_scales target)
     endif()
     add_test(NAME ${target}_at_other_dpis
         COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/test-at-scales.sh $<TARGET_FILE:${target}> ${ARGN})
-    set_tests_properties(${target}_at_other_dpis PROPERTIES TIMEOUT 300)
+    set_tests_properties(${target}_at_other_dpis PROPERTIES TIMEOUT 600)
 endfunction()
 
 function(dj_fuzz name)

@@ -200,6 +200,26 @@ TEST_F(NoteWindowScale, StoredSizeMeansTheSameToTheEyeAtEveryScale) {
     }
 }
 
+// An update from outside (the API, the manager's editor) gives sizes in the file's units: the window takes
+// them times the scale, and saves them back unchanged.
+TEST_F(NoteWindowScale, AnUpdatesSizeIsInUnitsToo) {
+    const DisplayScale s = SystemScale();
+    NoteWindow* note = Open(Sample("updated", "x"));
+    ASSERT_NE(note, nullptr);
+    note->record.x = 150;
+    note->record.w = 250;
+    note->record.h = 150;
+    ApplyNotePlace(*note);
+    const RECT r = RectOf(note->window);
+    EXPECT_EQ(r.left, 150);
+    EXPECT_EQ(r.right - r.left, s.Px(250));
+    EXPECT_EQ(r.bottom - r.top, s.Px(150));
+    ASSERT_TRUE(SaveNoteWindow(*note));
+    const NoteRecord saved = Stored("updated");
+    EXPECT_EQ(saved.w, 250);
+    EXPECT_EQ(saved.h, 150);
+}
+
 // A stored place opens as it is while 40 units of the caption band's width lie on the screen, in its pixels
 // at the scale; with less the note comes inside.
 TEST_F(NoteWindowScale, OpensWhereEnoughOfItsCaptionIsOnTheScreen) {
