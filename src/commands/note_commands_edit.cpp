@@ -65,6 +65,18 @@ bool OpenCreatedNoteWindow(const NoteRecord& note) {
     if (window) SaveNoteWindow(*window);
     return window != nullptr;
 }
+
+// {"id":…,"note":{…}}, and for a new note whether its window opened.
+std::string SavedNoteAnswer(const NoteRecord& note, const bool* opened = nullptr) {
+    JsonWriter writer;
+    writer.BeginObject();
+    writer.KeyString("id", note.id);
+    writer.Key("note");
+    WriteNoteJson(writer, note);
+    if (opened) writer.KeyBool("opened", *opened);
+    writer.EndObject();
+    return writer.text;
+}
 }  // namespace
 
 void RunCreateCommand(const ApiEnvelope& request, CommandResult& result) {
@@ -77,15 +89,7 @@ void RunCreateCommand(const ApiEnvelope& request, CommandResult& result) {
     AddNoteFolder(note);
     const bool opened = OpenCreatedNoteWindow(note);
     PushChangedEvent();
-
-    JsonWriter writer;
-    writer.BeginObject();
-    writer.KeyString("id", note.id);
-    writer.Key("note");
-    WriteNoteJson(writer, note);
-    writer.KeyBool("opened", opened);
-    writer.EndObject();
-    result.data = writer.text;
+    result.data = SavedNoteAnswer(note, &opened);
 }
 
 void RunUpdateCommand(const ApiEnvelope& request, CommandResult& result) {
@@ -106,14 +110,7 @@ void RunUpdateCommand(const ApiEnvelope& request, CommandResult& result) {
     if (!SaveForCaller(note, result)) return;
     AddNoteFolder(note);
     PushChangedEvent();
-
-    JsonWriter writer;
-    writer.BeginObject();
-    writer.KeyString("id", note.id);
-    writer.Key("note");
-    WriteNoteJson(writer, note);
-    writer.EndObject();
-    result.data = writer.text;
+    result.data = SavedNoteAnswer(note);
     // The record is saved already; the window takes it over, its place and size too, so that its next save
     // writes what this answer says. A new text costs the edit control milliseconds, which the caller need
     // not wait for: nothing else runs on this thread before the window has it.

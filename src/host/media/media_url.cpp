@@ -26,21 +26,6 @@ std::optional<MediaUrlParts> SplitMediaUrl(std::string_view uri, std::string_vie
     return parts;
 }
 
-std::string PercentDecode(std::string_view text) {
-    std::string decoded;
-    decoded.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && HexDigitValue(text[i + 1]) >= 0 &&
-            HexDigitValue(text[i + 2]) >= 0) {
-            decoded += static_cast<char>(HexDigitValue(text[i + 1]) * 16 + HexDigitValue(text[i + 2]));
-            i += 2;
-        } else {
-            decoded += text[i];
-        }
-    }
-    return decoded;
-}
-
 bool IsRefusedRelativePath(std::string_view relative) {
     if (relative.empty()) return true;
     if (relative.find(':') != std::string_view::npos) return true;

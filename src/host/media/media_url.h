@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/percent_decode.h"
+
 namespace dj::media {
 
 struct MediaUrlParts {
@@ -17,9 +19,6 @@ struct MediaUrlParts {
 // when the URI does not begin with the prefix or has nothing after it: such a request is not ours.
 // A query or fragment stays part of the path (a file name never has one, so "?t=5" finds nothing).
 std::optional<MediaUrlParts> SplitMediaUrl(std::string_view uri, std::string_view prefix);
-
-// Every '%' followed by two hexadecimal digits becomes that byte; everything else ('+' too) stays.
-std::string PercentDecode(std::string_view text);
 
 // A decoded relative path ('\'-separated) that must not be served: empty, a ':' anywhere (drive letters,
 // alternate data streams), a ".." segment, or a NUL (which would cut the name short at the Windows edge).

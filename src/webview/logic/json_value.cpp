@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/json_escape.h"
+#include "platform/utf8_encode.h"
 
 namespace dj::webview {
 
@@ -15,24 +16,6 @@ const std::string kEmptyText;
 const std::vector<JsonValue> kNoItems;
 const std::vector<JsonValue::Member> kNoMembers;
 constexpr int kMaxDepth = 200;
-
-void AppendUtf8(std::string& out, std::uint32_t code) {
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-}
 
 class Parser {
   public:

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/ascii_case.h"
+#include "platform/percent_decode.h"
 #include "webview/logic/header_text.h"
 
 namespace dj::webview {
@@ -65,17 +66,7 @@ std::optional<HttpUrl> SplitHttpUrl(std::string_view url) {
 
 std::optional<std::string> SafeRelativePath(std::string_view urlPath) {
     while (!urlPath.empty() && urlPath.front() == '/') urlPath.remove_prefix(1);
-    std::string decoded;
-    decoded.reserve(urlPath.size());
-    for (size_t i = 0; i < urlPath.size(); ++i) {
-        if (urlPath[i] == '%' && i + 2 < urlPath.size() && HexDigitValue(urlPath[i + 1]) >= 0 &&
-            HexDigitValue(urlPath[i + 2]) >= 0) {
-            decoded += static_cast<char>(HexDigitValue(urlPath[i + 1]) * 16 + HexDigitValue(urlPath[i + 2]));
-            i += 2;
-        } else {
-            decoded += urlPath[i];
-        }
-    }
+    std::string decoded = PercentDecode(urlPath);
     std::replace(decoded.begin(), decoded.end(), '\\', '/');
     if (decoded.empty() || decoded.find(':') != std::string::npos || decoded.find('\0') != std::string::npos)
         return std::nullopt;
