@@ -16,6 +16,7 @@
 #include "host/media/media.h"
 #include "host/runner/runner.h"
 #include "host/window/window.h"
+#include "platform/dropped_files.h"
 
 namespace dj {
 namespace {
@@ -146,15 +147,7 @@ void OnHostPostJson(ToolHost& host, LPARAM lParam) {
 
 void OnHostDropFiles(ToolHost& host, HDROP drop) {
     std::vector<std::u16string> paths;
-    const UINT count = ::DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
-    for (UINT i = 0; i < count; ++i) {
-        const UINT length = ::DragQueryFileW(drop, i, nullptr, 0);
-        if (length == 0) continue;
-        std::wstring path(length + 1, L'\0');
-        const UINT got = ::DragQueryFileW(drop, i, path.data(), length + 1);
-        path.resize(got);
-        paths.emplace_back(AsU16(path));
-    }
+    for (const std::wstring& path : DroppedFilePaths(drop)) paths.emplace_back(AsU16(path));
     ::DragFinish(drop);
     DeliverToPage(host, AsWide(DropMessage(paths)));
 }
