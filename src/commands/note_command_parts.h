@@ -11,6 +11,9 @@ namespace dj {
 
 // ok false with code and message, and no data.
 void FailCommand(CommandResult& result, std::string_view code, std::string_view message);
+// The note the request's "id" names, active or in the trash (FindNoteById); otherwise result fails with
+// "not_found", "note not found".
+bool FindRequestedNote(const ApiEnvelope& request, NoteRecord& note, bool& inTrash, CommandResult& result);
 // The store of an initialised engine (the dispatcher checks it exists before any of the commands below).
 NoteStore& CommandStore();
 // Tells the manager page that notes changed.

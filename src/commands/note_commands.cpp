@@ -1,6 +1,7 @@
 #include "commands/note_commands.h"
 
 #include "commands/note_command_parts.h"
+#include "commands/note_lookup.h"
 #include "commands/ui_state_json.h"
 #include "engine/engine_host_link.h"
 #include "engine/engine_messages.h"
@@ -33,6 +34,12 @@ void FailCommand(CommandResult& result, std::string_view code, std::string_view 
     result.code = std::string(code);
     result.message = std::string(message);
     result.data.clear();
+}
+
+bool FindRequestedNote(const ApiEnvelope& request, NoteRecord& note, bool& inTrash, CommandResult& result) {
+    if (FindNoteById(request.args.GetString("id", ""), note, inTrash)) return true;
+    FailCommand(result, "not_found", "note not found");
+    return false;
 }
 
 NoteStore& CommandStore() {

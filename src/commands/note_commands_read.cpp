@@ -4,7 +4,6 @@
 #include "commands/note_command_parts.h"
 #include "commands/note_json.h"
 #include "commands/note_list_query.h"
-#include "commands/note_lookup.h"
 #include "engine/note_sync.h"
 
 namespace dj {
@@ -46,10 +45,7 @@ void RunListCommand(const ApiEnvelope& request, CommandResult& result) {
 void RunGetCommand(const ApiEnvelope& request, CommandResult& result) {
     NoteRecord note;
     bool inTrash = false;
-    if (!FindNoteById(request.args.GetString("id", ""), note, inTrash)) {
-        FailCommand(result, "not_found", "note not found");
-        return;
-    }
+    if (!FindRequestedNote(request, note, inTrash, result)) return;
     JsonWriter writer;
     writer.BeginObject();
     writer.KeyBool("trash", inTrash);

@@ -45,10 +45,7 @@ NoteWindow* ShowRestoredNote(const NoteRecord& note) {
 void RunDeleteCommand(const ApiEnvelope& request, CommandResult& result) {
     NoteRecord note;
     bool inTrash = false;
-    if (!FindNoteById(request.args.GetString("id", ""), note, inTrash)) {
-        FailCommand(result, "not_found", "note not found");
-        return;
-    }
+    if (!FindRequestedNote(request, note, inTrash, result)) return;
     const bool permanent = request.args.GetBool("permanent", request.args.GetBool("forever", false));
     const bool done = permanent ? DeleteForGood(note, inTrash) : MoveNoteToTrash(note, inTrash);
     PushChangedEvent();
