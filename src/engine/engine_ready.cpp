@@ -51,8 +51,10 @@ void SettleManagerWindow(EngineState& state, bool haveNotes) {
     }
     // First run: the welcome note, then the manager window shows.
     if (firstRun) NewNote(true, nullptr, {});
+    // Without waiting for the manager's thread: it may be busy starting its browser, and under Wine with no
+    // window manager a shown window takes 2 s to hide. The API, started after this, waited as long.
     if (SettleManagerVisibility(firstRun ? ManagerWish::Show : ManagerWish::Hide))
-        ::ShowWindow(manager, firstRun ? SW_SHOW : SW_HIDE);
+        ::ShowWindowAsync(manager, firstRun ? SW_SHOW : SW_HIDE);
 }
 
 }  // namespace

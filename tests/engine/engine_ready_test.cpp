@@ -24,15 +24,20 @@ using EngineReady = EngineTest;
 // messages as the host's UI thread does (showing or hiding it from the engine thread waits for that).
 class ManagerStandIn {
   public:
-    explicit ManagerStandIn(bool visible) {
+    // busy: the window's thread takes no message until Release, as the host's thread while it starts the
+    // browser.
+    explicit ManagerStandIn(bool visible, bool busy = false) {
         UniqueHandle created(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
         HANDLE createdEvent = created.Get();
-        thread_ = std::thread([this, visible, createdEvent] {
+        HANDLE releaseEvent = release_.Get();
+        if (!busy) ::SetEvent(releaseEvent);
+        thread_ = std::thread([this, visible, createdEvent, releaseEvent] {
             threadId_ = ::GetCurrentThreadId();
             window_ = ::CreateWindowExW(WS_EX_TOOLWINDOW, L"STATIC", L"manager",
                                         WS_POPUP | (visible ? WS_VISIBLE : 0), 0, 0, 50, 50, nullptr, nullptr,
                                         ::GetModuleHandleW(nullptr), nullptr);
             ::SetEvent(createdEvent);
+            ::WaitForSingleObject(releaseEvent, 60000);
             MSG msg;
             while (::GetMessageW(&msg, nullptr, 0, 0) > 0) ::DispatchMessageW(&msg);
             ::DestroyWindow(window_);
@@ -44,14 +49,25 @@ class ManagerStandIn {
     }
     ~ManagerStandIn() {
         ClearEngineHostLink();
+        Release();
         ::PostThreadMessageW(threadId_, WM_QUIT, 0, 0);
         thread_.join();
     }
-    bool Visible() const { return ::IsWindowVisible(window_) != FALSE; }
+    void Release() { ::SetEvent(release_.Get()); }
+    // The window's thread takes the engine's show or hide in its own turn: true once the window is as asked
+    // (within 10 s).
+    bool Becomes(bool visible) const {
+        for (int i = 0; i < 1000; ++i) {
+            if ((::IsWindowVisible(window_) != FALSE) == visible) return true;
+            ::Sleep(10);
+        }
+        return false;
+    }
 
   private:
     HWND window_ = nullptr;
     DWORD threadId_ = 0;
+    UniqueHandle release_{::CreateEventW(nullptr, TRUE, FALSE, nullptr)};
     std::thread thread_;
 };
 
@@ -123,8 +139,21 @@ TEST_F(EngineReady, ManagerHidesWhenNotesShow) {
     ManagerStandIn manager(true);
     ASSERT_TRUE(EnsureEngineThread());
     ASSERT_TRUE(Ready());
-    EXPECT_FALSE(manager.Visible());
+    EXPECT_TRUE(manager.Becomes(false));
     EXPECT_EQ(OpenWindowCount(), 1);
+}
+
+// The manager's thread may be busy for seconds as the program starts (its browser): the engine is ready
+// and answers meanwhile, and the manager hides once its thread takes messages again.
+TEST_F(EngineReady, ABusyManagerThreadHoldsNothingBack) {
+    PutNote("visible", "on the desktop");
+    ManagerStandIn manager(true, true);
+    ASSERT_TRUE(EnsureEngineThread());
+    EXPECT_TRUE(Ready());
+    EXPECT_EQ(OpenWindowCount(), 1);
+    EXPECT_TRUE(::IsWindowVisible(EngineManagerWindow())) << "its thread has taken nothing yet";
+    manager.Release();
+    EXPECT_TRUE(manager.Becomes(false));
 }
 
 TEST_F(EngineReady, ManagerHidesWhenOnlyTheTrashHoldsNotes) {
@@ -132,7 +161,7 @@ TEST_F(EngineReady, ManagerHidesWhenOnlyTheTrashHoldsNotes) {
     ManagerStandIn manager(true);
     ASSERT_TRUE(EnsureEngineThread());
     ASSERT_TRUE(Ready());
-    EXPECT_FALSE(manager.Visible());
+    EXPECT_TRUE(manager.Becomes(false));
     EXPECT_EQ(OpenWindowCount(), 0);
 }
 
@@ -140,7 +169,7 @@ TEST_F(EngineReady, ManagerShowsOnAFirstRun) {
     ManagerStandIn manager(false);
     ASSERT_TRUE(EnsureEngineThread());
     ASSERT_TRUE(Ready());
-    EXPECT_TRUE(manager.Visible());
+    EXPECT_TRUE(manager.Becomes(true));
     EXPECT_EQ(::GetFileAttributesW((notes_ + L"\\trash").c_str()) & FILE_ATTRIBUTE_DIRECTORY,
               static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY))
         << "the folders were made";
