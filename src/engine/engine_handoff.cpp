@@ -8,10 +8,14 @@
 namespace dj {
 namespace {
 
+// How many reads may pass the oldest record: a stream of reads never holds a change back for long.
+constexpr int kMostReadsPassing = 16;
+
 struct HandOff {
     void* record;
     EngineHandOffDrop drop;
     EngineLane lane;
+    int passedBy;  // reads taken before it while it was the oldest
 };
 
 std::mutex g_lock;
@@ -27,7 +31,7 @@ bool PostEngineHandOff(HWND window, UINT message, void* record, EngineHandOffDro
     std::lock_guard<std::mutex> lock(g_lock);
     auto& queued = Queued();
     try {
-        queued.push_back({record, drop, lane});
+        queued.push_back({record, drop, lane, 0});
     } catch (...) {
         return false;
     }
@@ -40,9 +44,15 @@ void* TakeNextEngineHandOff() {
     std::lock_guard<std::mutex> lock(g_lock);
     auto& queued = Queued();
     if (queued.empty()) return nullptr;
-    auto next = std::find_if(queued.begin(), queued.end(),
-                             [](const HandOff& h) { return h.lane == EngineLane::Read; });
-    if (next == queued.end()) next = queued.begin();
+    auto next = queued.begin();
+    if (next->lane != EngineLane::Read && next->passedBy < kMostReadsPassing) {
+        const auto read = std::find_if(queued.begin(), queued.end(),
+                                       [](const HandOff& h) { return h.lane == EngineLane::Read; });
+        if (read != queued.end()) {
+            ++next->passedBy;
+            next = read;
+        }
+    }
     void* record = next->record;
     queued.erase(next);
     return record;

@@ -12,16 +12,17 @@ namespace dj {
 // Called for a record that the engine will never run: tells its waiter and drops the engine's reference.
 using EngineHandOffDrop = void (*)(void* record);
 
-// A wake takes the oldest read queued before any other record: reads change nothing, so no caller can tell
-// the difference, and a read kept behind a queue of saves would wait for work it has no part in.
+// A wake takes the oldest read queued before any other record, unless 16 reads have passed the oldest
+// record already: reads change nothing, so no caller can tell the difference, and a read kept behind a
+// queue of saves would wait for work it has no part in.
 enum class EngineLane { InOrder, Read };
 
 // Queues the record and posts its wake, message, to window; false, with the record out of the queue again,
 // when the wake could not be posted.
 bool PostEngineHandOff(HWND window, UINT message, void* record, EngineHandOffDrop drop,
                        EngineLane lane = EngineLane::InOrder);
-// Engine thread, on a wake: the record it runs, the oldest read first, else the oldest; null when none is
-// queued (a read took an earlier wake's place).
+// Engine thread, on a wake: the record it runs, as the lanes say; null when none is queued (a read took an
+// earlier wake's place).
 void* TakeNextEngineHandOff();
 // Engine thread, when its message loop has ended: drops every record still queued.
 void DropEngineHandOffs();

@@ -128,11 +128,9 @@ void RecordingCommand(const ApiEnvelope& request, CommandResult& result) {
     result.ok = true;
 }
 
-// Requests queued behind a busy engine: the reads among them run before the changes queued ahead of them,
-// oldest first, and the changes keep the order they came in.
-TEST_F(EngineApi, ReadsQueuedBehindChangesRunFirstAndChangesKeepTheirOrder) {
-    ASSERT_TRUE(EnsureEngineThread());
-    ASSERT_TRUE(Ready());
+// Sends the commands one after the other while the engine is busy, each in the queue before the next is
+// sent, then lets the engine go: the order they ran in.
+std::vector<std::string> RunQueuedBehindABusyEngine(const std::vector<std::string>& sent) {
     g_ranInOrder.clear();
     auto release = std::make_shared<UniqueHandle>(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
     UniqueHandle busy(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
@@ -145,29 +143,46 @@ TEST_F(EngineApi, ReadsQueuedBehindChangesRunFirstAndChangesKeepTheirOrder) {
             },
             20000);
     });
-    ASSERT_EQ(::WaitForSingleObject(busy.Get(), 10000), WAIT_OBJECT_0);
-    const char* const sent[] = {"create", "update", "get", "delete", "list", "status", "search", "restore"};
     std::vector<std::thread> senders;
     std::atomic<int> answered{0};
-    for (const char* cmd : sent) {
-        const int before = EngineApiRequestsWaiting();
-        senders.emplace_back([cmd, &answered] {
-            CommandResult result;
-            if (SendApiRequestToEngine(Request(cmd), result, &RecordingCommand, 20000) && result.ok)
-                answered.fetch_add(1);
-        });
-        // Each in the queue before the next is sent, so that the order they came in is known.
-        const ULONGLONG until = ::GetTickCount64() + 10000;
-        while (EngineApiRequestsWaiting() == before && ::GetTickCount64() < until) ::Sleep(1);
-        ASSERT_EQ(EngineApiRequestsWaiting(), before + 1) << cmd;
+    if (::WaitForSingleObject(busy.Get(), 10000) == WAIT_OBJECT_0) {
+        for (const std::string& cmd : sent) {
+            const int before = EngineApiRequestsWaiting();
+            senders.emplace_back([cmd, &answered] {
+                CommandResult result;
+                if (SendApiRequestToEngine(Request(cmd), result, &RecordingCommand, 20000) && result.ok)
+                    answered.fetch_add(1);
+            });
+            const ULONGLONG until = ::GetTickCount64() + 10000;
+            while (EngineApiRequestsWaiting() == before && ::GetTickCount64() < until) ::Sleep(1);
+            EXPECT_EQ(EngineApiRequestsWaiting(), before + 1) << cmd;
+        }
     }
     ::SetEvent(release->Get());
     for (std::thread& sender : senders) sender.join();
     blocker.join();
-    EXPECT_EQ(answered.load(), static_cast<int>(std::size(sent)));
-    const std::vector<std::string> expected = {"get",    "list",   "status", "search",
-                                               "create", "update", "delete", "restore"};
-    EXPECT_EQ(g_ranInOrder, expected);
+    EXPECT_EQ(answered.load(), static_cast<int>(sent.size()));
+    return g_ranInOrder;
+}
+
+// Requests queued behind a busy engine: the reads among them run before the changes queued ahead of them,
+// oldest first, and the changes keep the order they came in; a stream of reads passes a change 16 times at
+// most.
+TEST_F(EngineApi, ReadsQueuedBehindChangesRunFirstAndChangesKeepTheirOrder) {
+    ASSERT_TRUE(EnsureEngineThread());
+    ASSERT_TRUE(Ready());
+    const std::vector<std::string> mixed = {"create", "update", "get",    "delete",
+                                            "list",   "status", "search", "restore"};
+    const std::vector<std::string> readsFirst = {"get",    "list",   "status", "search",
+                                                 "create", "update", "delete", "restore"};
+    EXPECT_EQ(RunQueuedBehindABusyEngine(mixed), readsFirst);
+
+    std::vector<std::string> stream = {"update"}, passed;
+    for (int i = 0; i < 20; ++i) stream.push_back(i % 2 ? "get" : "status");
+    passed.assign(stream.begin() + 1, stream.begin() + 17);
+    passed.push_back("update");
+    passed.insert(passed.end(), stream.begin() + 17, stream.end());
+    EXPECT_EQ(RunQueuedBehindABusyEngine(stream), passed);
 }
 
 // A sink standing in for the host's: records what reached it and on which thread.
