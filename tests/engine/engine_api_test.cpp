@@ -90,29 +90,49 @@ bool SendAndForget(const std::string& cmd) {
     return answered;
 }
 
+// A task that holds the engine thread from its construction until Release (or its end).
+class BusyEngine {
+  public:
+    BusyEngine() {
+        auto release = release_;
+        HANDLE busyEvent = busy_.Get();
+        blocker_ = std::thread([release, busyEvent] {
+            RunOnEngineThread(
+                [release, busyEvent] {
+                    ::SetEvent(busyEvent);
+                    ::WaitForSingleObject(release->Get(), 20000);
+                },
+                20000);
+        });
+        busyNow_ = ::WaitForSingleObject(busy_.Get(), 10000) == WAIT_OBJECT_0;
+    }
+    ~BusyEngine() { Release(); }
+    bool Busy() const { return busyNow_; }
+    void Release() {
+        ::SetEvent(release_->Get());
+        if (blocker_.joinable()) blocker_.join();
+    }
+
+  private:
+    std::shared_ptr<UniqueHandle> release_ =
+        std::make_shared<UniqueHandle>(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    UniqueHandle busy_{::CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    std::thread blocker_;
+    bool busyNow_ = false;
+};
+
 TEST_F(EngineApi, RequestThatTimesOutRunsLaterOnItsOwnCopy) {
     ASSERT_TRUE(EnsureEngineThread());
     ASSERT_TRUE(Ready());
     UniqueHandle done(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
     g_commandDone = done.Get();
-    auto release = std::make_shared<UniqueHandle>(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
-    UniqueHandle busy(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
-    HANDLE busyEvent = busy.Get();
-    std::thread blocker([release, busyEvent] {
-        RunOnEngineThread(
-            [release, busyEvent] {
-                ::SetEvent(busyEvent);
-                ::WaitForSingleObject(release->Get(), 20000);
-            },
-            20000);
-    });
-    ASSERT_EQ(::WaitForSingleObject(busy.Get(), 10000), WAIT_OBJECT_0);
+    BusyEngine busy;
+    ASSERT_TRUE(busy.Busy());
     EXPECT_FALSE(SendAndForget("late"));
     EXPECT_EQ(g_commandRuns.load(), 0);
-    ::SetEvent(release->Get());
+    busy.Release();
     EXPECT_EQ(::WaitForSingleObject(done.Get(), 10000), WAIT_OBJECT_0) << "it ran after all";
     EXPECT_EQ(g_commandRuns.load(), 1);
-    blocker.join();
     g_commandDone = nullptr;
     // The engine goes on answering.
     CommandResult next;
@@ -132,20 +152,11 @@ void RecordingCommand(const ApiEnvelope& request, CommandResult& result) {
 // sent, then lets the engine go: the order they ran in.
 std::vector<std::string> RunQueuedBehindABusyEngine(const std::vector<std::string>& sent) {
     g_ranInOrder.clear();
-    auto release = std::make_shared<UniqueHandle>(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
-    UniqueHandle busy(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
-    HANDLE busyEvent = busy.Get();
-    std::thread blocker([release, busyEvent] {
-        RunOnEngineThread(
-            [release, busyEvent] {
-                ::SetEvent(busyEvent);
-                ::WaitForSingleObject(release->Get(), 20000);
-            },
-            20000);
-    });
+    BusyEngine busy;
     std::vector<std::thread> senders;
     std::atomic<int> answered{0};
-    if (::WaitForSingleObject(busy.Get(), 10000) == WAIT_OBJECT_0) {
+    EXPECT_TRUE(busy.Busy());
+    if (busy.Busy()) {
         for (const std::string& cmd : sent) {
             const int before = EngineApiRequestsWaiting();
             senders.emplace_back([cmd, &answered] {
@@ -158,9 +169,8 @@ std::vector<std::string> RunQueuedBehindABusyEngine(const std::vector<std::strin
             EXPECT_EQ(EngineApiRequestsWaiting(), before + 1) << cmd;
         }
     }
-    ::SetEvent(release->Get());
+    busy.Release();
     for (std::thread& sender : senders) sender.join();
-    blocker.join();
     EXPECT_EQ(answered.load(), static_cast<int>(sent.size()));
     return g_ranInOrder;
 }
