@@ -12,6 +12,7 @@
 #include "engine/native_engine.h"
 #include "engine/new_note.h"
 #include "engine/note_sync.h"
+#include "engine/show_notes.h"
 #include "engine/tray_icon.h"
 #include "notes/note_store.h"
 #include "notewindow/note_window.h"
@@ -54,7 +55,7 @@ void SettleManagerWindow(EngineState& state, bool haveNotes) {
     // Without waiting for the manager's thread: it may be busy starting its browser, and under Wine with no
     // window manager a shown window takes 2 s to hide. The API, started after this, waited as long.
     if (SettleManagerVisibility(firstRun ? ManagerWish::Show : ManagerWish::Hide))
-        ::ShowWindowAsync(manager, firstRun ? SW_SHOW : SW_HIDE);
+        SetManagerShownWithoutWaiting(manager, firstRun);
 }
 
 }  // namespace

@@ -29,34 +29,36 @@ void BringBackIntoView(NoteWindow& note, const std::vector<NoteRect>& workAreas)
     SaveNoteWindow(note);
 }
 
-// A hide is left to the manager's own thread instead of waited for: under Wine without a window manager
-// that thread spends a second in it (winex11 waits for the window to be withdrawn), and a waiting engine
-// thread answers no command and moves no note meanwhile. Until the manager's thread has caught up, the
-// engine takes the window as hidden. A later show is sent after the hide, so the manager's thread does the
-// two in order; the number tells a late confirmation of an older hide from the current one.
-std::atomic<unsigned> g_hideNumber{0};
-std::atomic<bool> g_hideInFlight{false};
+// A show or hide is left to the manager's own thread instead of waited for: under Wine without a window
+// manager that thread spends a second in a hide (winex11 waits for the window to be withdrawn), and it may
+// be busy starting its browser; a waiting engine thread answers no command and moves no note meanwhile.
+// Until the manager's thread has caught up, the engine takes the window as it asked. Anything sent later
+// reaches that thread after it, so it is done in order; the number tells a late confirmation of an older
+// wish from the current one.
+enum class WishInFlight { None, Shown, Hidden };
+std::atomic<unsigned> g_wishNumber{0};
+std::atomic<WishInFlight> g_wishInFlight{WishInFlight::None};
 
-void CALLBACK OnManagerCaughtUp(HWND, UINT, ULONG_PTR hideNumber, LRESULT) {
-    if (hideNumber == g_hideNumber.load()) g_hideInFlight.store(false);
-}
-
-void HideManagerWithoutWaiting(HWND manager) {
-    const unsigned number = g_hideNumber.fetch_add(1) + 1;
-    g_hideInFlight.store(true);
-    ::ShowWindowAsync(manager, SW_HIDE);
-    // Sent messages reach a thread in order, so this one is answered once the hide has been done.
-    if (!::SendMessageCallbackW(manager, WM_NULL, 0, 0, &OnManagerCaughtUp, number))
-        g_hideInFlight.store(false);
+void CALLBACK OnManagerCaughtUp(HWND, UINT, ULONG_PTR wishNumber, LRESULT) {
+    if (wishNumber == g_wishNumber.load()) g_wishInFlight.store(WishInFlight::None);
 }
 
 void ShowManagerAboveNotes(HWND manager) {
-    g_hideNumber.fetch_add(1);
-    g_hideInFlight.store(false);
+    g_wishNumber.fetch_add(1);
+    g_wishInFlight.store(WishInFlight::None);
     BringWindowAboveNotes(manager);
 }
 
 }  // namespace
+
+void SetManagerShownWithoutWaiting(HWND manager, bool shown) {
+    const unsigned number = g_wishNumber.fetch_add(1) + 1;
+    g_wishInFlight.store(shown ? WishInFlight::Shown : WishInFlight::Hidden);
+    ::ShowWindowAsync(manager, shown ? SW_SHOW : SW_HIDE);
+    // Sent messages reach a thread in order, so this one is answered once the show or hide has been done.
+    if (!::SendMessageCallbackW(manager, WM_NULL, 0, 0, &OnManagerCaughtUp, number))
+        g_wishInFlight.store(WishInFlight::None);
+}
 
 bool ManagerWindowVisible() {
     HWND manager = EngineManagerWindow();
@@ -64,7 +66,8 @@ bool ManagerWindowVisible() {
     // Before its reveal the window is as the reveal will leave it: shown unless a hide was asked for.
     ManagerWish kept = ManagerWish::None;
     if (ManagerRevealPending(&kept)) return kept != ManagerWish::Hide;
-    if (g_hideInFlight.load()) return false;
+    if (const WishInFlight wish = g_wishInFlight.load(); wish != WishInFlight::None)
+        return wish == WishInFlight::Shown;
     return ::IsWindowVisible(manager) != FALSE;
 }
 
@@ -79,7 +82,7 @@ void ToggleManagerWindow() {
     HWND manager = EngineManagerWindow();
     if (!manager) return;
     if (ManagerWindowVisible()) {
-        if (RequestManagerVisibility(ManagerWish::Hide)) HideManagerWithoutWaiting(manager);
+        if (RequestManagerVisibility(ManagerWish::Hide)) SetManagerShownWithoutWaiting(manager, false);
         return;
     }
     if (RequestManagerVisibility(ManagerWish::Show)) ShowManagerAboveNotes(manager);

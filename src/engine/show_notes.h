@@ -1,10 +1,16 @@
 #pragma once
 // Bringing the manager window and the note windows into view. Engine thread.
 
+#include <windows.h>
+
 namespace dj {
 
 // The host's manager window is known and visible.
 bool ManagerWindowVisible();
+
+// Shows or hides the manager window without waiting for its thread; until that thread has done it, the
+// window counts as shown or hidden as asked.
+void SetManagerShownWithoutWaiting(HWND manager, bool shown);
 
 // Shows (or restores from minimised) and activates the manager window when it is known, and in every case
 // tells the page to reload with the show event.
