@@ -29,23 +29,27 @@ struct JsonEscapeOptions {
 };
 
 namespace json_escape_detail {
-constexpr char ShortForm(unsigned unit, JsonShortForms forms) {
-    if (forms == JsonShortForms::None) return 0;
-    if (forms == JsonShortForms::LineAndTab && (unit == 0x08 || unit == 0x0C)) return 0;
-    switch (unit) {
-        case 0x08:
-            return 'b';
-        case 0x09:
-            return 't';
-        case 0x0A:
-            return 'n';
-        case 0x0C:
-            return 'f';
-        case 0x0D:
-            return 'r';
-        default:
-            return 0;
+// For each unit below 0x7F: 0 when it is copied, else the letter after the backslash with every short form
+// in use ('u' for the \u00XX form). A table, since this runs for every byte of every answer.
+struct EscapeLetters {
+    char letter[0x7F] = {};
+    constexpr EscapeLetters() {
+        for (unsigned c = 0; c < 0x20; ++c) letter[c] = 'u';
+        letter[0x08] = 'b';
+        letter[0x09] = 't';
+        letter[0x0A] = 'n';
+        letter[0x0C] = 'f';
+        letter[0x0D] = 'r';
+        letter[static_cast<unsigned>('"')] = '"';
+        letter[static_cast<unsigned>('\\')] = '\\';
     }
+};
+inline constexpr EscapeLetters kEscapeLetters;
+
+constexpr char LetterFor(char allForms, JsonShortForms forms) {
+    if (allForms == '"' || allForms == '\\' || forms == JsonShortForms::All) return allForms;
+    if (forms == JsonShortForms::None || allForms == 'b' || allForms == 'f') return 'u';
+    return allForms;
 }
 }  // namespace json_escape_detail
 
@@ -55,31 +59,37 @@ template <typename Char>
 void AppendJsonEscaped(std::basic_string<Char>& out, std::basic_string_view<Char> text,
                        const JsonEscapeOptions& options = {}) {
     using Unit = std::make_unsigned_t<Char>;
+    const bool asciiOnly = options.asciiOnly;
+    const bool loneSurrogates = options.escapeLoneSurrogates && sizeof(Char) == 1;
     size_t run = 0;  // start of the units not yet copied
     for (size_t i = 0; i < text.size(); ++i) {
         unsigned unit = static_cast<Unit>(text[i]);
+        char letter = 'u';
         size_t width = 1;
-        if (unit == 0xED && options.escapeLoneSurrogates && sizeof(Char) == 1) {
+        if (unit < 0x7F) {
+            letter = json_escape_detail::kEscapeLetters.letter[unit];
+            if (letter == 0) continue;
+            letter = json_escape_detail::LetterFor(letter, options.shortForms);
+        } else if (unit == 0xED && loneSurrogates) {
             if (i + 2 >= text.size() || (static_cast<Unit>(text[i + 1]) & 0xE0u) != 0xA0u) continue;
             unit = 0xD000u | (static_cast<Unit>(text[i + 1]) & 0x3Fu) << 6 |
                    (static_cast<Unit>(text[i + 2]) & 0x3Fu);
             width = 3;
-        } else if (unit >= 0x20 && unit != '"' && unit != '\\' && !(options.asciiOnly && unit > 0x7E)) {
+        } else if (!asciiOnly) {
             continue;
         }
         out.append(text.data() + run, i - run);
         run = i + width;
-        out += static_cast<Char>('\\');
-        const char shortForm = json_escape_detail::ShortForm(unit, options.shortForms);
-        if (unit == '"' || unit == '\\') {
-            out += static_cast<Char>(unit);
-        } else if (shortForm != 0) {
-            out += static_cast<Char>(shortForm);
-        } else {
-            out += static_cast<Char>('u');
-            AppendHex(out, unit, 4, options.hexCase);
-        }
         i += width - 1;
+        out += static_cast<Char>('\\');
+        out += static_cast<Char>(letter);
+        if (letter == 'u') {
+            const Char digits[4] = {static_cast<Char>(HexDigit(unit >> 12, options.hexCase)),
+                                    static_cast<Char>(HexDigit(unit >> 8, options.hexCase)),
+                                    static_cast<Char>(HexDigit(unit >> 4, options.hexCase)),
+                                    static_cast<Char>(HexDigit(unit, options.hexCase))};
+            out.append(digits, 4);
+        }
     }
     out.append(text.data() + run, text.size() - run);
 }
