@@ -15,6 +15,7 @@
 #include "engine/folder_watch.h"
 #include "notes/local_time_stamp.h"
 #include "notewindow/note_window.h"
+#include "platform/ascii_case.h"
 #include "platform/menu_tracking.h"
 
 namespace dj {
@@ -62,13 +63,7 @@ DWORD g_watchBufferBytes = 65536;
 
 bool EndsWithNoteExtension(std::wstring_view name) {
     if (name.size() <= kNoteExtension.size()) return false;
-    const std::wstring_view tail = name.substr(name.size() - kNoteExtension.size());
-    for (size_t i = 0; i < tail.size(); ++i) {
-        wchar_t c = tail[i];
-        if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
-        if (c != kNoteExtension[i]) return false;
-    }
-    return true;
+    return AsciiEqualsIgnoreCase(name.substr(name.size() - kNoteExtension.size()), kNoteExtension);
 }
 
 std::wstring FileNameOf(std::string_view id) {
