@@ -12,6 +12,7 @@ namespace {
 std::mutex g_linkLock;
 EngineHostLink g_link;  // guarded by g_linkLock; trivially destructible, so safe at process exit
 ManagerWish g_keptWish = ManagerWish::None;  // guarded by g_linkLock; meaningful while a reveal is pending
+bool g_requested = false;  // guarded by g_linkLock: the user asked to show or hide this window
 std::atomic<EngineShutdownHook> g_shutdownHook{nullptr};
 
 }  // namespace
@@ -20,6 +21,7 @@ void PublishEngineHostLink(const EngineHostLink& link) {
     std::lock_guard<std::mutex> lock(g_linkLock);
     g_link = link;
     g_keptWish = ManagerWish::None;
+    g_requested = false;
 }
 
 void ClearEngineHostLink() {
@@ -46,6 +48,10 @@ namespace {
 // could leave each waiting for the other.
 bool KeepOrApply(ManagerWish wish, bool replace) {
     std::lock_guard<std::mutex> lock(g_linkLock);
+    // The start rule comes once the notes are read, which at thousands of notes can be after the reveal
+    // and after the user has already shown or hidden the window: the user's wish stands.
+    if (!replace && g_requested) return false;
+    if (replace) g_requested = true;
     if (!g_link.managerWindow || !g_link.revealPending) return true;
     if (replace || g_keptWish == ManagerWish::None) g_keptWish = wish;
     return false;

@@ -38,9 +38,10 @@ ManagerWish MarkManagerRevealed();
 EngineHostLink CurrentEngineHostLink();
 HWND EngineManagerWindow();
 void SetEngineShutdownHook(EngineShutdownHook hook);
-// The start rule's wish ("with notes the manager hides, on a first run it shows"). While the reveal is
-// pending it is kept for the reveal, unless a request came first (the user's wish stays), and false is
-// returned; after the reveal, or for a window without one, true: the caller shows or hides it now.
+// The start rule's wish ("with notes the manager hides, on a first run it shows"). Once a request has come
+// (before the reveal or after it) the user's wish stays and false is returned. Otherwise, while the reveal
+// is pending, it is kept for the reveal and false is returned; after the reveal, or for a window without
+// one, true: the caller shows or hides it now.
 bool SettleManagerVisibility(ManagerWish wish);
 // A request to show or hide (tray, hotkey, a second start): the same, but it replaces any kept wish.
 bool RequestManagerVisibility(ManagerWish wish);

@@ -104,6 +104,21 @@ TEST_F(EarlyStart, AShowAskedForBeforeTheRevealOutweighsTheStartRule) {
     EXPECT_EQ(MarkManagerRevealed(), ManagerWish::Show);
 }
 
+// At thousands of notes the engine reads them after the page has painted: a show the user asked for in
+// between outweighs the start rule that comes later.
+TEST_F(EarlyStart, AShowAskedForAfterTheRevealOutweighsTheLaterStartRule) {
+    PutNote("kept", "on the desktop");
+    StartManager(false);  // revealed: the engine shows and hides it itself
+    ASSERT_TRUE(EnsureEngineThread());
+    OnEngine([] { ShowManager(); });  // Ctrl+Alt+M while the notes are still being read
+    ASSERT_TRUE(ManagerBecomes(true));
+    ASSERT_TRUE(Ready());
+    // Sent after whatever the engine asked of the window, so answered once that has been done.
+    ::SendMessageW(Manager(), WM_NULL, 0, 0);
+    EXPECT_EQ(UiOk(L"--ui state").Get("managerVisible"), J("true"));
+    EXPECT_TRUE(ManagerVisible()) << "the start rule hid the window the user had asked for";
+}
+
 TEST_F(EarlyStart, ATogglePendingTheRevealFlipsWhatTheRevealWillDo) {
     PutNote("kept", "on the desktop");
     StartManager(false);
