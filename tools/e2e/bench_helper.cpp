@@ -5,6 +5,8 @@
 //   bench-helper.exe call <pipe name> <request bytes>     one round trip; the answer on standard output
 //   bench-helper.exe read <folder>                        reads every *.note file of the folder whole;
 //                                                         prints "<files> <bytes>"
+//   bench-helper.exe window <width> <height>              one plain visible top-level window of that outer
+//                                                         size, its messages pumped until it is closed
 #include <windows.h>
 
 #include <string>
@@ -42,6 +44,33 @@ int ReadFolder(const std::wstring& folder) {
     return 0;
 }
 
+LRESULT CALLBACK PlainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_DESTROY) ::PostQuitMessage(0);
+    return ::DefWindowProcW(window, message, wParam, lParam);
+}
+
+// The memory yardstick of a program with one window: nothing in it but the window and its message loop.
+int ShowPlainWindow(int width, int height) {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = PlainProc;
+    wc.hInstance = ::GetModuleHandleW(nullptr);
+    wc.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    wc.lpszClassName = L"DjBenchPlainWindow";
+    if (!::RegisterClassExW(&wc)) return 3;
+    const HWND window = ::CreateWindowExW(0, wc.lpszClassName, L"bench plain window",
+                                          WS_OVERLAPPEDWINDOW | WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT,
+                                          width, height, nullptr, nullptr, wc.hInstance, nullptr);
+    if (!window) return 3;
+    MSG message;
+    while (::GetMessageW(&message, nullptr, 0, 0) > 0) {
+        ::TranslateMessage(&message);
+        ::DispatchMessageW(&message);
+    }
+    return 0;
+}
+
 }  // namespace
 
 int wmain(int, wchar_t**) {
@@ -50,6 +79,7 @@ int wmain(int, wchar_t**) {
     const std::wstring mode = (*args)[1];
     if (mode == L"read") return ReadFolder((*args)[2]);
     if (args->size() < 4) return 2;
+    if (mode == L"window") return ShowPlainWindow(std::stoi((*args)[2]), std::stoi((*args)[3]));
     const std::wstring pipe = L"\\\\.\\pipe\\" + (*args)[2];
     const size_t bytes = std::stoul((*args)[3]);
     if (mode == L"serve") return dj::bench::RunBareEchoServer(pipe, bytes);

@@ -1,11 +1,13 @@
 // Window-mode start-up benchmark (under Wine with Linux Chromium, needs a display): a copy of Deskjotter.exe
 // under a name of its own is started several times, each time as a first run (no notes); for each start it
 // prints the time from process start to the revealed main window and to the first painted page frame on the
-// screen (the web view's area no longer one flat colour). Beside it, a bare headless Chromium renders the
-// same page to a screenshot: the time from its start to the written frame. The first round of each runs on a
-// new browser profile (cold).
+// screen (the web view's area no longer one flat colour). Beside it, in alternate rounds, a bare headless
+// Chromium with the web view layer's switches, driven over the DevTools pipe the same way, shows the same
+// page file: the time from its start to its first screencast frame. The first round of each runs on a new
+// browser profile (cold).
 //
-//   host_bench [rounds]   (default 5)   -- run from the build folder: it finds bin/Deskjotter.exe beside it
+//   host_bench [rounds] [/unix/path/to/tools/e2e/bare_chromium.py]   (default 5 rounds)
+//   -- run from the build folder: it finds bin/Deskjotter.exe beside it
 #include <windows.h>
 
 #include <shellapi.h>
@@ -13,6 +15,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -135,42 +139,40 @@ HostRound RunHost(const std::wstring& exe, const std::wstring& toolName) {
     return round;
 }
 
-// A bare headless Chromium rendering the page file to a screenshot: start to written frame.
-double RunBareChromium(const std::string& pageUnix, const std::string& profileUnix,
-                       const std::wstring& shotWin, const std::string& shotUnix) {
-    ::DeleteFileW(shotWin.c_str());
-    const std::string command =
-        "/bin/sh -c \"exec chromium --headless=new $( [ $(id -u) = 0 ] && echo --no-sandbox ) --disable-gpu "
-        "--user-data-dir=" +
-        profileUnix + " --window-size=808,548 --screenshot=" + shotUnix + " file://" + pageUnix +
-        " >/dev/null 2>&1\"";
+// A bare headless Chromium started with the web view layer's switches and driven over the DevTools pipe the
+// same way (tools/e2e/bare_chromium.py): process start to the first screencast frame of the page file.
+double RunBareChromium(const std::string& scriptUnix, const std::string& pageUnix,
+                       const std::string& profileUnix, const std::wstring& outWin,
+                       const std::string& outUnix) {
+    ::DeleteFileW(outWin.c_str());
+    const std::string command = "/bin/sh -c \"exec python3 '" + scriptUnix + "' first-frame '" + pageUnix +
+                                "' 808 548 '" + profileUnix + "' >'" + outUnix + "' 2>'" + outUnix +
+                                ".log'\"";
     std::wstring line(command.begin(), command.end());
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION process{};
-    const double start = NowMs();
     if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
                           &process))
         return -1;
     ::CloseHandle(process.hThread);
-    double frame = -1;
-    while (NowMs() - start < 60000) {
-        WIN32_FILE_ATTRIBUTE_DATA data{};
-        if (::GetFileAttributesExW(shotWin.c_str(), GetFileExInfoStandard, &data) && data.nFileSizeLow > 0) {
-            frame = NowMs() - start;
-            break;
-        }
-        if (::WaitForSingleObject(process.hProcess, 2) == WAIT_OBJECT_0) {
-            // The browser may end right after writing: look once more.
-            if (::GetFileAttributesExW(shotWin.c_str(), GetFileExInfoStandard, &data) &&
-                data.nFileSizeLow > 0)
-                frame = NowMs() - start;
-            break;
-        }
-    }
-    ::WaitForSingleObject(process.hProcess, 20000);
     ::CloseHandle(process.hProcess);
-    return frame;
+    // Wine may signal a Unix process's handle at once: the answer is the whole line in the file.
+    // The script times the browser's own start, so the shell and the interpreter's start stay outside.
+    char text[256] = {};
+    const double start = NowMs();
+    while (!std::strchr(text, '}') && NowMs() - start < 60000) {
+        ::Sleep(20);
+        HANDLE file = ::CreateFileW(outWin.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+        if (file == INVALID_HANDLE_VALUE) continue;
+        DWORD read = 0;
+        ::ReadFile(file, text, sizeof text - 1, &read, nullptr);
+        text[read] = '\0';
+        ::CloseHandle(file);
+    }
+    const char* value = std::strstr(text, "\"firstFrameMs\":");
+    return value ? std::atof(value + std::strlen("\"firstFrameMs\":")) : -1;
 }
 
 void Print(const char* what, std::vector<double> values) {
@@ -197,6 +199,11 @@ void RemoveFolder(const std::wstring& folder) {
 
 int wmain(int argc, wchar_t** argv) {
     const int rounds = argc > 1 ? std::max(2, _wtoi(argv[1])) : 5;
+    std::string script;
+    if (argc > 2) {
+        const std::wstring given = argv[2];
+        script.assign(given.begin(), given.end());  // a Unix path, ASCII in any checkout the tools build from
+    }
     wchar_t self[MAX_PATH] = {};
     ::GetModuleFileNameW(nullptr, self, MAX_PATH);
     // tools/host_bench/host_bench.exe -> bin/Deskjotter.exe of the same build folder.
@@ -214,7 +221,15 @@ int wmain(int argc, wchar_t** argv) {
     }
     ::SetEnvironmentVariableW(L"DESKJOTTER_WEBVIEW", L"browser");
 
-    std::vector<double> reveal, frame;
+    wchar_t local[MAX_PATH] = {};
+    ::SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, local);
+    const std::wstring hostPage = std::wstring(local) + L"\\" + toolName + L"\\web\\index.html";
+    const auto workUnix = dj::webview::UnixPathOf(work);
+
+    // The rounds alternate, so that the machine's load meets both sides alike. The bare browser needs the
+    // page file the host writes on its first start: the host's cold round comes first.
+    std::vector<double> reveal, frame, bare;
+    std::wstring pageWin;
     for (int i = 0; i < rounds; ++i) {
         // Every start a first run, whose manager shows once its page has painted: with the notes of an
         // earlier start beside the copy the manager would stay hidden (the notes show instead).
@@ -222,32 +237,28 @@ int wmain(int argc, wchar_t** argv) {
         const HostRound round = RunHost(exe, toolName);
         reveal.push_back(round.revealMs);
         frame.push_back(round.frameMs);
-    }
-
-    // The same page for the bare browser: the page folder's page when the host wrote one, else the
-    // placeholder.
-    wchar_t local[MAX_PATH] = {};
-    ::SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, local);
-    std::wstring pageWin = std::wstring(local) + L"\\" + toolName + L"\\web\\index.html";
-    if (::GetFileAttributesW(pageWin.c_str()) == INVALID_FILE_ATTRIBUTES) {
-        pageWin = work + L"\\placeholder.html";
-        WriteUtf8(pageWin, kPlaceholderPage);
-    }
-    const auto pageUnix = dj::webview::UnixPathOf(pageWin);
-    const auto workUnix = dj::webview::UnixPathOf(work);
-    std::vector<double> bare;
-    if (pageUnix && workUnix) {
-        const std::wstring shotWin = work + L"\\shot.png";
-        for (int i = 0; i < rounds; ++i)
-            bare.push_back(RunBareChromium(*pageUnix, *workUnix + "/chromium-profile", shotWin,
-                                           *workUnix + "/shot.png"));
+        if (pageWin.empty()) {
+            pageWin = hostPage;
+            if (::GetFileAttributesW(pageWin.c_str()) == INVALID_FILE_ATTRIBUTES) {
+                pageWin = work + L"\\placeholder.html";
+                WriteUtf8(pageWin, kPlaceholderPage);
+            }
+        }
+        const auto pageUnix = dj::webview::UnixPathOf(pageWin);
+        if (!script.empty() && pageUnix && workUnix)
+            bare.push_back(RunBareChromium(script, *pageUnix, *workUnix + "/chromium-profile",
+                                           work + L"\\bare.json", *workUnix + "/bare.json"));
     }
 
     std::printf("window mode, %d starts (first on a new profile), page %ls\n", rounds, pageWin.c_str());
     Print("Deskjotter: process start -> revealed window", reveal);
     Print("Deskjotter: process start -> painted frame", frame);
-    Print("bare Chromium: start -> screenshot written", bare);
+    if (script.empty())
+        std::printf("bare Chromium: not measured (give the path of tools/e2e/bare_chromium.py)\n");
+    else
+        Print("bare Chromium over the DevTools pipe: start -> frame", bare);
     // Leave nothing behind: the copy with the bare browser's profile, the copy's own profile and settings.
+    if (std::getenv("DJ_BENCH_KEEP")) return 0;
     for (const std::wstring& folder :
          {work, std::wstring(local) + L"\\Benchweb\\" + toolName, std::wstring(local) + L"\\" + toolName})
         RemoveFolder(folder);

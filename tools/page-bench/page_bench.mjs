@@ -1,67 +1,124 @@
-// Page benchmark: the manager page in Chromium with a fake host that answers at once from a recorded state of
-// N notes. Prints the first painted frame with all cards after navigation, and the time from a click on "刷新"
-// to the painted re-rendered grid (medians). Run: node tools/page-bench/page_bench.mjs [notes] [rounds]
+// Page benchmark: the manager page in a bare Chromium with a fake host that answers at once from a state of N
+// notes held in the page (200-character bodies). Prints the first painted frame after navigation, and the time
+// from a character typed in the search box, a click on "刷新" and an engine event ("changed", after a note was
+// added to or taken from the state) to the painted change (medians, the three actions in turn).
+//
+//   node tools/page-bench/page_bench.mjs [notes] [rounds] [--json]
+//
+// "Painted" is the second animation frame after the last change of the page's document that the action
+// caused (a page quiet for 400 ms is done), so the figure does not depend on how the page builds its grid.
 import { launchBrowser, openPage, closePage, until, note, uiState } from '../../tests/web/harness.mjs';
 
-const count = Number(process.argv[2] || 1000);
-const rounds = Number(process.argv[3] || 7);
+const numbers = process.argv.slice(2).filter((a) => !a.startsWith('--'));
+const count = Number(numbers[0] || 1000);
+const rounds = Number(numbers[1] || 7);
+const asJson = process.argv.includes('--json');
+const QUIET_MS = 400;
+
+function body(i) {
+  const head = `第 ${i} 条便笺 `;
+  return (head + 'line two of note ' + i + ' with some words to wrap in the card, '.repeat(5)).slice(0, 200);
+}
+
+function recordedNote(i) {
+  const day = String(1 + (i % 28)).padStart(2, '0');
+  return note({
+    id: `202412${day}0930${String(i % 60).padStart(2, '0')}-${String(i).padStart(5, '0')}`,
+    folder: ['', '工作', 'Home', '读书'][i % 4],
+    body: body(i),
+    color: ['FFF2A8', 'FFD6A5', 'C9E7FF', 'CFF5D8'][i % 4],
+    alarm: i % 10 === 0 ? `2025-01-${day}T08:00:00` : '',
+    modified: `2024-12-${day}T10:${String(i % 60).padStart(2, '0')}:00`,
+  });
+}
 
 function recordedState(n) {
   const notes = [];
-  for (let i = 0; i < n; i++) {
-    const day = String(1 + (i % 28)).padStart(2, '0');
-    notes.push(note({
-      id: `202412${day}0930${String(i % 60).padStart(2, '0')}-${String(i).padStart(3, '0')}`,
-      folder: ['', '工作', 'Home', '读书'][i % 4],
-      body: `第 ${i} 条便笺\nline two of note ${i} with some words to wrap in the card`,
-      color: ['FFF2A8', 'FFD6A5', 'C9E7FF', 'CFF5D8'][i % 4],
-      alarm: i % 10 === 0 ? `2025-01-${day}T08:00:00` : '',
-      modified: `2024-12-${day}T10:${String(i % 60).padStart(2, '0')}:00`,
-    }));
-  }
+  for (let i = 0; i < n; i++) notes.push(recordedNote(i));
   return uiState({ notes, folders: ['工作', 'Home', '读书'] });
 }
 
-// Marks, inside the page, the first frame painted after the grid holds every card.
+// Inside the page: every batch of changes to the document asks for the frame that paints it; the last such
+// frame after an action is its painted change.
 const PROBE = `(() => {
-  window.__bench = { painted: [], clicks: [] };
-  const full = (grid) => {
-    if (grid.children.length < ${count}) return;
-    requestAnimationFrame(() => requestAnimationFrame(() => window.__bench.painted.push(performance.now())));
+  window.__bench = { lastPaint: 0, lastChange: 0, firstPaint: 0 };
+  const paint = () => {
+    const asked = performance.now();
+    window.__bench.lastChange = asked;
+    requestAnimationFrame(() => requestAnimationFrame(() => {
+      const now = performance.now();
+      window.__bench.lastPaint = now;
+      const grid = document.getElementById('grid');
+      if (!window.__bench.firstPaint && grid && grid.children.length) window.__bench.firstPaint = now;
+    }));
   };
-  // The grid is watched from the moment the parser creates it, before the page's own script runs.
-  new MutationObserver((list, self) => {
-    const grid = document.getElementById('grid');
-    if (!grid) return;
-    self.disconnect();
-    new MutationObserver(() => full(grid)).observe(grid, { childList: true });
-    full(grid);
-  }).observe(document, { childList: true, subtree: true });
-  window.addEventListener('mousedown', (e) => { if (e.target.id === 'bRefresh') window.__bench.clicks.push(e.timeStamp); }, true);
+  new MutationObserver(paint).observe(document, { childList: true, subtree: true, characterData: true });
+  window.addEventListener('keydown', (e) => { if (e.target.id === 'search') window.__bench.action = e.timeStamp; }, true);
+  window.addEventListener('mousedown', (e) => { if (e.target.id === 'bRefresh') window.__bench.action = e.timeStamp; }, true);
 })();`;
 
-const median = (xs) => { const s = [...xs].sort((a, b) => a - b); return s[Math.floor(s.length / 2)]; };
+const median = (xs) => { const s = [...xs].sort((a, b) => a - b); return s.length ? s[Math.floor(s.length / 2)] : NaN; };
+
+async function settled(page) {
+  await until(page, (quiet) => performance.now() - window.__bench.lastChange > quiet && performance.now() - window.__bench.lastPaint > quiet, QUIET_MS, 120000);
+  return page.evaluate(() => window.__bench.lastPaint - window.__bench.action);
+}
+
+// One of the page's own notes changes in the state the fake host answers from, so that a refresh has
+// something to paint: a note added, then taken away again.
+async function changeState(page, k) {
+  await page.evaluate(([extra, add]) => {
+    const notes = window.__host.state.notes;
+    if (add) notes.unshift(extra); else notes.shift();
+    window.__host.state.noteCount = notes.length;
+  }, [recordedNote(count + k), k % 2 === 0]);
+}
 
 const browser = await launchBrowser();
 const state = recordedState(count);
 const firstFrames = [];
+const typed = [];
 const refreshes = [];
+const events = [];
 try {
   for (let r = 0; r < rounds; r++) {
     const page = await openPage(browser, { state, before: PROBE });
-    await until(page, () => window.__bench.painted.length >= 1, undefined, 60000);
-    firstFrames.push(await page.evaluate(() => window.__bench.painted[0]));
-    for (let k = 0; k < 3; k++) {
-      const seen = await page.evaluate(() => window.__bench.painted.length);
+    await until(page, () => window.__bench.firstPaint > 0, undefined, 120000);
+    await settled(page);
+    firstFrames.push(await page.evaluate(() => window.__bench.firstPaint));
+    for (let k = 0; k < 2; k++) {
+      // A digit narrows the cards to those holding it; the backspace widens them again.
+      await page.focus('#search');
+      await page.keyboard.press(k % 2 === 0 ? '7' : 'Backspace');
+      typed.push(await settled(page));
+
+      await changeState(page, 2 * k);
       await page.click('#bRefresh');
-      await until(page, (n) => window.__bench.painted.length > n, seen, 60000);
-      refreshes.push(await page.evaluate(() => window.__bench.painted.at(-1) - window.__bench.clicks.at(-1)));
+      refreshes.push(await settled(page));
+
+      await changeState(page, 2 * k + 1);
+      await page.evaluate(() => {
+        window.__bench.action = performance.now();
+        window.__host.send({ type: 'deskjotter', event: 'changed' });
+      });
+      events.push(await settled(page));
     }
     await closePage(page);
   }
 } finally {
   await browser.close();
 }
-console.log(`notes: ${count}, rounds: ${rounds}, fake host answering from a recorded state`);
-console.log(`first painted frame with every card after navigation start: median ${median(firstFrames).toFixed(1)} ms (min ${Math.min(...firstFrames).toFixed(1)}, max ${Math.max(...firstFrames).toFixed(1)})`);
-console.log(`click on 刷新 to painted re-rendered grid: median ${median(refreshes).toFixed(1)} ms (min ${Math.min(...refreshes).toFixed(1)}, max ${Math.max(...refreshes).toFixed(1)})`);
+const result = {
+  notes: count, rounds, firstFrameMs: median(firstFrames), typedMs: median(typed), refreshMs: median(refreshes),
+  eventMs: median(events), samples: { typed, refreshes, events },
+};
+if (asJson) {
+  console.log(JSON.stringify(result));
+} else {
+  const span = (xs) => `median ${median(xs).toFixed(1)} ms (min ${Math.min(...xs).toFixed(1)}, max ${Math.max(...xs).toFixed(1)})`;
+  console.log(`notes: ${count}, rounds: ${rounds}, fake host answering at once`);
+  console.log(`first painted frame with cards after navigation start: ${span(firstFrames)}`);
+  console.log(`typed character in the search box to painted change: ${span(typed)}`);
+  console.log(`click on 刷新 to painted change: ${span(refreshes)}`);
+  console.log(`engine event to painted change: ${span(events)}`);
+}
