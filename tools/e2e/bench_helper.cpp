@@ -5,6 +5,8 @@
 //   bench-helper.exe call <pipe name> <request bytes>     one round trip; the answer on standard output
 //   bench-helper.exe read <folder>                        reads every *.note file of the folder whole;
 //                                                         prints "<files> <bytes>"
+//   bench-helper.exe act ...                              one action on the shown manager, timed to its
+//                                                         painted change (bench_act.h)
 //   bench-helper.exe window <width> <height>              one plain visible top-level window of that outer
 //                                                         size, its messages pumped until it is closed
 #include <windows.h>
@@ -12,6 +14,7 @@
 #include <string>
 
 #include "api-bench/bare_echo.h"
+#include "bench_act.h"
 #include "platform/command_line_split.h"
 #include "platform/unique_handle.h"
 
@@ -75,8 +78,10 @@ int ShowPlainWindow(int width, int height) {
 
 int wmain(int, wchar_t**) {
     const auto args = dj::SplitProcessCommandLine();
-    if (!args || args->size() < 3) return 2;
+    if (!args || args->size() < 2) return 2;
     const std::wstring mode = (*args)[1];
+    if (mode == L"act") return dj::bench::RunManagerAction({args->begin() + 1, args->end()});
+    if (args->size() < 3) return 2;
     if (mode == L"read") return ReadFolder((*args)[2]);
     if (args->size() < 4) return 2;
     if (mode == L"window") return ShowPlainWindow(std::stoi((*args)[2]), std::stoi((*args)[3]));

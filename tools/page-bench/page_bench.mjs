@@ -4,6 +4,8 @@
 // added to or taken from the state) to the painted change (medians, the three actions in turn).
 //
 //   node tools/page-bench/page_bench.mjs [notes] [rounds] [--json]
+//   node tools/page-bench/page_bench.mjs --layout WIDTH HEIGHT     the boxes of the search box, "刷新" and the
+//                                                                  grid in a page of that size (JSON)
 //
 // "Painted" is the second animation frame after the last change of the page's document that the action
 // caused (a page quiet for 400 ms is done), so the figure does not depend on how the page builds its grid.
@@ -72,6 +74,23 @@ async function changeState(page, k) {
     if (add) notes.unshift(extra); else notes.shift();
     window.__host.state.noteCount = notes.length;
   }, [recordedNote(count + k), k % 2 === 0]);
+}
+
+async function layout(width, height) {
+  const browser = await launchBrowser();
+  try {
+    const page = await openPage(browser, { state: recordedState(100), viewport: { width, height } });
+    await until(page, () => document.getElementById('grid').children.length > 0, undefined, 60000);
+    const box = (id) => page.$eval('#' + id, (el) => { const r = el.getBoundingClientRect(); return [r.x, r.y, r.width, r.height].map(Math.round); });
+    console.log(JSON.stringify({ search: await box('search'), refresh: await box('bRefresh'), grid: await box('grid') }));
+  } finally {
+    await browser.close();
+  }
+}
+
+if (process.argv[2] === '--layout') {
+  await layout(Number(process.argv[3]), Number(process.argv[4]));
+  process.exit(0);
 }
 
 const browser = await launchBrowser();
