@@ -15,7 +15,7 @@ namespace {
 // Quiet this long after a change: the action's painting is over. The search box's caret blinks outside
 // the watched box, so it does not count.
 constexpr double kQuietMs = 400;
-constexpr double kGiveUpMs = 60000;
+constexpr double kGiveUpMs = 20000;
 
 double NowMs() {
     static LARGE_INTEGER frequency = [] {
@@ -116,7 +116,7 @@ bool SendUpdate(const std::wstring& id, const std::wstring& body) {
     ApiConnectOptions options;
     options.pipeName = PipeNameFor(L"Deskjotter");
     options.mayLaunch = false;
-    options.timeoutMs = 30000;
+    options.timeoutMs = 10000;
     std::string response;
     std::wstring error;
     return ConnectAndExchange(options, request, response, error);

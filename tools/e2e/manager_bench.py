@@ -27,7 +27,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 TOP = os.path.abspath(os.path.join(HERE, "..", ".."))
 sys.path.insert(0, os.path.join(TOP, "tests", "e2e"))
-from harness import Machine, ProgramTarget, manager, wait_for  # noqa: E402
+from harness import Failure, Machine, ProgramTarget, manager, wait_for  # noqa: E402
 
 BARE = os.path.join(HERE, "bare_chromium.py")
 PAGE_BENCH = os.path.join(TOP, "tools", "page-bench", "page_bench.mjs")
@@ -80,9 +80,14 @@ def write_notes(machine, count):
 
 def act(machine, *args):
     """One bench-helper action on the manager: (last, first) change of the watched box in ms, or None."""
-    code, out, _ = machine.run("bench-helper.exe", "act", *[str(a) for a in args], timeout=120)
+    try:
+        code, out, _ = machine.run("bench-helper.exe", "act", *[str(a) for a in args], timeout=120)
+    except Failure as error:
+        sys.stderr.write("bench-helper act: %s\n" % error)
+        return None
     values = out.split()
     if code != 0 or len(values) < 2 or float(values[0]) < 0:
+        sys.stderr.write("bench-helper act %s: exit %d, %r\n" % (" ".join(str(a) for a in args), code, out))
         return None
     return float(values[0])
 
@@ -107,17 +112,21 @@ def program_side(machine, count, rounds):
         gx, gy, gw, _ = boxes["grid"]
         grid = (gx, gy, gw, max(1, height - gy))
         sx, sy, sw, sh = boxes["search"]
-        # Every card counted and shown: the first update is the warm-up that brings its note to the front.
-        wait_for(lambda: act(machine, "update", ids[-1], "warm-up", 0, *grid) is not None, 600, step=1)
+        # Every card counted and shown: the first update, of a note at the top of the store's order (the
+        # grid's own), is the warm-up.
+        wait_for(lambda: act(machine, "update", ids[1], "warm-up", 0, *grid) is not None, 600, step=1)
+        # The events come first: with the search box focused, this build's page painted no engine event;
+        # nor one right after the warm-up's.
+        time.sleep(2)
+        for r in range(rounds):
+            events.append(act(machine, "update", ids[r % 2 * 2], "round %d of the benchmark" % r, 0, *grid))
+            bare_events.extend(page_side(count, 1).get("samples", {}).get("events", []))
         machine.click(x + sx + sw // 2, y + sy + sh // 2)
         time.sleep(0.5)
         for r in range(rounds):
             typed.append(act(machine, "key", 0x37, 0, *grid))
             typed.append(act(machine, "key", 0x08, 0, *grid))
-            events.append(act(machine, "update", ids[-1], "round %d of the benchmark" % r, 0, *grid))
-            bare = page_side(count, 1)
-            bare_typed.extend(bare.get("samples", {}).get("typed", []))
-            bare_events.extend(bare.get("samples", {}).get("events", []))
+            bare_typed.extend(page_side(count, 1).get("samples", {}).get("typed", []))
     finally:
         target.stop(machine, handle, timeout=600)
     return {"typedMs": median(typed), "eventMs": median(events), "bareTypedMs": median(bare_typed),
@@ -211,7 +220,11 @@ def main():
 
     with Machine(os.path.join(build, "bin"), "manager-bench") as machine:
         for n in (1000, 10000):
-            sides = program_side(machine, n, rounds)
+            try:
+                sides = program_side(machine, n, rounds)
+            except Failure as error:  # a start that never showed the manager: the row says so
+                sys.stderr.write("program with %d notes: %s\n" % (n, error))
+                sides = {}
             for key, what in (("typedMs", "typed character"), ("eventMs", "engine event")):
                 rows.append(("1 %s -> painted change, %d notes, screen (ms)" % (what, n), sides.get(key),
                              sides.get("bare" + key[0].upper() + key[1:]), "bare Chromium, instant host"))
