@@ -13,7 +13,8 @@ Rows:
   --api list, 1,000 notes / bare read   --api list --limit 1000 / bench-helper.exe reading the same files
   working set, 100 note windows + manager   resident memory of the program (and of its browser)
   first manager frame / bare Chromium   program start to the first painted page in the manager window /
-                                        a bare headless Chromium writing a screenshot of the same page
+                                        a bare headless Chromium with the web view layer's switches,
+                                        driven over the DevTools pipe, showing the same page file
                                         (tools/host_bench, run first in the same machine; warm medians)
 Medians of N runs (default 15), measured in alternation so that the machine's load hits both sides alike.
 """
@@ -62,14 +63,16 @@ def first_frame_row(machine, bin_dir, rounds):
     exe = os.path.join(os.path.dirname(os.path.abspath(bin_dir)), "tools", "host_bench", "host_bench.exe")
     if not os.path.exists(exe):
         return None
-    done = subprocess.run([machine.wine, exe, str(rounds)], env=machine.env, capture_output=True, timeout=900)
+    bare_script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "bare_chromium.py")
+    done = subprocess.run([machine.wine, exe, str(rounds), bare_script], env=machine.env, capture_output=True,
+                          timeout=900)
     medians = host_bench_medians(done.stdout.decode("utf-8", "replace"))
     program = medians.get("Deskjotter:process start -> painted frame")
-    bare = medians.get("bare Chromium:start -> screenshot written")
+    bare = medians.get("bare Chromium over the DevTools pipe:start -> frame")
     if program is None or bare is None or program < 0 or bare < 0:
         print(done.stdout.decode("utf-8", "replace"), file=sys.stderr)
         return None
-    return ("first painted manager frame after start / bare Chromium showing the page (ms, warm median; ratio %.2f)"
+    return ("first painted manager frame after start / bare Chromium over the pipe (ms, warm median; ratio %.2f)"
             % (program / bare), "%.0f" % program, "%.0f" % bare)
 
 
