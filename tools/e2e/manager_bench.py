@@ -116,10 +116,10 @@ def program_side(machine, count, rounds):
         # grid's own), is the warm-up.
         wait_for(lambda: act(machine, "update", ids[1], "warm-up", 0, *grid) is not None, 600, step=1)
         # The events come first: with the search box focused, this build's page painted no engine event;
-        # nor one right after the warm-up's.
+        # nor a second update of the first card: each round updates a note of its own near the top.
         time.sleep(2)
         for r in range(rounds):
-            events.append(act(machine, "update", ids[r % 2 * 2], "round %d of the benchmark" % r, 0, *grid))
+            events.append(act(machine, "update", ids[2 + r], "round %d of the benchmark" % r, 0, *grid))
             bare_events.extend(page_side(count, 1).get("samples", {}).get("events", []))
         machine.click(x + sx + sw // 2, y + sy + sh // 2)
         time.sleep(0.5)
