@@ -27,7 +27,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 TOP = os.path.abspath(os.path.join(HERE, "..", ".."))
 sys.path.insert(0, os.path.join(TOP, "tests", "e2e"))
-from harness import Failure, Machine, ProgramTarget, manager, wait_for  # noqa: E402
+from harness import MANAGER_TITLE, Failure, Machine, ProgramTarget, manager, wait_for  # noqa: E402
 
 BARE = os.path.join(HERE, "bare_chromium.py")
 PAGE_BENCH = os.path.join(TOP, "tools", "page-bench", "page_bench.mjs")
@@ -114,7 +114,15 @@ def program_side(machine, count, rounds):
         sx, sy, sw, sh = boxes["search"]
         # Every card counted and shown: the first update, of a note at the top of the store's order (the
         # grid's own), is the warm-up.
-        wait_for(lambda: act(machine, "update", ids[1], "warm-up", 0, *grid) is not None, 600, step=1)
+        # A large store's start may hide the manager again after the hotkey showed it (it hides the manager
+        # once its note windows are open): shown again until it stays.
+        def warm_up():
+            if not machine.windows(MANAGER_TITLE):
+                machine.key("ctrl+alt+m")
+                manager(machine, 60)
+            return act(machine, "update", ids[1], "warm-up", 0, *grid) is not None
+
+        wait_for(warm_up, 900, step=1)
         # The events come first: with the search box focused, this build's page painted no engine event;
         # nor a second update of the first card: each round updates a note of its own near the top.
         time.sleep(2)
