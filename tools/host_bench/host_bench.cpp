@@ -175,15 +175,20 @@ double RunBareChromium(const std::string& scriptUnix, const std::string& pageUni
     return value ? std::atof(value + std::strlen("\"firstFrameMs\":")) : -1;
 }
 
+// A round that saw no frame (-1) is left out of the warm figures and said as failed where it was cold.
 void Print(const char* what, std::vector<double> values) {
-    std::vector<double> warm(values.begin() + (values.size() > 1 ? 1 : 0), values.end());
+    std::vector<double> warm;
+    for (size_t i = 1; i < values.size(); ++i)
+        if (values[i] >= 0) warm.push_back(values[i]);
     std::sort(warm.begin(), warm.end());
-    if (values.empty() || warm.empty() || values[0] < 0) {
+    if (warm.empty()) {
         std::printf("%-44s failed\n", what);
         return;
     }
-    std::printf("%-44s cold %7.0f ms   warm min %7.0f  median %7.0f  max %7.0f ms\n", what, values[0],
-                warm.front(), warm[warm.size() / 2], warm.back());
+    char cold[32] = "failed";
+    if (values[0] >= 0) std::snprintf(cold, sizeof cold, "%.0f ms", values[0]);
+    std::printf("%-44s cold %10s   warm min %7.0f  median %7.0f  max %7.0f ms (%zu of %zu)\n", what, cold,
+                warm.front(), warm[warm.size() / 2], warm.back(), warm.size(), values.size() - 1);
 }
 
 void RemoveFolder(const std::wstring& folder) {
