@@ -170,7 +170,7 @@
     drag: function () { post('drag'); },
     minimize: function () { post('min'); },
     maximize: function () { post('max'); },
-    close: function () { post('close'); }
+    close: function () { post('close'); },
   };
   try {
     Object.defineProperty(w, 'toolHost', { value: toolHost, writable: false, configurable: false, enumerable: true });
@@ -214,7 +214,7 @@
       'M3.4 3.4l1.1 1.1M11.5 11.5l1.1 1.1M3.4 12.6l1.1-1.1M11.5 4.5l1.1-1.1'],
     moon: ['M13.5 9.6A5.6 5.6 0 0 1 6.4 2.5a5.6 5.6 0 1 0 7.1 7.1z'],
     sliders: ['M2.5 4.5h11M2.5 11.5h11', 'M5.5 3v3M10.5 10v3'],
-    info: ['M8 1.8a6.2 6.2 0 1 0 0 12.4a6.2 6.2 0 1 0 0-12.4z', 'M8 7.2v4', 'M8 4.9v.1']
+    info: ['M8 1.8a6.2 6.2 0 1 0 0 12.4a6.2 6.2 0 1 0 0-12.4z', 'M8 7.2v4', 'M8 4.9v.1'],
   };
 
   var EXCLUDED_PRESS = 'button,a,input,select,textarea,[data-act]';

@@ -140,7 +140,10 @@ describe('toolHost requests', () => {
       await page.waitForTimeout(700);
       assert.deepEqual(await page.evaluate(() => window.__early), { type: 'result', id: 'h1', code: 0, out: 'done' });
       // getWinPrefs carries its own 2000 ms time-out.
-      const prefs = await page.evaluate(() => { const t = performance.now(); return toolHost.getWinPrefs().then((r) => ({ r, ms: performance.now() - t })); });
+      const prefs = await page.evaluate(() => {
+        const t = performance.now();
+        return toolHost.getWinPrefs().then((r) => ({ r, ms: performance.now() - t }));
+      });
       assert.deepEqual(prefs.r, { code: -3, out: '执行超时', timeout: true });
       assert.ok(prefs.ms >= 1990 && prefs.ms < 7000, String(prefs.ms));
     } finally { await closePage(page); }
@@ -182,7 +185,7 @@ describe('incoming messages', () => {
       ];
       for (const m of messages) await page.evaluate((t) => window.__host.deliver(t), m);
       await page.evaluate(() => window.__host.sendString('__hostShown'));
-      const expected = [JSON.parse(messages[0]), JSON.parse(messages[1]), JSON.parse(messages[2]), JSON.parse(messages[7])];
+      const expected = [messages[0], messages[1], messages[2], messages[7]].map((m) => JSON.parse(m));
       assert.deepEqual(await page.evaluate(() => window.__a), expected);
       assert.deepEqual(await page.evaluate(() => window.__b), expected);
       assert.deepEqual(await page.evaluate(() => window.__raw), expected);
@@ -259,7 +262,9 @@ describe('loading', () => {
   it('does nothing when the host already provides toolHost or there is no channel', async () => {
     const own = await kitPage({ before: 'window.toolHost = { mine: true };' });
     try {
-      const r = await own.evaluate(() => ({ mine: window.toolHost.mine === true, bind: typeof window.__bindToolWindow, sent: window.__host.sent.slice() }));
+      const r = await own.evaluate(() => ({
+        mine: window.toolHost.mine === true, bind: typeof window.__bindToolWindow, sent: window.__host.sent.slice(),
+      }));
       assert.deepEqual(r, { mine: true, bind: 'undefined', sent: [] });
     } finally { await closePage(own); }
     const bare = await openPage(browser, { html: KIT_PAGE, noHost: true });
@@ -320,7 +325,10 @@ describe('theme', () => {
 
 // Opens a dialog in the page and returns a handle to its promise's outcome.
 async function openDialog(page, expr) {
-  await page.evaluate((code) => { window.__dlg = { done: false }; (0, eval)(code).then((v) => { window.__dlg = { done: true, v }; }); }, expr);
+  await page.evaluate((code) => {
+    window.__dlg = { done: false };
+    (0, eval)(code).then((v) => { window.__dlg = { done: true, v }; });
+  }, expr);
   await page.waitForSelector('.tk-dialog-mask.open', { timeout: 5000 });
 }
 const dialogResult = async (page) => until(page, () => window.__dlg.done && window.__dlg);

@@ -25,7 +25,9 @@ const VIEWS = [
   ['the trash', async (page) => { await row('回收站')(page); await hoverCard(page); }],
   ['an empty trash and no notes', row('回收站'), uiState({})],
   ['a deleted card', async (page) => {
-    await page.evaluate(() => { window.__host.state = Object.assign({}, window.__host.state, { notes: window.__host.state.notes.slice(1) }); });
+    await page.evaluate(() => {
+      window.__host.state = Object.assign({}, window.__host.state, { notes: window.__host.state.notes.slice(1) });
+    });
     await hoverCard(page);
     await page.click('#grid .card >> nth=0 >> text=删除');
     await page.waitForSelector('#grid .card.removed');

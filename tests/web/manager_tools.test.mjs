@@ -82,7 +82,9 @@ describe('trash, alarm and sort', () => {
       await page.waitForSelector('.tk-dialog-mask.open');
       assert.deepEqual(await texts(page, '.tk-dialog-title, .tk-dialog-text, .tk-dialog [data-dialog="ok"]'), ['清空回收站', '回收站里的 2 条便笺将被彻底删除，无法恢复。', '清空']);
       await page.click('.tk-dialog [data-dialog="cancel"]');
-      await page.evaluate(() => { window.__host.state = Object.assign({}, window.__host.state, { trash: [], trashCount: 0 }); });
+      await page.evaluate(() => {
+        window.__host.state = Object.assign({}, window.__host.state, { trash: [], trashCount: 0 });
+      });
       await page.click('#bEmptyTrash');
       assert.deepEqual(await linesOf(page, () => page.click('.tk-dialog [data-dialog="ok"]'), 2), ['--ui emptyTrash', '--ui state']);
       await until(page, () => document.getElementById('status').textContent === '回收站已清空');
