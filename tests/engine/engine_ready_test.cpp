@@ -14,6 +14,7 @@
 #include "platform/unique_handle.h"
 #include "support/engine_fixture.h"
 #include "support/test_paths.h"
+#include "support/wait_until.h"
 
 namespace dj::test {
 namespace {
@@ -57,11 +58,8 @@ class ManagerStandIn {
     // The window's thread takes the engine's show or hide in its own turn: true once the window is as asked
     // (within 10 s).
     bool Becomes(bool visible) const {
-        for (int i = 0; i < 1000; ++i) {
-            if ((::IsWindowVisible(window_) != FALSE) == visible) return true;
-            ::Sleep(10);
-        }
-        return false;
+        return WaitUntil([this, visible] { return (::IsWindowVisible(window_) != FALSE) == visible; }, 10000,
+                         10);
     }
 
   private:

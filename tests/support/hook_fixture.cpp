@@ -13,6 +13,7 @@
 #include "notewindow/note_window.h"
 #include "platform/text_convert.h"
 #include "support/test_paths.h"
+#include "support/wait_until.h"
 
 namespace dj::test {
 
@@ -103,16 +104,11 @@ void HookTest::StartManager(bool visible) {
 void HookTest::HoldManagerThread(HANDLE release) {
     ::PostMessageW(manager_, kHoldThread, reinterpret_cast<WPARAM>(release),
                    reinterpret_cast<LPARAM>(&managerHeld_));
-    for (int i = 0; i < 1000 && !managerHeld_.load(); ++i) ::Sleep(10);
-    ASSERT_TRUE(managerHeld_.load());
+    ASSERT_TRUE(WaitUntil([this] { return managerHeld_.load(); }, 10000, 10));
 }
 
 bool HookTest::ManagerBecomes(bool visible) const {
-    for (int i = 0; i < 1000; ++i) {
-        if (ManagerVisible() == visible) return true;
-        ::Sleep(10);
-    }
-    return false;
+    return WaitUntil([this, visible] { return ManagerVisible() == visible; }, 10000, 10);
 }
 
 HookAnswer HookTest::Ui(const std::wstring& line, int capacity) {
