@@ -10,7 +10,7 @@
 //
 // When the layer's end of the pipe closes the relay keeps its Chromium running, as a browser that missed
 // the close would: only the job ends it then. DJ_RELAY_BEHAVIOUR=end or silent makes it a browser that
-// fails (see below).
+// fails (see below); frames-stop, one whose screencast stops after its first two frames.
 #include <windows.h>
 
 #include <algorithm>
@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -164,14 +165,39 @@ void RelayToBrowser(HANDLE from, BrowserPipe* to) {
     }
 }
 
-// Chromium to the layer, until Chromium's end closes.
-void RelayToLayer(BrowserPipe* from, HANDLE to) {
+// Chromium to the layer, until Chromium's end closes. With framesToPass set, the screencast frames after
+// that many are dropped unanswered, as a browser whose screencast stops while the page goes on.
+void RelayToLayer(BrowserPipe* from, HANDLE to, int framesToPass) {
     char buffer[1 << 16];
+    std::string pending;
+    int framesSeen = 0;
     for (;;) {
         const size_t read = from->Read(buffer, sizeof buffer);
         if (read == 0) return;
+        std::string_view out(buffer, read);
+        if (framesToPass >= 0) {
+            pending.append(buffer, read);
+            std::string kept;
+            size_t start = 0;
+            for (size_t end; (end = pending.find('\0', start)) != std::string::npos; start = end + 1) {
+                const std::string_view message(pending.data() + start, end + 1 - start);
+                const bool frame =
+                    message.find("\"method\":\"Page.screencastFrame\"") != std::string_view::npos;
+                if (frame && ++framesSeen > framesToPass) continue;
+                kept.append(message);
+            }
+            pending.erase(0, start);
+            if (kept.empty()) continue;
+            DWORD written = 0;
+            if (!::WriteFile(to, kept.data(), static_cast<DWORD>(kept.size()), &written, nullptr) ||
+                written != kept.size())
+                return;
+            continue;
+        }
         DWORD written = 0;
-        if (!::WriteFile(to, buffer, static_cast<DWORD>(read), &written, nullptr) || written != read) return;
+        if (!::WriteFile(to, out.data(), static_cast<DWORD>(out.size()), &written, nullptr) ||
+            written != out.size())
+            return;
     }
 }
 
@@ -229,7 +255,7 @@ int wmain(int argc, wchar_t** argv) {
     WriteReport(line.userDataFolder, report + "relaying\n");
 
     std::thread(RelayToBrowser, line.read, launched.pipe.get()).detach();
-    RelayToLayer(launched.pipe.get(), line.write);
+    RelayToLayer(launched.pipe.get(), line.write, std::wstring(behaviour) == L"frames-stop" ? 2 : -1);
     // Chromium ended. The other direction may still be inside a Write, so the pipe is not released here:
     // the process's end closes its FIFOs.
     ::ExitProcess(0);

@@ -4,6 +4,7 @@
 
 #include "browser_fixture.h"
 #include "support/screen_pixels.h"
+#include "support/test_paths.h"
 
 namespace dj::webview::test {
 namespace {
@@ -84,6 +85,50 @@ TEST_F(WebViewBrowserRendering, HiddenControllerHidesItsWindow) {
     ASSERT_EQ(controller_->SetIsVisible(true), S_OK);
     EXPECT_TRUE(::IsWindowVisible(child));
     EXPECT_TRUE(PixelBecomes(50, 40, kRed));
+}
+
+// A browser whose screencast stops, as headless Chromium's was seen to under load: a few frames of a new
+// page, each one acknowledged, then none while the page goes on changing. The relay program stands in for
+// that browser (it drops every frame after its first two); the view must still show the page, a change
+// asked of it, and a change the page makes later by itself.
+class WebViewStalledScreencast : public WebViewBrowserRendering {
+  protected:
+    WebViewStalledScreencast() { shareBrowser_ = false; }
+    void SetUp() override {
+        wchar_t before[MAX_PATH] = {};
+        if (::GetEnvironmentVariableW(L"DESKJOTTER_BROWSER", before, MAX_PATH) > 0) browserBefore_ = before;
+        const std::wstring relay = dj::test::BinaryPath(L"tests/webview/webview_browser_relay.exe");
+        ::SetEnvironmentVariableW(L"DESKJOTTER_BROWSER", relay.c_str());
+        ::SetEnvironmentVariableW(L"DJ_RELAY_BEHAVIOUR", L"frames-stop");
+        WebViewBrowserRendering::SetUp();
+    }
+    void TearDown() override {
+        WebViewBrowserRendering::TearDown();
+        ::SetEnvironmentVariableW(L"DJ_RELAY_BEHAVIOUR", nullptr);
+        ::SetEnvironmentVariableW(L"DESKJOTTER_BROWSER",
+                                  browserBefore_.empty() ? nullptr : browserBefore_.c_str());
+    }
+    std::wstring browserBefore_;
+};
+
+TEST_F(WebViewStalledScreencast, ThePageAndEveryLaterChangeStillShow) {
+    LoadTestPage();
+    const HWND child = controller_->ChildWindow();
+    ASSERT_TRUE(PixelBecomes(50, 40, kRed)) << std::hex << dj::test::ScreenPixelOfClient(child, 50, 40);
+    EXPECT_EQ(dj::test::ScreenPixelOfClient(child, 200, 40), kGreen);
+
+    EXPECT_EQ(EvalInPage(L"document.getElementById('red').style.background = '#0000ff', 'changed'"),
+              L"changed");
+    EXPECT_TRUE(PixelBecomes(50, 40, RGB(0, 0, 0xFF)))
+        << std::hex << dj::test::ScreenPixelOfClient(child, 50, 40);
+
+    // Nothing is asked of the page after this: its timer alone changes it.
+    EXPECT_EQ(
+        EvalInPage(L"setTimeout(() => { document.getElementById('green').style.background = '#ffff00'; }, "
+                   L"700), 'timer'"),
+        L"timer");
+    EXPECT_TRUE(PixelBecomes(200, 40, RGB(0xFF, 0xFF, 0x00)))
+        << std::hex << dj::test::ScreenPixelOfClient(child, 200, 40);
 }
 
 }  // namespace

@@ -104,6 +104,9 @@ void BrowserController::Fail(ControllerCreatedHandler handler, void* context, HR
 void BrowserController::Start(const std::shared_ptr<BrowserController>& self,
                               ControllerCreatedHandler handler, void* context) {
     SetSelf(self);
+    session_->onActivity = [weak = Weak()] {
+        if (auto controller = weak.lock()) controller->NotePageActivity();
+    };
     if (!ParentWindow() || !::IsWindow(ParentWindow())) {
         UiQueue::ForCurrentThread()->Post(
             [self, handler, context] { self->Fail(handler, context, E_INVALIDARG); });
@@ -204,13 +207,17 @@ void BrowserController::OnEvent(const std::string& method, const JsonValue& para
     }
     if (sessionId != session_->id) {
         // A frame or worker of the page: only its requests matter here.
-        if (method == "Fetch.requestPaused") webview_->OnEvent(method, params, sessionId);
+        if (method == "Fetch.requestPaused") {
+            NotePageActivity();
+            webview_->OnEvent(method, params, sessionId);
+        }
         return;
     }
     if (method == "Page.screencastFrame") {
         OnFrame(image);
         return;
     }
+    if (method != "Page.screencastVisibilityChanged") NotePageActivity();
     webview_->OnEvent(method, params, sessionId);
 }
 
@@ -247,6 +254,7 @@ bool BrowserController::NeedsSharpFrames() const {
 }
 
 void BrowserController::OnFrame(const std::shared_ptr<const Frame>& frame) {
+    ++screencastFrames_;
     if (!frame || !View()) return;
     // Screencast frames come in CSS pixels; at any other scale a screenshot gives the device pixels.
     if (NeedsSharpFrames()) {
@@ -311,15 +319,20 @@ void BrowserController::ApplyGeometry() {
 void BrowserController::ApplyVisibility() {
     if (session_->id.empty()) return;
     if (visible_ && !screencasting_) {
-        JsonValue params = Object();
-        params.Set("format", Text("png"));
-        params.Set("everyNthFrame", Number(1));
-        session_->Send("Page.startScreencast", std::move(params));
-        screencasting_ = true;
+        StartScreencast();
+        NotePageActivity();
     } else if (!visible_ && screencasting_) {
         session_->Send("Page.stopScreencast", Object());
         screencasting_ = false;
     }
+}
+
+void BrowserController::StartScreencast() {
+    JsonValue params = Object();
+    params.Set("format", Text("png"));
+    params.Set("everyNthFrame", Number(1));
+    session_->Send("Page.startScreencast", std::move(params));
+    screencasting_ = true;
 }
 
 void BrowserController::ApplyBackground() {

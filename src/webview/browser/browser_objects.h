@@ -1,12 +1,14 @@
 #pragma once
 // The browser backend's objects: one environment per browser process, one controller (a page target with
 // its own protocol session) per child window, one web view per controller.
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "webview/browser/devtools_connection.h"
 #include "webview/controller_core.h"
@@ -62,10 +64,17 @@ struct Session {
     std::shared_ptr<BrowserEnvironment> environment;
     std::string id;
     std::string targetId;
+    // Told of every command that may change what the page shows (all but the layer's own frame commands).
+    std::function<void()> onActivity;
 
     void Send(const char* method, JsonValue params, DevToolsConnection::AnswerHandler answer = {},
               bool imageAnswer = false) const {
+        if (onActivity && !IsFrameCommand(method)) onActivity();
         environment->Connection().Send(method, std::move(params), id, std::move(answer), imageAnswer);
+    }
+    static bool IsFrameCommand(std::string_view method) {
+        return method == "Page.captureScreenshot" || method == "Page.startScreencast" ||
+               method == "Page.stopScreencast";
     }
 };
 
@@ -141,6 +150,13 @@ class BrowserController : public ControllerCore {
     void OnClose() override;
 
     void OnFrame(const std::shared_ptr<const Frame>& frame);
+    void StartScreencast();
+    // The backstop for a screencast that stops sending frames (browser_resting_frame.cpp).
+    void NotePageActivity();
+    void ScheduleRestCheck(unsigned delayMs);
+    void CheckRestingFrame();
+    void OnRestingShot(const std::shared_ptr<const Frame>& image, std::uint64_t framesAtShot,
+                       bool screencastMoved);
     void PlaceCandidateWindow();
     void RequestSharpFrame();
     bool NeedsSharpFrames() const;
@@ -160,6 +176,11 @@ class BrowserController : public ControllerCore {
     bool sharpFrameInFlight_ = false;
     bool sharpFrameDirty_ = false;
     bool sharpFrameSettled_ = true;
+    std::uint64_t screencastFrames_ = 0;  // every frame the screencast brought
+    std::uint64_t framesAtCheckStart_ = 0;
+    bool restCheckPending_ = false;
+    bool activitySinceCheck_ = false;
+    int restingShotsLeft_ = 0;
     bool inputHeld_ = false;
     bool composing_ = false;
     std::vector<std::string> childSessions_;  // frames in other processes and workers of the page
