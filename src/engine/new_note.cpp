@@ -8,6 +8,7 @@
 #include "engine/engine_host_link.h"
 #include "engine/engine_state.h"
 #include "engine/note_sync.h"
+#include "engine/show_notes.h"
 #include "notes/local_time_stamp.h"
 #include "notes/note_store.h"
 #include "notewindow/free_note_place.h"
@@ -30,9 +31,11 @@ std::vector<NoteRect> PlacesTaken(NoteScale scale) {
     // Notes made a moment ago whose windows open at a later turn.
     ForEachNoteWaitingToOpen(
         [&](const NoteRecord& record) { taken.push_back(NoteScreenBox(record, scale)); });
+    // The manager counts as it will be once revealed: on a first run the welcome note is made before the
+    // manager shows, and a note under it is hidden from the new user.
     HWND manager = EngineManagerWindow();
     RECT r{};
-    if (manager && ::IsWindowVisible(manager) && ::GetWindowRect(manager, &r))
+    if (manager && ManagerWindowVisible() && ::GetWindowRect(manager, &r))
         taken.push_back({r.left, r.top, r.right, r.bottom});
     return taken;
 }

@@ -83,6 +83,13 @@ TEST_F(EarlyStart, OnAFirstRunTheRevealShowsTheManagerAndTheWelcomeNoteIsMade) {
     const Json init = UiOk(L"--ui init");
     EXPECT_EQ(init.Get("managerVisible"), J("true")) << "as it will be once revealed";
     EXPECT_EQ(OpenWindowCount(), 1) << "the welcome note";
+    // Made before the reveal, it still keeps clear of the manager that is about to show.
+    RECT welcome{}, manager{}, both{};
+    ASSERT_TRUE(::GetWindowRect(::FindWindowW(L"DeskjotterNote", nullptr), &welcome));
+    ASSERT_TRUE(::GetWindowRect(Manager(), &manager));
+    EXPECT_FALSE(::IntersectRect(&both, &welcome, &manager))
+        << "welcome " << welcome.left << "," << welcome.top << " manager " << manager.left << ","
+        << manager.top << "-" << manager.right << "," << manager.bottom;
     EXPECT_FALSE(ManagerVisible()) << "the host shows it at its reveal, not the engine before";
     EXPECT_EQ(MarkManagerRevealed(), ManagerWish::Show);
     // After the reveal the engine shows and hides the window itself, at once.
