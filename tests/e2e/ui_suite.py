@@ -201,7 +201,9 @@ def tray_exit_ends_everything(machine):
     handle = TARGET.start(machine)
     _, welcome = note_window(machine, WELCOME_FIRST_LINE)
     welcome_id = list(machine.note_files())[0]
-    machine.click(welcome["X"] + 100, welcome["Y"] + 200)
+    # Into its first lines: on this 1280 x 1024 screen the centred manager leaves no free place, so the note
+    # overlaps it, and the manager may come in front of it at its reveal; a person clicks what is in sight.
+    machine.click(welcome["X"] + 100, welcome["Y"] + 50)
     machine.key("ctrl+End")
     machine.type_text(" last words")
     # At once, before the autosave's pause is over: the exit itself must save it.
