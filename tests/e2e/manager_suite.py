@@ -104,6 +104,23 @@ def colour_counts(machine, geometry, box, path):
     return counts
 
 
+def grid_box(geometry):
+    """The manager's card grid (x, y, w, h, relative to its window): right of the folder list, below the
+    toolbar, above the footer."""
+    return (200, 110, geometry["WIDTH"] - 220, geometry["HEIGHT"] - 160)
+
+
+def grid_on_screen(machine, geometry, name, wanted, timeout):
+    """Captures the grid until wanted(colour counts) holds; gives whether it did and the last counts."""
+    last = {}
+
+    def shows():
+        last.clear()
+        last.update(colour_counts(machine, geometry, grid_box(geometry), os.path.join(machine.root, name)))
+        return wanted(last)
+    return bool(wait_for(shows, timeout, step=0.5)), sorted(last.items(), key=lambda kv: -kv[1])[:5]
+
+
 def profile_root(machine):
     return os.path.join(machine.prefix, "drive_c", "users")
 
@@ -148,16 +165,10 @@ def manager_counts_and_searches(machine, count):
         check(not view["statusErr"], "the status line shows a failure: %r" % view["status"])
         check(set(view["cards"]) <= set(notes), "cards of notes that are not stored: %r" % view["cards"][:3])
 
-        # The grid in the capture: the cards' colour bars of the first notes, none of the found colour.
-        grid = (200, 110, geometry["WIDTH"] - 220, geometry["HEIGHT"] - 160)
-        before = {}
-
-        def on_screen():
-            before.clear()
-            before.update(colour_counts(machine, geometry, grid, os.path.join(machine.root, "grid.png")))
-            return before.get(PLAIN_COLOUR, 0) > 0
-        check(wait_for(on_screen, PAGE_STATE_S, step=0.2), "the capture shows no card bar: %r" % sorted(
-            before.items(), key=lambda kv: -kv[1])[:5])
+        # The grid in the capture: the colour bars of the first notes' cards.
+        shown, colours = grid_on_screen(machine, geometry, "grid.png", lambda c: c.get(PLAIN_COLOUR, 0) > 0,
+                                        PAGE_STATE_S)
+        check(shown, "the capture shows no card bar: %r" % colours)
         # Their captions carry the first line of the body: how far the desktop had come meanwhile.
         log("%d notes: cards on the screen %.1f s after the start, %d note windows shown by then"
             % (count, time.monotonic() - started, len(machine.windows("条便笺"))))
@@ -179,14 +190,10 @@ def manager_counts_and_searches(machine, count):
         log("%d notes: the search's cards %.2f s after the last key" % (count, time.monotonic() - typed))
         check(view["count"] == want_count and view["folders"] == rows, "the search changed the counts: %r"
               % view)
-        after = {}
-
-        def painted():
-            after.clear()
-            after.update(colour_counts(machine, geometry, grid, os.path.join(machine.root, "found.png")))
-            return after.get(FOUND_COLOUR, 0) > 0 and after.get(PLAIN_COLOUR, 0) == 0
-        check(wait_for(painted, SEARCH_S, step=0.5), "the capture after the search: %r" % sorted(
-            after.items(), key=lambda kv: -kv[1])[:5])
+        # On the screen: the found notes' colour, and none of the others' left.
+        shown, colours = grid_on_screen(machine, geometry, "found.png", lambda c: c.get(
+            FOUND_COLOUR, 0) > 0 and c.get(PLAIN_COLOUR, 0) == 0, SEARCH_S)
+        check(shown, "the capture after the search: %r" % colours)
         log("%d notes: the search's cards on the screen %.2f s after the last key"
             % (count, time.monotonic() - typed))
 
@@ -201,7 +208,8 @@ def cold_start_case(count):
 def notes_show_after_a_failed_first_start(machine):
     """The engine cannot open its notes at the first "--ui init" (a file stands where the notes folder
     belongs); the page shows the failure, and once the folder is there its next ask shows the notes."""
-    notes, found = write_store(os.path.join(machine.root, "later"), 3)
+    # Three notes, each with the search word and so in the found notes' colour.
+    notes, _ = write_store(os.path.join(machine.root, "later"), 3)
     with open(machine.notes, "wb") as f:
         f.write(b"not a folder")
     started = start_with_debugging(machine)
@@ -229,6 +237,12 @@ def notes_show_after_a_failed_first_start(machine):
         check(wait_for(shown, PAGE_STATE_S, step=0.2), "the notes did not show after the folder came: %r" % view)
         log("the notes shown %.1f s after the folder came" % (time.monotonic() - mended))
         check(not view["statusErr"], "the failure stayed: %r" % view["status"])
+        # The start, done now, hides the manager as any start with notes does; shown, it has the cards.
+        machine.api_ok("show")
+        window, geometry = manager(machine, 60)
+        shown, colours = grid_on_screen(machine, geometry, "mended.png", lambda c: c.get(FOUND_COLOUR, 0) > 0,
+                                        PAGE_STATE_S)
+        check(shown, "the capture shows no card: %r" % colours)
 
 
 CASES = [notes_show_after_a_failed_first_start] + [cold_start_case(size) for size in SIZES]
