@@ -7,8 +7,8 @@
 The program runs in window mode under Wine, as a user starts it, with its browser's DevTools port opened by
 the test (devtools.py): the page's own footer, folder list and cards are read from the page, the search text
 is typed through the X server into the search box, and a screen capture shows the cards in their colours.
-The notes are rolled up (a caption each), which keeps 10,000 windows within the display's memory; the manager
-must not need their windows, which go on opening in turns while the cases look at the page.
+The notes are rolled up, a caption each, as in the manager benchmark's stores: the smallest window a note can
+have. The manager must not need their windows, which go on opening in turns while the cases look at the page.
 """
 import datetime
 import os
