@@ -28,6 +28,7 @@ SEARCH_WORD = "zebra"
 API_UP_S = 120
 PAGE_STATE_S = 120
 SEARCH_S = 30
+OPEN_S = 30
 
 
 def note_text(note_id, folder, colour, body, stamp):
@@ -75,6 +76,12 @@ PAGE_VIEW = """(() => {
 SEARCH_BOX = """(() => {
   const r = document.getElementById('search').getBoundingClientRect();
   return [r.left + r.width / 2, r.top + r.height / 2, window.devicePixelRatio];
+})()"""
+
+
+CARD_CENTRE = """(() => {
+  const r = document.querySelector('#grid .card[data-id="%s"]').getBoundingClientRect();
+  return [r.left + r.width / 2, r.top + r.height / 2];
 })()"""
 
 
@@ -196,6 +203,22 @@ def manager_counts_and_searches(machine, count):
         check(shown, "the capture after the search: %r" % colours)
         log("%d notes: the search's cards on the screen %.2f s after the last key"
             % (count, time.monotonic() - typed))
+
+        # The last note's card, double-clicked: its window comes, whether or not its turn had come yet.
+        last = max(found)
+        title = "第 %d 条便笺" % (count - 1)
+        had_window = bool(machine.windows(title))
+        x, y = page.evaluate(CARD_CENTRE % last)
+        machine.xdotool("mousemove", "--sync", str(geometry["X"] + int(x * scale)),
+                        str(geometry["Y"] + int(y * scale)))
+        machine.xdotool("click", "--repeat", "2", "--delay", "80", "1")
+        clicked = time.monotonic()
+        opened = wait_for(lambda: machine.windows(title), OPEN_S, step=0.2)
+        check(opened, "no window of the last note %d s after the double click on its card" % OPEN_S)
+        log("%d notes: the last note's window %.2f s after the double click on its card (%s before)"
+            % (count, time.monotonic() - clicked, "open" if had_window else "not open"))
+        status = page.evaluate(PAGE_VIEW)["status"]
+        check(status == "已打开便笺", "the status after the open: %r" % status)
 
 
 def cold_start_case(count):
