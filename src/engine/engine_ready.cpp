@@ -52,6 +52,9 @@ void SettleManagerWindow(EngineState& state, bool haveNotes) {
     }
     // First run: the welcome note, then the manager window shows.
     if (firstRun) NewNote(true, nullptr, {});
+    // After a failed start the user has been looking at the manager's error: the mended start leaves it
+    // where it is instead of hiding it by the rule for a start with notes.
+    if (state.initFailedBefore && !firstRun) return;
     // Without waiting for the manager's thread: it may be busy starting its browser, and under Wine with no
     // window manager a shown window takes 2 s to hide. The API, started after this, waited as long.
     if (SettleManagerVisibility(firstRun ? ManagerWish::Show : ManagerWish::Hide))
@@ -73,6 +76,7 @@ bool EnsureEngineReady() {
         state.store.reset();
         state.initAttempted = false;
         state.initSucceeded = false;
+        state.initFailedBefore = true;
         return false;
     }
     state.store->RecoverTempFiles();

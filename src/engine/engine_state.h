@@ -20,6 +20,8 @@ struct EngineState {
     std::unique_ptr<NoteStore> store;  // null until the initialisation succeeded
     bool initAttempted = false;
     bool initSucceeded = false;
+    // An attempt failed before (the notes folder was not usable): the manager has been showing that.
+    bool initFailedBefore = false;
     // The engine got ready for the process's end (engine_exit.h): no initialisation runs any more.
     bool endingWithProcess = false;
     // The engine window as taken at initialisation: note windows post their change notices to it and the

@@ -265,5 +265,20 @@ TEST_F(UiRouter, FailedInitialisationAnswersNotReadyAndTheNextCommandTriesAgain)
     EXPECT_EQ(UiOk(L"--ui state").Get("noteCount").AsInt(), 0);
 }
 
+// The user has been looking at the manager's failure: once the folder is mended, the notes come to the
+// desktop and the manager that says so stays, rather than vanishing by the rule for a start with notes.
+TEST_F(UiRouter, AStartMendedAfterAFailureLeavesTheManagerOnScreen) {
+    StartManager(true);
+    ASSERT_TRUE(WriteFileBytes(NotesFolder(), "in the way"));
+    EXPECT_EQ(Ui(L"--ui init").code, 2);
+    ASSERT_TRUE(::DeleteFileW(NotesFolder().c_str()));
+    ASSERT_TRUE(::CreateDirectoryW(NotesFolder().c_str(), nullptr));
+    WriteNoteFile(Fixed("a1", "x"));
+    const Json state = UiOk(L"--ui init");
+    EXPECT_EQ(state.Get("noteCount").AsInt(), 1);
+    EXPECT_EQ(state.Get("managerVisible"), J("true"));
+    EXPECT_FALSE(ManagerBecomes(false)) << "the manager was hidden";
+}
+
 }  // namespace
 }  // namespace dj::test
