@@ -67,4 +67,9 @@ void DropEngineHandOffs() {
     for (const HandOff& h : dropped) h.drop(h.record);
 }
 
+size_t EngineHandOffsQueued() {
+    std::lock_guard<std::mutex> lock(g_lock);
+    return Queued().size();
+}
+
 }  // namespace dj

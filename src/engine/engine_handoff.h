@@ -7,6 +7,8 @@
 // the engine's reference to it.
 #include <windows.h>
 
+#include <cstddef>
+
 namespace dj {
 
 // Called for a record that the engine will never run: tells its waiter and drops the engine's reference.
@@ -26,5 +28,7 @@ bool PostEngineHandOff(HWND window, UINT message, void* record, EngineHandOffDro
 void* TakeNextEngineHandOff();
 // Engine thread, when its message loop has ended: drops every record still queued.
 void DropEngineHandOffs();
+// Any thread: how many records wait in the queue now.
+size_t EngineHandOffsQueued();
 
 }  // namespace dj

@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/api_request_traffic.h"
 #include "engine/engine_api_request.h"
+#include "engine/engine_handoff.h"
 #include "engine/engine_host_link.h"
 #include "engine/engine_messages.h"
 #include "engine/engine_ready.h"
@@ -158,15 +158,16 @@ std::vector<std::string> RunQueuedBehindABusyEngine(const std::vector<std::strin
     EXPECT_TRUE(busy.Busy());
     if (busy.Busy()) {
         for (const std::string& cmd : sent) {
-            const int before = EngineApiRequestsWaiting();
+            // Counted as waiting before it is queued: only the queue tells that the record is in.
+            const size_t before = EngineHandOffsQueued();
             senders.emplace_back([cmd, &answered] {
                 CommandResult result;
                 if (SendApiRequestToEngine(Request(cmd), result, &RecordingCommand, 20000) && result.ok)
                     answered.fetch_add(1);
             });
             const ULONGLONG until = ::GetTickCount64() + 10000;
-            while (EngineApiRequestsWaiting() == before && ::GetTickCount64() < until) ::Sleep(1);
-            EXPECT_EQ(EngineApiRequestsWaiting(), before + 1) << cmd;
+            while (EngineHandOffsQueued() == before && ::GetTickCount64() < until) ::Sleep(1);
+            EXPECT_EQ(EngineHandOffsQueued(), before + 1) << cmd;
         }
     }
     busy.Release();
