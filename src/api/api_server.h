@@ -25,9 +25,11 @@ inline constexpr DWORD kApiRequestTimeoutMs = 3000;
 inline constexpr DWORD kApiResponseTimeoutMs = 5000;
 // How long Stop waits for the serving threads; above the engine handler's own 5000 ms bound.
 inline constexpr DWORD kApiStopWaitMs = 6000;
-// Connections served at the same time, and so serving threads; one more connection waits until one of them
-// ends (each ends within the bounds above).
-inline constexpr size_t kApiMaxConnections = 32;
+// Connections served at the same time, and so serving threads: as many as the pipe has instances, less the
+// one that waits for the next client and one connected while every thread is busy (the system refuses any
+// more). A stalled client costs a thread, never another client's turn: scores of scripts that hang or keep
+// reconnecting held a pool of 32 for their whole bounds, and an ordinary request waited 3 s behind them.
+inline constexpr size_t kApiMaxConnections = PIPE_UNLIMITED_INSTANCES - 2;
 // A serving thread without a connection for this long ends; the next busy moment starts new ones.
 inline constexpr DWORD kApiIdleThreadMs = 30000;
 

@@ -343,6 +343,43 @@ TEST_F(PipeServerTest, StalledClientsDoNotHoldUpAStreamOfRequests) {
     EXPECT_TRUE(half.SeesClose(5000));
 }
 
+// Many more stalled clients than a script or two: scripts that hang, or keep reconnecting, in numbers. Each
+// holds its connection for its whole bound, yet every ordinary request beside them is answered at once.
+TEST_F(PipeServerTest, ScoresOfStalledClientsHoldUpNoOrdinaryRequest) {
+    options_.requestTimeoutMs = 60000;
+    options_.responseTimeoutMs = 60000;
+    StartServer();
+    constexpr int kStalled = 96;
+    std::vector<RawPipeClient> stalled(kStalled);
+    for (int i = 0; i < kStalled; ++i) {
+        RawPipeClient& client = stalled[static_cast<size_t>(i)];
+        ASSERT_TRUE(client.Connect(options_.pipeName)) << i;
+        switch (i % 3) {
+            case 0:  // connected, silent
+                break;
+            case 1:  // half a request
+                ASSERT_TRUE(client.Send(LengthOnly(40) + "{\"cmd\""));
+                break;
+            default:  // an answer larger than the pipe's buffer, never read
+                ASSERT_TRUE(
+                    client.Send(Frame(R"({"cmd":"echo","q":")" + std::string(100000, 'u') + R"("})")));
+                break;
+        }
+    }
+    for (int i = 0; i < 20; ++i) {
+        RawPipeClient client;
+        ASSERT_TRUE(client.Connect(options_.pipeName)) << i;
+        ASSERT_TRUE(client.Send(Frame(i % 2 ? R"({"cmd":"ping"})" : R"({"cmd":"empty"})")));
+        std::string response;
+        // Far below the stalled clients' 60 s bounds: answered beside them, not after one of them.
+        ASSERT_TRUE(client.ReceiveFrame(response, 20000)) << i;
+        EXPECT_NE(response.find("\"ok\":true"), std::string::npos);
+    }
+    for (int i = 0; i < kStalled; i += 3) EXPECT_FALSE(stalled[static_cast<size_t>(i)].SeesClose(0)) << i;
+    EXPECT_EQ(server_.Stop(), ApiServerStopped::Ended);
+    for (int i = 0; i < kStalled; i += 3) EXPECT_TRUE(stalled[static_cast<size_t>(i)].SeesClose(5000)) << i;
+}
+
 // A client that sends its request but never reads the answer nor closes is dropped after the response bound.
 TEST_F(PipeServerTest, AClientThatNeverCollectsItsAnswerIsDropped) {
     options_.responseTimeoutMs = 500;

@@ -2,7 +2,7 @@
 // a running engine-host.exe, beside a bare named-pipe echo of the same sizes, and requests per second
 // when several clients create, list and update notes at once.
 //
-//   api-bench.exe [--rounds N] [--clients C] [--each M]
+//   api-bench.exe [--rounds N] [--clients C] [--each M] [--slow S]   S slow clients beside `status` (64)
 //   api-bench.exe --sizes [--rounds N] [--each M] [--size S]   get, update and list at 100, 1,000 and 10,000
 //                                                             notes, or at S notes alone
 //   (internal) api-bench.exe --echo <pipe> <response bytes>   a bare echo server
@@ -253,6 +253,7 @@ int BenchMode(const std::vector<std::wstring>& args) {
     const int rounds = IntOption(args, L"--rounds", 300);
     const int clients = IntOption(args, L"--clients", 8);
     const int each = IntOption(args, L"--each", 200);
+    const int slow = IntOption(args, L"--slow", 64);
 
     // engine-host.exe in a folder of its own: its notes go there.
     wchar_t temp[MAX_PATH + 1];
@@ -277,6 +278,7 @@ int BenchMode(const std::vector<std::wstring>& args) {
     const Timing &ping = pingRun.api, &pingEcho = pingRun.echo, &status = statusRun.api,
                  &statusEcho = statusRun.echo;
     const Load load = RunLoad(pipe, clients, each);
+    if (slow > 0) SlowClientsRow(pipe, rounds, slow);
     const long hostExit = engine.Stop();
     const Load instant = RunInstantLoad(clients, each);
 

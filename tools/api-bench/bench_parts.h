@@ -46,6 +46,9 @@ Load RunLoad(const std::wstring& pipe, int clients, int each);
 // The same load on a server of the API's own with a handler that answers at once, in a process of its own.
 Load RunInstantLoad(int clients, int each);
 
+// `status` beside slowClients clients that stall and reconnect, against `status` alone, phases alternated.
+void SlowClientsRow(const std::wstring& pipe, int rounds, int slowClients);
+
 // --sizes: round trips, load, start-up and memory of the engine at 100, 1,000 and 10,000 notes.
 int StoreSizeMode(const std::vector<std::wstring>& args);
 
