@@ -164,27 +164,37 @@ TEST_F(StartWithNotes, NoWindowOpensWhileAMenuOfOursIsOpen) {
     EXPECT_TRUE(WaitUntil([&] { return OpenWindowCount() == kNotes; }, 120000)) << OpenWindowCount();
 }
 
-TEST_F(StartWithNotes, AnExitWhileWindowsAreOpeningSavesEverything) {
-    constexpr int kNotes = 400;
-    PutNotes(kNotes);
+// The exit at the store sizes users keep: with 10,000 notes most windows are still to open for minutes. It
+// ends within the host's own wait for the engine, which is what lets the process end with everything saved.
+class AnExitWhileWindowsAreOpening : public StartWithNotes, public ::testing::WithParamInterface<int> {};
+
+TEST_P(AnExitWhileWindowsAreOpening, SavesEverything) {
+    const int notes = GetParam();
+    PutNotes(notes);
     ASSERT_TRUE(EnsureEngineThread());
     ASSERT_TRUE(Ready());
-    const std::string early = Id(0), late = Id(kNotes - 1);
+    const std::string early = Id(0), late = Id(notes - 1);
     ASSERT_TRUE(WaitUntil([&] { return NoteWindowHandle(early) != nullptr; }, 20000));
     ASSERT_TRUE(
         RunOnEngineThread([early] { ::SetWindowTextW(FindNoteWindow(early)->edit, L"typed"); }, 20000));
     ASSERT_TRUE(Api("update", {{"id", late}, {"body", "updated before its window"}}).ok);
-    ASSERT_LT(OpenWindowCount(), kNotes);
+    ASSERT_LT(OpenWindowCount(), notes);
 
-    EXPECT_TRUE(PrepareEngineForProcessExit(20000));
+    EXPECT_TRUE(PrepareEngineForProcessExit(kEngineCloseTimeoutMs + kEngineThreadExitTimeoutMs))
+        << "not done within the host's wait";
     const int openAtExit = OpenWindowCount();
-    EXPECT_LT(openAtExit, kNotes) << "the exit does not wait for every window";
+    EXPECT_LT(openAtExit, notes) << "the exit does not wait for every window";
     EXPECT_EQ(Stored(early).body, "typed");
     EXPECT_EQ(Stored(late).body, "updated before its window");
     ::Sleep(500);
     EXPECT_EQ(OpenWindowCount(), openAtExit) << "no window opens after the exit's work";
-    for (int i = 1; i < kNotes - 1; ++i) ASSERT_EQ(Stored(Id(i)).body, "note " + std::to_string(i)) << i;
+    for (int i = 1; i < notes - 1; ++i) ASSERT_EQ(Stored(Id(i)).body, "note " + std::to_string(i)) << i;
 }
+
+INSTANTIATE_TEST_SUITE_P(StartWithNotes, AnExitWhileWindowsAreOpening, ::testing::Values(400, 10000),
+                         [](const ::testing::TestParamInfo<int>& size) {
+                             return std::to_string(size.param) + "Notes";
+                         });
 
 }  // namespace
 }  // namespace dj::test
