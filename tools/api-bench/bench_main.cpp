@@ -134,10 +134,12 @@ Comparison CompareRequestRoundTrips(const std::wstring& apiPipe, const ApiEnvelo
 // Each client creates a note, lists, and updates the note it created, in turn.
 Load RunLoad(const std::wstring& pipe, int clients, int each) {
     std::atomic<int> answered{0}, okAnswers{0}, failed{0};
+    std::vector<Load> perClient(static_cast<size_t>(clients));
     const double start = NowMs();
     std::vector<std::thread> threads;
     for (int c = 0; c < clients; ++c) {
         threads.emplace_back([&, c] {
+            Load& own = perClient[static_cast<size_t>(c)];
             ApiConnectOptions options;
             options.pipeName = pipe;
             options.mayLaunch = false;
@@ -163,10 +165,13 @@ Load RunLoad(const std::wstring& pipe, int clients, int each) {
                 }
                 std::string response;
                 std::wstring error;
+                const double sent = NowMs();
                 if (!ConnectAndExchange(options, request, response, error)) {
                     ++failed;
                     continue;
                 }
+                const double took = NowMs() - sent;
+                (i % 3 == 0 ? own.createMs : i % 3 == 1 ? own.listMs : own.updateMs).push_back(took);
                 ++answered;
                 if (response.find("\"ok\":true") != std::string::npos) ++okAnswers;
                 if (i % 3 == 0) {
@@ -183,6 +188,11 @@ Load RunLoad(const std::wstring& pipe, int clients, int each) {
     load.answered = answered;
     load.okAnswers = okAnswers;
     load.failed = failed;
+    for (const Load& own : perClient) {
+        load.createMs.insert(load.createMs.end(), own.createMs.begin(), own.createMs.end());
+        load.listMs.insert(load.listMs.end(), own.listMs.begin(), own.listMs.end());
+        load.updateMs.insert(load.updateMs.end(), own.updateMs.begin(), own.updateMs.end());
+    }
     return load;
 }
 
@@ -301,6 +311,11 @@ int BenchMode(const std::vector<std::wstring>& args) {
         " %.2f s, %.0f requests/s\n",
         clients, each, load.answered, load.okAnswers, load.failed, load.seconds,
         load.seconds > 0 ? load.answered / load.seconds : 0);
+    std::printf(
+        "  round trips under that load, median (ms): create %.2f, list %.2f, update %.2f;"
+        " with an instant handler: %.2f / %.2f / %.2f\n",
+        Median(load.createMs), Median(load.listMs), Median(load.updateMs), Median(instant.createMs),
+        Median(instant.listMs), Median(instant.updateMs));
     std::printf(
         "same load on a server whose handler answers at once: %d answered, %d lost, %.2f s,"
         " %.0f requests/s\n",

@@ -26,6 +26,8 @@ struct Comparison {
 struct Load {
     int answered = 0, okAnswers = 0, failed = 0;
     double seconds = 0;
+    // Round trips of each kind of request under the load (ms): where the clients' time goes.
+    std::vector<double> createMs, listMs, updateMs;
 };
 
 std::wstring OwnPath();

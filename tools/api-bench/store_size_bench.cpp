@@ -334,6 +334,11 @@ void MeasureSize(int count, int rounds, int each) {
         " the API's server with an instant handler %.1f answers/s: ratio %.2f\n",
         each, load.answered, load.okAnswers, load.failed, load.seconds, rate, instantRate,
         instantRate > 0 ? rate / instantRate : 0);
+    std::printf(
+        "      their round trips, median (ms): create %.2f, list %.2f, update %.2f; with the instant"
+        " handler %.2f / %.2f / %.2f\n",
+        Median(load.createMs), Median(load.listMs), Median(load.updateMs), Median(instant.createMs),
+        Median(instant.listMs), Median(instant.updateMs));
     MeasureLongLine(pipe, activeId);
     engine.Stop(120000);
     test::RemoveTree(base);
