@@ -3,11 +3,14 @@
 #include <windows.h>
 
 #include <atomic>
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/engine_host_link.h"
 #include "engine/engine_messages.h"
 #include "engine/engine_state.h"
+#include "engine/note_sync.h"
 #include "notewindow/monitor_work_areas.h"
 #include "notewindow/note_placement.h"
 #include "notewindow/note_window.h"
@@ -93,13 +96,20 @@ void ShowAllNotes() {
     EngineState& state = TheEngineState();
     if (!state.store) return;
     std::vector<NoteRecord> notes;
-    state.store->ListNotes(notes);
+    if (const NoteIndex* index = CommandNoteIndex())
+        notes = index->Listed(NoteFolder::Notes);
+    else
+        state.store->ListNotes(notes);
+    // Windows still waiting for their turns come as those do: opening thousands of them here, at once,
+    // held the engine and every command for minutes while a large store was coming to the desktop.
+    std::unordered_set<std::string> waiting;
+    ForEachNoteWaitingToOpen([&](const NoteRecord& record) { waiting.insert(record.id); });
     const std::vector<NoteRect> workAreas = MonitorWorkAreas();
     for (const NoteRecord& note : notes) {
         if (NoteWindow* open = FindNoteWindow(note.id)) {
             BringBackIntoView(*open, workAreas);
             BringNoteToFront(*open);
-        } else {
+        } else if (waiting.count(note.id) == 0) {
             OpenNoteWindow(state.store.get(), note);
         }
     }

@@ -19,6 +19,7 @@
 #include "engine/engine_exit.h"
 #include "engine/engine_task.h"
 #include "engine/native_engine.h"
+#include "engine/tray_icon.h"
 #include "notewindow/note_window.h"
 #include "platform/menu_tracking.h"
 #include "platform/text_convert.h"
@@ -108,6 +109,26 @@ TEST_F(StartWithNotes, CommandsOnNotesWhoseWindowsAreNotOpenYet) {
     EXPECT_EQ(WindowText(late), "the latest text");
     EXPECT_EQ(Stored(late).body, "the latest text") << "its window saved nothing older over it";
     EXPECT_TRUE(NoteFileExists(trashed, true));
+}
+
+// 显示所有便笺 while a large store is coming to the desktop: the windows waiting for their turns keep them
+// (all at once would hold the engine for minutes at 10,000 notes), and each note still gets one window.
+TEST_F(StartWithNotes, ShowAllWhileWindowsOpenLeavesTheWaitingOnesToTheirTurns) {
+    constexpr int kNotes = 300;
+    PutNotes(kNotes);
+    ASSERT_TRUE(EnsureEngineThread());
+    ASSERT_TRUE(Ready());
+    int openAfterShowAll = 0;
+    OnEngine([&] {
+        RunTrayMenuCommand(kTrayShowAllNotes);
+        openAfterShowAll = static_cast<int>(OpenNoteWindows().size());
+    });
+    EXPECT_LT(openAfterShowAll, kNotes) << "every window was opened inside the command";
+    ASSERT_TRUE(WaitUntil([&] { return OpenWindowCount() == kNotes; }, 120000)) << OpenWindowCount();
+    ::Sleep(500);  // nothing more comes
+    const std::vector<std::string> ids = OpenWindowIds();
+    EXPECT_EQ(std::set<std::string>(ids.begin(), ids.end()).size(), ids.size()) << "one window per note";
+    EXPECT_EQ(ids.size(), static_cast<size_t>(kNotes));
 }
 
 TEST_F(StartWithNotes, TypingInAnOpenNoteKeepsEveryCharacterWhileAThousandWindowsOpen) {
