@@ -42,8 +42,11 @@ function recordedState(n) {
 
 // Inside the page: every batch of changes to the document asks for the frame that paints it; the last such
 // frame after an action is its painted change.
+// The kit's motion is off: the ripple of a click on 刷新 leaves the document 600 ms later, inside the next
+// action's round, and would be counted as that action's change.
 const PROBE = `(() => {
-  window.__bench = { lastPaint: 0, lastChange: 0, firstPaint: 0 };
+  localStorage.setItem('toolUi:deskjotter.exe', JSON.stringify({ motion: false }));
+  window.__bench = { lastPaint: 0, lastChange: 0, firstPaint: 0, action: 0 };
   const paint = () => {
     const asked = performance.now();
     window.__bench.lastChange = asked;
@@ -62,7 +65,9 @@ const PROBE = `(() => {
 const median = (xs) => { const s = [...xs].sort((a, b) => a - b); return s.length ? s[Math.floor(s.length / 2)] : NaN; };
 
 async function settled(page) {
-  await until(page, (quiet) => performance.now() - window.__bench.lastChange > quiet && performance.now() - window.__bench.lastPaint > quiet, QUIET_MS, 120000);
+  // Every action changes the document; a page that has not changed since it is not done but not started.
+  await until(page, (quiet) => window.__bench.lastChange > window.__bench.action && performance.now() - window.__bench.lastChange > quiet &&
+    performance.now() - window.__bench.lastPaint > quiet, QUIET_MS, 120000);
   return page.evaluate(() => window.__bench.lastPaint - window.__bench.action);
 }
 
