@@ -8,7 +8,8 @@ Rows:
   1  a typed character in the search box, a click on 刷新 and an engine event to the painted change, at 1,000
      and 10,000 notes (200-character bodies): the page with a host that answers at once, in a bare Chromium
      (tools/page-bench); the program's side where it is measured (see "program" in the table)
-  2  the engine event to the painted change at 10,000 notes against the same at 100 notes (ratio)
+  2  the engine event to the painted change at 10,000 notes against the same at 100 notes (ratio): the page in
+     a bare Chromium, and the program on the screen
   3  process start to the first painted manager frame (tools/host_bench) against a bare Chromium with the web
      view layer's switches, driven over the DevTools pipe, showing the same page file
   4  the web view layer's page change to its painted frame (tools/webview_bench) against the arrival of the
@@ -227,15 +228,19 @@ def main():
                  "the same at 100 notes"))
 
     with Machine(os.path.join(build, "bin"), "manager-bench") as machine:
-        for n in (1000, 10000):
+        program = {}
+        for n in (100, 1000, 10000):
             try:
-                sides = program_side(machine, n, rounds)
+                program[n] = program_side(machine, n, rounds)
             except Failure as error:  # a start that never showed the manager: the row says so
                 sys.stderr.write("program with %d notes: %s\n" % (n, error))
-                sides = {}
+                program[n] = {}
+        for n in (1000, 10000):
             for key, what in (("typedMs", "typed character"), ("eventMs", "engine event")):
-                rows.append(("1 %s -> painted change, %d notes, screen (ms)" % (what, n), sides.get(key),
-                             sides.get("bare" + key[0].upper() + key[1:]), "bare Chromium, instant host"))
+                rows.append(("1 %s -> painted change, %d notes, screen (ms)" % (what, n), program[n].get(key),
+                             program[n].get("bare" + key[0].upper() + key[1:]), "bare Chromium, instant host"))
+        rows.append(("2 engine event -> painted change, 10,000 notes / 100 notes, screen (ms)",
+                     program[10000].get("eventMs"), program[100].get("eventMs"), "the program at 100 notes"))
         write_notes(machine, 0)
         program, bare = host_bench(machine, build, rounds)
         rows.append(("3 process start -> first painted manager frame (ms, warm median)", program, bare,
