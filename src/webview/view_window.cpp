@@ -86,9 +86,23 @@ ViewWindow::~ViewWindow() {
 }
 
 void ViewWindow::SetFrame(std::shared_ptr<const Frame> frame) {
+    // Only the rows that changed since the frame on screen are painted again (and sent to the display).
+    RECT band{};
+    const bool partial = frame && frame_ && frame->base != 0 && frame->base == frame_->serial &&
+                         frame->width == frame_->width && frame->height == frame_->height;
+    if (partial) band = RECT{0, frame->changedTop, frame->width, frame->changedBottom};
     frame_ = std::move(frame);
     ++frameSerial_;
-    if (window_) ::InvalidateRect(window_, nullptr, FALSE);
+    if (!window_) return;
+    if (!partial) {
+        ::InvalidateRect(window_, nullptr, FALSE);
+    } else if (band.bottom > band.top) {
+        ::InvalidateRect(window_, &band, FALSE);
+    } else if (paintObserver_) {
+        // Nothing changed, but whoever watches the painting is told of the frame all the same.
+        const RECT pixel{0, 0, 1, 1};
+        ::InvalidateRect(window_, &pixel, FALSE);
+    }
 }
 
 void ViewWindow::SetPaintObserver(void (*observer)(void* context, const Frame& frame), void* context) {
@@ -107,15 +121,21 @@ void ViewWindow::Paint(HDC dc, const RECT& area) const {
     if (frame_ && frame_->width > 0 && frame_->height > 0) {
         frameWidth = frame_->width;
         frameHeight = frame_->height;
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof info.bmiHeader;
-        info.bmiHeader.biWidth = frameWidth;
-        info.bmiHeader.biHeight = -frameHeight;  // top-down rows
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
-        ::SetDIBitsToDevice(dc, 0, 0, static_cast<DWORD>(frameWidth), static_cast<DWORD>(frameHeight), 0, 0,
-                            0, static_cast<UINT>(frameHeight), frame_->pixels.data(), &info, DIB_RGB_COLORS);
+        // Only the frame's rows within the area: the band is handed over as a picture of its own.
+        const int top = std::max<int>(0, area.top), bottom = std::min<int>(frameHeight, area.bottom);
+        if (bottom > top) {
+            BITMAPINFO info{};
+            info.bmiHeader.biSize = sizeof info.bmiHeader;
+            info.bmiHeader.biWidth = frameWidth;
+            info.bmiHeader.biHeight = -(bottom - top);  // top-down rows
+            info.bmiHeader.biPlanes = 1;
+            info.bmiHeader.biBitCount = 32;
+            info.bmiHeader.biCompression = BI_RGB;
+            const std::uint32_t* rows =
+                frame_->pixels.data() + static_cast<size_t>(top) * static_cast<size_t>(frameWidth);
+            ::SetDIBitsToDevice(dc, 0, top, static_cast<DWORD>(frameWidth), static_cast<DWORD>(bottom - top),
+                                0, 0, 0, static_cast<UINT>(bottom - top), rows, &info, DIB_RGB_COLORS);
+        }
     }
     const HGDIOBJ oldBrush = ::SelectObject(dc, ::GetStockObject(DC_BRUSH));
     const COLORREF oldColor = ::SetDCBrushColor(dc, background_);
@@ -132,9 +152,7 @@ void ViewWindow::Paint(HDC dc, const RECT& area) const {
 LRESULT ViewWindow::OnPaint() {
     PAINTSTRUCT ps;
     const HDC dc = ::BeginPaint(window_, &ps);
-    RECT client;
-    ::GetClientRect(window_, &client);
-    Paint(dc, client);
+    Paint(dc, ps.rcPaint);
     ::EndPaint(window_, &ps);
     if (paintObserver_ && frame_ && reportedSerial_ != frameSerial_) {
         reportedSerial_ = frameSerial_;

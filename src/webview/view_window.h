@@ -42,7 +42,7 @@ class ViewWindow {
     void SetBackground(COLORREF color);
     // Told after a new frame has been painted (see diagnostics.h).
     void SetPaintObserver(void (*observer)(void* context, const Frame& frame), void* context);
-    // The frame at the top left, the background colour beside and below it.
+    // Within area: the frame at the top left, the background colour beside and below it.
     void Paint(HDC dc, const RECT& area) const;
 
   private:

@@ -5,26 +5,102 @@
 #include <wincodec.h>
 
 #include <cstdint>
+#include <cstring>
+#include <mutex>
 #include <vector>
 
 #include "webview/com_ref.h"
+#include "webview/logic/png_decoder.h"
 
 namespace dj::webview {
 
-struct FrameDecoder::Factory {
-    ComRef<IWICImagingFactory> wic;
+namespace {
+
+// The pixels of a frame that the view has let go, for the next frame of the same size: under Wine a fresh
+// 2 MiB buffer (mapped, faulted in, zeroed) and its release cost as much as decoding the picture into it.
+// One spare is enough: the view holds one frame while the next is decoded.
+struct SparePixels {
+    std::mutex mutex;
+    std::vector<std::uint32_t> pixels;
 };
 
-FrameDecoder::FrameDecoder() : factory_(std::make_unique<Factory>()) {
-    ::CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
-                       IID_PPV_ARGS(factory_->wic.Put()));
+std::shared_ptr<Frame> NewFrame(const std::shared_ptr<SparePixels>& spare, int width, int height) {
+    auto* frame = new Frame();
+    frame->width = width;
+    frame->height = height;
+    const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+    {
+        std::lock_guard<std::mutex> lock(spare->mutex);
+        if (spare->pixels.size() == count) frame->pixels.swap(spare->pixels);
+    }
+    if (frame->pixels.size() != count) frame->pixels.resize(count);
+    return std::shared_ptr<Frame>(frame, [weak = std::weak_ptr<SparePixels>(spare)](Frame* done) {
+        if (auto keep = weak.lock()) {
+            std::lock_guard<std::mutex> lock(keep->mutex);
+            keep->pixels.swap(done->pixels);
+        }
+        delete done;
+    });
 }
+
+// The band of rows in which two frames of one size differ; an empty band when they are the same.
+void MarkChangedRows(Frame& frame, const Frame& before) {
+    const size_t width = static_cast<size_t>(frame.width);
+    const auto rowDiffers = [&](int y) {
+        const size_t at = static_cast<size_t>(y) * width;
+        return std::memcmp(frame.pixels.data() + at, before.pixels.data() + at, width * 4) != 0;
+    };
+    int top = 0, bottom = frame.height;
+    while (top < bottom && !rowDiffers(top)) ++top;
+    while (bottom > top && !rowDiffers(bottom - 1)) --bottom;
+    frame.base = before.serial;
+    frame.changedTop = top;
+    frame.changedBottom = bottom;
+}
+
+}  // namespace
+
+struct FrameDecoder::Factory {
+    PngDecoder png;
+    std::shared_ptr<SparePixels> spare = std::make_shared<SparePixels>();
+    std::shared_ptr<const Frame> last;  // the frame decoded before, to tell what changed
+    std::uint64_t serial = 0;
+    // Made on the first picture that the PNG decoder refuses: most runs never need it.
+    ComRef<IWICImagingFactory> wic;
+    bool wicTried = false;
+};
+
+FrameDecoder::FrameDecoder() : factory_(std::make_unique<Factory>()) {}
 
 FrameDecoder::~FrameDecoder() = default;
 
 std::shared_ptr<const Frame> FrameDecoder::Decode(const std::string& bytes) {
+    if (bytes.empty() || bytes.size() > 0x7FFFFFFF) return nullptr;
+    std::shared_ptr<Frame> frame;
+    if (const auto size = PngDecoder::ReadSize(bytes)) {
+        frame = NewFrame(factory_->spare, size->width, size->height);
+        if (!factory_->png.Decode(bytes, frame->pixels.data(), static_cast<size_t>(size->width)))
+            frame.reset();
+    }
+    if (!frame) frame = DecodeWithWic(bytes);
+    if (!frame) return nullptr;
+    frame->serial = ++factory_->serial;
+    frame->changedBottom = frame->height;
+    const Frame* before = factory_->last.get();
+    if (before && before->width == frame->width && before->height == frame->height)
+        MarkChangedRows(*frame, *before);
+    factory_->last = frame;
+    return frame;
+}
+
+std::shared_ptr<Frame> FrameDecoder::DecodeWithWic(const std::string& bytes) {
+    if (!factory_->wicTried) {
+        factory_->wicTried = true;
+        ::CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
+                           IID_PPV_ARGS(factory_->wic.Put()));
+    }
     IWICImagingFactory* wic = factory_->wic.Get();
-    if (!wic || bytes.empty() || bytes.size() > 0x7FFFFFFF) return nullptr;
+    if (!wic) return nullptr;
     ComRef<IWICStream> stream;
     if (FAILED(wic->CreateStream(stream.Put())) ||
         FAILED(stream->InitializeFromMemory(reinterpret_cast<BYTE*>(const_cast<char*>(bytes.data())),
