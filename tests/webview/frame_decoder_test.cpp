@@ -28,13 +28,14 @@ using PixelFunction = std::function<std::uint32_t(int x, int y)>;  // 0xAARRGGBB
 
 std::string EncodePng(
     const WICPixelFormatGUID& format, int bytesPerPixel, bool blueFirst, UINT width = 3, UINT height = 2,
-    const PixelFunction& pixel = [](int x, int y) { return kExpected[y * 3 + x]; }) {
+    const PixelFunction& pixel = [](int x, int y) { return kExpected[y * 3 + x]; },
+    const GUID& container = GUID_ContainerFormatPng) {
     ComRef<IWICImagingFactory> wic;
     ::CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(wic.Put()));
     ComRef<IStream> stream = ComRef<IStream>::Adopt(::SHCreateMemStream(nullptr, 0));
     ComRef<IWICBitmapEncoder> encoder;
     ComRef<IWICBitmapFrameEncode> frame;
-    if (!wic || !stream || FAILED(wic->CreateEncoder(GUID_ContainerFormatPng, nullptr, encoder.Put())) ||
+    if (!wic || !stream || FAILED(wic->CreateEncoder(container, nullptr, encoder.Put())) ||
         FAILED(encoder->Initialize(stream.Get(), WICBitmapEncoderNoCache)) ||
         FAILED(encoder->CreateNewFrame(frame.Put(), nullptr)) || FAILED(frame->Initialize(nullptr)) ||
         FAILED(frame->SetSize(width, height)))
@@ -66,7 +67,8 @@ std::string EncodePng(
     return bytes;
 }
 
-TEST(WebViewFrameDecoder, EveryPngPixelFormatGivesTheSameFrame) {
+// Pictures that only the platform reads (a bitmap file) take the platform's road, its converter too.
+TEST(WebViewFrameDecoder, EveryPixelFormatGivesTheSameFrame) {
     ASSERT_TRUE(SUCCEEDED(::CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
     {
         FrameDecoder decoder;
@@ -75,14 +77,19 @@ TEST(WebViewFrameDecoder, EveryPngPixelFormatGivesTheSameFrame) {
             WICPixelFormatGUID format;
             int bytes;
             bool blueFirst;
+            GUID container = GUID_ContainerFormatPng;
         } cases[] = {
             {"24bpp BGR", GUID_WICPixelFormat24bppBGR, 3, true},
             {"32bpp BGRA", GUID_WICPixelFormat32bppBGRA, 4, true},
             {"32bpp RGBA", GUID_WICPixelFormat32bppRGBA, 4, false},
+            {"bitmap file, 24bpp BGR", GUID_WICPixelFormat24bppBGR, 3, true, GUID_ContainerFormatBmp},
+            {"bitmap file, 32bpp BGR", GUID_WICPixelFormat32bppBGR, 4, true, GUID_ContainerFormatBmp},
         };
         int encoded = 0;
         for (const auto& c : cases) {
-            const std::string png = EncodePng(c.format, c.bytes, c.blueFirst);
+            const std::string png = EncodePng(
+                c.format, c.bytes, c.blueFirst, 3, 2, [](int x, int y) { return kExpected[y * 3 + x]; },
+                c.container);
             if (png.empty()) continue;  // an encoder without this format: nothing to decode
             ++encoded;
             const auto frame = decoder.Decode(png);
@@ -92,7 +99,7 @@ TEST(WebViewFrameDecoder, EveryPngPixelFormatGivesTheSameFrame) {
             for (size_t i = 0; i < 6; ++i)
                 EXPECT_EQ(frame->pixels[i] | 0xFF000000u, kExpected[i]) << c.name << " pixel " << i;
         }
-        EXPECT_GE(encoded, 2);
+        EXPECT_GE(encoded, 4);
         EXPECT_EQ(decoder.Decode("not a picture"), nullptr);
         EXPECT_EQ(decoder.Decode(""), nullptr);
     }

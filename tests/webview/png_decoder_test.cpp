@@ -359,15 +359,50 @@ TEST(WebViewPngDecoder, RefusesWhatItDoesNotReadOrWhatIsDamaged) {
     EXPECT_TRUE(decoder.Decode(good, target.data(), 20000));
 }
 
-TEST(WebViewInflate, GivesExactlyTheExpectedBytes) {
-    const std::string data = "abcabcabcabcabcabc, then something else: abcabc";
-    const std::string zlib = Zlib(Deflate(data, Coding::Fixed, 1 << 20, 3));
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(zlib.data());
-    std::vector<std::uint8_t> out;
-    ASSERT_TRUE(InflateZlib(bytes, zlib.size(), data.size(), out));
-    EXPECT_EQ(std::string(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(data.size())), data);
-    EXPECT_FALSE(InflateZlib(bytes, zlib.size(), data.size() + 1, out)) << "too few bytes";
-    EXPECT_FALSE(InflateZlib(bytes, zlib.size(), data.size() - 1, out)) << "too many bytes";
+TEST(WebViewInflate, HandsOnExactlyTheLinesOfTheStream) {
+    // Far longer than the window, with matches that reach back across its moves: every line must come
+    // out whole and in order.
+    std::string data;
+    size_t period = 0;  // the text repeats after this many bytes: matches reach that far back
+    for (int i = 0; i < 40000; ++i) {
+        if (i == 960) period = data.size();
+        data += "line " + std::to_string(i % 960) + (i % 3 ? " abcabc|" : " xyz|");
+    }
+    const size_t lineBytes = 61;
+    data.resize(data.size() / lineBytes * lineBytes);
+    struct Seen {
+        std::string text;
+        size_t next = 0;
+        size_t lineBytes;
+        size_t stopAt = SIZE_MAX;
+    };
+    const LineHandler collect = [](void* context, const std::uint8_t* line, std::size_t index) {
+        auto& seen = *static_cast<Seen*>(context);
+        if (index != seen.next++ || index == seen.stopAt) return false;
+        seen.text.append(reinterpret_cast<const char*>(line), seen.lineBytes);
+        return true;
+    };
+    std::vector<std::uint8_t> window;
+    for (const Coding coding : {Coding::Fixed, Coding::Stored}) {
+        const std::string zlib =
+            Zlib(Deflate(data, coding, 50000, period));  // stored blocks hold 64 KiB at most
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(zlib.data());
+        const size_t lines = data.size() / lineBytes;
+        Seen seen{{}, 0, lineBytes};
+        ASSERT_TRUE(InflateZlibLines(bytes, zlib.size(), lineBytes, lines, collect, &seen, window));
+        EXPECT_EQ(seen.next, lines);
+        EXPECT_TRUE(seen.text == data) << "the lines differ from the data";
+        Seen fewer{{}, 0, lineBytes};
+        EXPECT_FALSE(InflateZlibLines(bytes, zlib.size(), lineBytes, lines + 1, collect, &fewer, window))
+            << "a line short";
+        Seen more{{}, 0, lineBytes};
+        EXPECT_FALSE(InflateZlibLines(bytes, zlib.size(), lineBytes, lines - 1, collect, &more, window))
+            << "a line too many";
+        Seen stopped{{}, 0, lineBytes, 5};
+        EXPECT_FALSE(InflateZlibLines(bytes, zlib.size(), lineBytes, lines, collect, &stopped, window))
+            << "the handler said stop";
+        EXPECT_EQ(stopped.next, 6u);
+    }
 }
 
 }  // namespace

@@ -21,6 +21,7 @@ namespace dj::webview {
 namespace {
 constexpr DWORD kGracefulCloseMs = 2000;
 constexpr DWORD kForcedEndMs = 7000;  // the shell's grace for the browser is 5 s before it kills
+constexpr ULONGLONG kTrimAfterMs = 1000;
 // A streamed binary member is read and written this much at a time (a multiple of 3: no padding between
 // pieces of the base64 text).
 constexpr ULONG kStreamPieceBytes = 3 * 65536;
@@ -32,6 +33,7 @@ struct DevToolsConnection::Link {
     std::shared_ptr<UiQueue> queue;
     std::weak_ptr<DevToolsConnection> owner;
     std::atomic<std::uint64_t> nextId{0};
+    std::shared_ptr<SparePixels> spare = std::make_shared<SparePixels>();
 
     std::mutex mutex;  // guards everything below
     std::unique_ptr<BrowserPipe> pipe;
@@ -205,7 +207,7 @@ DWORD WINAPI DevToolsConnection::ReaderMain(void* parameter) {
             if (!link.writer) delete writerLink;
             link.Post([](DevToolsConnection& c) { c.OnState(true, {}); });
 
-            FrameDecoder decoder;
+            FrameDecoder decoder(link.spare);
             std::string pending;
             std::vector<char> buffer(1 << 16);
             bool joined = false;
@@ -299,6 +301,7 @@ void DevToolsConnection::SendWithStreamedBinary(const char* method, JsonValue pa
 }
 
 void DevToolsConnection::Dispatch(const JsonValue& message, const std::shared_ptr<const Frame>& image) {
+    if (image) NoteFrame();
     if (const JsonValue* id = message.Find("id")) {
         auto it = answers_.find(static_cast<std::uint64_t>(id->AsInt()));
         if (it == answers_.end()) return;
@@ -310,6 +313,28 @@ void DevToolsConnection::Dispatch(const JsonValue& message, const std::shared_pt
     if (onEvent_ && !closed_)
         onEvent_(message.Get("method").AsString(), message.Get("params"), message.Get("sessionId").AsString(),
                  image);
+}
+
+// A page at rest sends no frames; the buffer kept for the next one is then let go, a second after the last.
+void DevToolsConnection::NoteFrame() {
+    lastFrameTick_ = ::GetTickCount64();
+    if (trimPending_) return;
+    trimPending_ = true;
+    queue_->PostDelayed(static_cast<unsigned>(kTrimAfterMs), [weak = weak_from_this()] {
+        if (auto self = weak.lock()) self->TrimWhenIdle();
+    });
+}
+
+void DevToolsConnection::TrimWhenIdle() {
+    const ULONGLONG idle = ::GetTickCount64() - lastFrameTick_;
+    if (idle < kTrimAfterMs) {
+        queue_->PostDelayed(static_cast<unsigned>(kTrimAfterMs - idle), [weak = weak_from_this()] {
+            if (auto self = weak.lock()) self->TrimWhenIdle();
+        });
+        return;
+    }
+    trimPending_ = false;
+    link_->spare->Trim();
 }
 
 void DevToolsConnection::FailPendingAnswers() {

@@ -71,12 +71,16 @@ class DevToolsConnection : public std::enable_shared_from_this<DevToolsConnectio
     void Dispatch(const JsonValue& message, const std::shared_ptr<const Frame>& image);
     void OnState(bool joined, const std::string& why);
     void FailPendingAnswers();
+    void NoteFrame();
+    void TrimWhenIdle();
 
     std::shared_ptr<UiQueue> queue_;
     std::shared_ptr<Link> link_;
     EventHandler onEvent_;
     StateHandler onState_;
     std::map<std::uint64_t, AnswerHandler> answers_;
+    ULONGLONG lastFrameTick_ = 0;
+    bool trimPending_ = false;
     bool joined_ = false;
     bool ended_ = false;
     bool closed_ = false;

@@ -16,29 +16,15 @@ namespace dj::webview {
 
 namespace {
 
-// The pixels of a frame that the view has let go, for the next frame of the same size: under Wine a fresh
-// 2 MiB buffer (mapped, faulted in, zeroed) and its release cost as much as decoding the picture into it.
-// One spare is enough: the view holds one frame while the next is decoded.
-struct SparePixels {
-    std::mutex mutex;
-    std::vector<std::uint32_t> pixels;
-};
-
 std::shared_ptr<Frame> NewFrame(const std::shared_ptr<SparePixels>& spare, int width, int height) {
     auto* frame = new Frame();
     frame->width = width;
     frame->height = height;
     const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
-    {
-        std::lock_guard<std::mutex> lock(spare->mutex);
-        if (spare->pixels.size() == count) frame->pixels.swap(spare->pixels);
-    }
+    frame->pixels = spare->Take(count);
     if (frame->pixels.size() != count) frame->pixels.resize(count);
     return std::shared_ptr<Frame>(frame, [weak = std::weak_ptr<SparePixels>(spare)](Frame* done) {
-        if (auto keep = weak.lock()) {
-            std::lock_guard<std::mutex> lock(keep->mutex);
-            keep->pixels.swap(done->pixels);
-        }
+        if (auto keep = weak.lock()) keep->Keep(done->pixels);
         delete done;
     });
 }
@@ -60,9 +46,27 @@ void MarkChangedRows(Frame& frame, const Frame& before) {
 
 }  // namespace
 
+std::vector<std::uint32_t> SparePixels::Take(size_t count) {
+    std::vector<std::uint32_t> taken;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (pixels_.size() == count) taken.swap(pixels_);
+    return taken;
+}
+
+void SparePixels::Keep(std::vector<std::uint32_t>& pixels) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    pixels_.swap(pixels);  // what was kept before goes with the frame
+}
+
+void SparePixels::Trim() {
+    std::vector<std::uint32_t> gone;
+    std::lock_guard<std::mutex> lock(mutex_);
+    gone.swap(pixels_);
+}
+
 struct FrameDecoder::Factory {
     PngDecoder png;
-    std::shared_ptr<SparePixels> spare = std::make_shared<SparePixels>();
+    std::shared_ptr<SparePixels> spare;
     std::shared_ptr<const Frame> last;  // the frame decoded before, to tell what changed
     std::uint64_t serial = 0;
     // Made on the first picture that the PNG decoder refuses: most runs never need it.
@@ -70,7 +74,9 @@ struct FrameDecoder::Factory {
     bool wicTried = false;
 };
 
-FrameDecoder::FrameDecoder() : factory_(std::make_unique<Factory>()) {}
+FrameDecoder::FrameDecoder(std::shared_ptr<SparePixels> spare) : factory_(std::make_unique<Factory>()) {
+    factory_->spare = std::move(spare);
+}
 
 FrameDecoder::~FrameDecoder() = default;
 
@@ -151,10 +157,14 @@ std::shared_ptr<Frame> FrameDecoder::DecodeWithWic(const std::string& bytes) {
         }
         return frame;
     }
-    ComRef<IWICBitmapSource> converted;
-    if (FAILED(::WICConvertBitmapSource(GUID_WICPixelFormat32bppBGRA, source.Get(), converted.Put())))
+    // Through the factory, not WICConvertBitmapSource: an import of that function would load the imaging
+    // component (and what it needs: about 1 MiB under Wine) into every process at its start.
+    ComRef<IWICFormatConverter> converter;
+    if (FAILED(wic->CreateFormatConverter(converter.Put())) ||
+        FAILED(converter->Initialize(source.Get(), GUID_WICPixelFormat32bppBGRA, WICBitmapDitherTypeNone,
+                                     nullptr, 0.0, WICBitmapPaletteTypeCustom)) ||
+        FAILED(converter->CopyPixels(nullptr, width * 4, targetBytes, target)))
         return nullptr;
-    if (FAILED(converted->CopyPixels(nullptr, width * 4, targetBytes, target))) return nullptr;
     return frame;
 }
 

@@ -1,5 +1,6 @@
 #include "webview/logic/inflate.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -10,7 +11,8 @@ namespace {
 constexpr int kMaxBits = 15;
 // Codes up to this length are found with one table look-up; longer ones (rare) bit by bit.
 constexpr int kFastBits = 10;
-constexpr std::size_t kSlack = 16;  // a word copy may write up to 7 bytes past a match
+constexpr std::size_t kSlack = 16;           // a word copy may write up to 7 bytes past a match
+constexpr std::size_t kWindowBytes = 32768;  // how far back deflate may refer
 
 constexpr std::uint16_t kLengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
                                            31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
@@ -115,12 +117,36 @@ struct Huffman {
     }
 };
 
+// The output goes through a window that keeps what deflate may still refer back to (32 KiB) and the line
+// being filled; complete lines are handed on as the window fills, so a whole picture never sits here.
 struct Inflater {
     BitReader in;
-    std::uint8_t* out;
-    std::size_t size;  // the expected total
-    std::size_t done = 0;
+    std::uint8_t* window;
+    std::size_t capacity;  // the window's usable size; kSlack more bytes follow it
+    std::size_t lineBytes;
+    std::size_t lines;  // how many lines the stream holds
+    LineHandler handler;
+    void* context;
+    std::size_t done = 0;     // bytes in the window
+    std::size_t emitted = 0;  // where in the window the first line not yet handed on starts
+    std::size_t total = 0;    // bytes inflated in all
+    std::size_t linesDone = 0;
     Huffman literals, distances;
+
+    // Hands on the complete lines, then moves what must stay to the window's start.
+    bool Flush() {
+        while (done - emitted >= lineBytes) {
+            if (!handler(context, window + emitted, linesDone++)) return false;
+            emitted += lineBytes;
+        }
+        const std::size_t keep = std::min(emitted, done > kWindowBytes ? done - kWindowBytes : 0);
+        if (keep > 0) {
+            std::memmove(window, window + keep, done - keep);
+            done -= keep;
+            emitted -= keep;
+        }
+        return true;
+    }
 
     bool Stored() {
         in.Take(in.count & 7);
@@ -132,27 +158,39 @@ struct Inflater {
         }
         const unsigned length = header[0] | static_cast<unsigned>(header[1]) << 8;
         const unsigned complement = header[2] | static_cast<unsigned>(header[3]) << 8;
-        if ((length ^ complement) != 0xFFFFu || length > size - done) return false;
-        unsigned left = length;
+        if ((length ^ complement) != 0xFFFFu || length > Expected() - total) return false;
+        std::size_t left = length;
         while (left > 0 && in.count >= 8) {
-            out[done++] = static_cast<std::uint8_t>(in.Take(8));
+            if (done >= capacity && !Flush()) return false;
+            window[done++] = static_cast<std::uint8_t>(in.Take(8));
+            ++total;
             --left;
         }
         if (in.Overran() || static_cast<std::size_t>(in.end - in.next) < left) return false;
-        std::memcpy(out + done, in.next, left);
-        in.next += left;
-        done += left;
+        while (left > 0) {
+            if (done >= capacity && !Flush()) return false;
+            const std::size_t piece = std::min(left, capacity - done);
+            std::memcpy(window + done, in.next, piece);
+            in.next += piece;
+            done += piece;
+            total += piece;
+            left -= piece;
+        }
         return true;
     }
 
+    std::size_t Expected() const { return lineBytes * lines; }
+
     bool Codes() {
-        std::uint8_t* const target = out;
+        const std::size_t expected = Expected();
         for (;;) {
             in.Refill();
             const int symbol = literals.Decode(in);
             if (symbol < 256) {
-                if (symbol < 0 || done >= size) return false;
-                target[done++] = static_cast<std::uint8_t>(symbol);
+                if (symbol < 0 || total >= expected) return false;
+                if (done >= capacity && !Flush()) return false;
+                window[done++] = static_cast<std::uint8_t>(symbol);
+                ++total;
                 continue;
             }
             if (symbol == 256) return !in.Overran();
@@ -163,8 +201,11 @@ struct Inflater {
             const int distanceCode = distances.Decode(in);
             if (distanceCode < 0 || distanceCode >= 30) return false;
             const std::size_t distance = kDistanceBase[distanceCode] + in.Take(kDistanceExtra[distanceCode]);
-            if (distance > done || length > size - done) return false;
-            std::uint8_t* to = target + done;
+            if (length > expected - total) return false;
+            if (done + length > capacity && !Flush()) return false;
+            // The window holds the last 32 KiB of the output, or all of it while there is less.
+            if (distance > done) return false;
+            std::uint8_t* to = window + done;
             const std::uint8_t* from = to - distance;
             if (distance >= 8) {
                 // Each word read lies wholly before the one written; the last may run into the slack.
@@ -175,6 +216,7 @@ struct Inflater {
                 for (std::size_t i = 0; i < length; ++i) to[i] = from[i];
             }
             done += length;
+            total += length;
         }
     }
 
@@ -207,8 +249,8 @@ struct Inflater {
         Huffman codeLengths;
         if (!codeLengths.Build(codeLengthLengths, 19)) return false;
         std::uint8_t lengths[286 + 30] = {};
-        const int total = literalCount + distanceCount;
-        for (int i = 0; i < total;) {
+        const int count = literalCount + distanceCount;
+        for (int i = 0; i < count;) {
             in.Refill();
             const int symbol = codeLengths.Decode(in);
             if (symbol < 0) return false;
@@ -227,7 +269,7 @@ struct Inflater {
             } else {
                 repeat = 11 + static_cast<int>(in.Take(7));
             }
-            if (i + repeat > total) return false;
+            if (i + repeat > count) return false;
             while (repeat-- > 0) lengths[i++] = value;
         }
         if (lengths[256] == 0 || in.Overran()) return false;  // a block without its end code
@@ -248,22 +290,36 @@ struct Inflater {
             else if (type == 2)
                 ok = Dynamic();
             if (!ok) return false;
-            if (last) return done == size;
+            if (last) return total == Expected() && Flush() && linesDone == lines;
         }
     }
 };
 
 }  // namespace
 
-bool InflateZlib(const std::uint8_t* data, std::size_t size, std::size_t expected,
-                 std::vector<std::uint8_t>& out) {
-    if (size < 2) return false;
+bool InflateZlibLines(const std::uint8_t* data, std::size_t size, std::size_t lineBytes, std::size_t lines,
+                      LineHandler handler, void* context, std::vector<std::uint8_t>& window) {
+    if (size < 2 || lineBytes == 0) return false;
     const unsigned method = data[0], flags = data[1];
     // Deflate with a window of at most 32 KiB, a header that checks, and no preset dictionary.
     if ((method & 15) != 8 || (method >> 4) > 7 || (method << 8 | flags) % 31 != 0 || (flags & 0x20))
         return false;
-    if (out.size() < expected + kSlack) out.resize(expected + kSlack);
-    Inflater inflater{BitReader{data + 2, data + size}, out.data(), expected, 0, {}, {}};
+    // Room for the history, a line and a long run: the history is moved back about once every 96 KiB.
+    const std::size_t capacity = 4 * kWindowBytes + 2 * lineBytes + 258;
+    if (window.size() < capacity + kSlack) window.resize(capacity + kSlack);
+    Inflater inflater{BitReader{data + 2, data + size},
+                      window.data(),
+                      capacity,
+                      lineBytes,
+                      lines,
+                      handler,
+                      context,
+                      0,
+                      0,
+                      0,
+                      0,
+                      {},
+                      {}};
     return inflater.Run();
 }
 

@@ -1,6 +1,7 @@
 #include "webview/logic/png_decoder.h"
 
 #include <cstring>
+#include <utility>
 
 #include "webview/logic/inflate.h"
 
@@ -44,28 +45,31 @@ int Paeth(int left, int up, int upLeft) {
     return toUp <= toUpLeft ? up : upLeft;
 }
 
-// Undoes one row's filter in place; up is the row above, already undone (zeros above the first).
-bool Unfilter(int filter, std::uint8_t* row, const std::uint8_t* up, std::size_t bytes, int pixel) {
+// Undoes one row's filter: out from in, with up the row above, already undone (zeros above the first).
+bool Unfilter(int filter, const std::uint8_t* in, std::uint8_t* out, const std::uint8_t* up,
+              std::size_t bytes, int pixel) {
     const auto bpp = static_cast<std::size_t>(pixel);
     switch (filter) {
         case 0:
+            std::memcpy(out, in, bytes);
             return true;
         case 1:
+            for (std::size_t i = 0; i < bpp; ++i) out[i] = in[i];
             for (std::size_t i = bpp; i < bytes; ++i)
-                row[i] = static_cast<std::uint8_t>(row[i] + row[i - bpp]);
+                out[i] = static_cast<std::uint8_t>(in[i] + out[i - bpp]);
             return true;
         case 2:
-            for (std::size_t i = 0; i < bytes; ++i) row[i] = static_cast<std::uint8_t>(row[i] + up[i]);
+            for (std::size_t i = 0; i < bytes; ++i) out[i] = static_cast<std::uint8_t>(in[i] + up[i]);
             return true;
         case 3:
-            for (std::size_t i = 0; i < bpp; ++i) row[i] = static_cast<std::uint8_t>(row[i] + (up[i] >> 1));
+            for (std::size_t i = 0; i < bpp; ++i) out[i] = static_cast<std::uint8_t>(in[i] + (up[i] >> 1));
             for (std::size_t i = bpp; i < bytes; ++i)
-                row[i] = static_cast<std::uint8_t>(row[i] + ((row[i - bpp] + up[i]) >> 1));
+                out[i] = static_cast<std::uint8_t>(in[i] + ((out[i - bpp] + up[i]) >> 1));
             return true;
         case 4:
-            for (std::size_t i = 0; i < bpp; ++i) row[i] = static_cast<std::uint8_t>(row[i] + up[i]);
+            for (std::size_t i = 0; i < bpp; ++i) out[i] = static_cast<std::uint8_t>(in[i] + up[i]);
             for (std::size_t i = bpp; i < bytes; ++i)
-                row[i] = static_cast<std::uint8_t>(row[i] + Paeth(row[i - bpp], up[i], up[i - bpp]));
+                out[i] = static_cast<std::uint8_t>(in[i] + Paeth(out[i - bpp], up[i], up[i - bpp]));
             return true;
         default:
             return false;
@@ -129,19 +133,34 @@ bool PngDecoder::Decode(std::string_view png, std::uint32_t* target, std::size_t
         dataSize = compressed_.size();
     }
 
-    const int width = header->size.width, height = header->size.height, pixel = header->bytesPerPixel;
-    const std::size_t rowBytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(pixel);
-    const std::size_t lineBytes = rowBytes + 1;
-    if (!InflateZlib(data, dataSize, lineBytes * static_cast<std::size_t>(height), scanlines_)) return false;
-    const std::vector<std::uint8_t> zeros(rowBytes, 0);  // the row above the first
-    const std::uint8_t* up = zeros.data();
-    for (int y = 0; y < height; ++y) {
-        std::uint8_t* line = scanlines_.data() + static_cast<std::size_t>(y) * lineBytes;
-        if (!Unfilter(line[0], line + 1, up, rowBytes, pixel)) return false;
-        ToBgra(line + 1, target + static_cast<std::size_t>(y) * stridePixels, width, pixel);
-        up = line + 1;
-    }
-    return true;
+    const int width = header->size.width, height = header->size.height;
+    struct Rows {
+        std::uint32_t* target;
+        std::size_t stride;
+        int width;
+        int pixel;
+        std::size_t bytes;
+        std::uint8_t* up;  // the row above, unfiltered
+        std::uint8_t* row;
+    } rows{target,
+           stridePixels,
+           width,
+           header->bytesPerPixel,
+           static_cast<std::size_t>(width) * static_cast<std::size_t>(header->bytesPerPixel),
+           nullptr,
+           nullptr};
+    rows_.assign(2 * rows.bytes, 0);  // the row above the first is zeros
+    rows.up = rows_.data();
+    rows.row = rows_.data() + rows.bytes;
+    const auto onLine = [](void* context, const std::uint8_t* line, std::size_t y) {
+        auto& r = *static_cast<Rows*>(context);
+        if (!Unfilter(line[0], line + 1, r.row, r.up, r.bytes, r.pixel)) return false;
+        ToBgra(r.row, r.target + y * r.stride, r.width, r.pixel);
+        std::swap(r.up, r.row);
+        return true;
+    };
+    return InflateZlibLines(data, dataSize, rows.bytes + 1, static_cast<std::size_t>(height), onLine, &rows,
+                            window_);
 }
 
 }  // namespace dj::webview

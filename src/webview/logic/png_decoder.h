@@ -29,7 +29,8 @@ class PngDecoder {
   private:
     // Kept from one picture to the next: the frames of a page are all of one size.
     std::vector<std::uint8_t> compressed_;  // the IDAT chunks joined, when there are several
-    std::vector<std::uint8_t> scanlines_;   // the inflated rows, each behind its filter byte
+    std::vector<std::uint8_t> window_;      // the inflater's window
+    std::vector<std::uint8_t> rows_;        // two unfiltered rows: the one above and the one being made
 };
 
 }  // namespace dj::webview
