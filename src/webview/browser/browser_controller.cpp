@@ -118,35 +118,45 @@ void BrowserController::Start(const std::shared_ptr<BrowserController>& self,
         });
         return;
     }
+    // The browser's own start page is taken when it is there; otherwise a page is made.
+    if (std::string first = environment_->TakeFirstPage(); !first.empty()) {
+        Attach(first, handler, context);
+        return;
+    }
     environment_->BeginTargetCreation();
     JsonValue create = Object();
     create.Set("url", Text("about:blank"));
-    environment_->Connection().Send(
-        "Target.createTarget", std::move(create), {},
-        [self, handler, context](const JsonValue& answer, auto&) {
-            const std::string targetId = answer.Get("result").Get("targetId").AsString();
-            self->environment_->EndTargetCreation(targetId);
-            if (IsError(answer) || targetId.empty() || self->IsClosed()) {
-                self->Fail(handler, context, E_FAIL);
-                return;
-            }
-            self->session_->targetId = targetId;
-            JsonValue attach = Object();
-            attach.Set("targetId", Text(targetId));
-            attach.Set("flatten", JsonValue::Bool(true));
-            self->environment_->Connection().Send(
-                "Target.attachToTarget", std::move(attach), {},
-                [self, handler, context](const JsonValue& attached, auto&) {
-                    const std::string sessionId = attached.Get("result").Get("sessionId").AsString();
-                    if (IsError(attached) || sessionId.empty() || self->IsClosed()) {
-                        self->Fail(handler, context, E_FAIL);
-                        return;
-                    }
-                    self->session_->id = sessionId;
-                    self->environment_->AddSession(sessionId, self);
-                    self->Configure(handler, context);
-                });
-        });
+    environment_->Connection().Send("Target.createTarget", std::move(create), {},
+                                    [self, handler, context](const JsonValue& answer, auto&) {
+                                        const std::string targetId =
+                                            answer.Get("result").Get("targetId").AsString();
+                                        self->environment_->EndTargetCreation(targetId);
+                                        if (IsError(answer) || targetId.empty() || self->IsClosed()) {
+                                            self->Fail(handler, context, E_FAIL);
+                                            return;
+                                        }
+                                        self->Attach(targetId, handler, context);
+                                    });
+}
+
+void BrowserController::Attach(const std::string& targetId, ControllerCreatedHandler handler, void* context) {
+    session_->targetId = targetId;
+    JsonValue attach = Object();
+    attach.Set("targetId", Text(targetId));
+    attach.Set("flatten", JsonValue::Bool(true));
+    auto self = std::static_pointer_cast<BrowserController>(WeakSelf().lock());
+    environment_->Connection().Send("Target.attachToTarget", std::move(attach), {},
+                                    [self, handler, context](const JsonValue& attached, auto&) {
+                                        const std::string sessionId =
+                                            attached.Get("result").Get("sessionId").AsString();
+                                        if (IsError(attached) || sessionId.empty() || self->IsClosed()) {
+                                            self->Fail(handler, context, E_FAIL);
+                                            return;
+                                        }
+                                        self->session_->id = sessionId;
+                                        self->environment_->AddSession(sessionId, self);
+                                        self->Configure(handler, context);
+                                    });
 }
 
 void BrowserController::Configure(ControllerCreatedHandler handler, void* context) {

@@ -163,16 +163,18 @@ void BrowserEnvironment::OnState(bool joined, const std::string& why) {
             return;
         }
         self->version_ = Utf8ToWideKeepingSurrogates(answer.Get("result").Get("product").AsString());
+        // The browser announces its pages before it answers; the environment is ready with that answer.
         JsonValue discover = JsonValue::Object();
         discover.Set("discover", JsonValue::Bool(true));
-        self->connection_->Send("Target.setDiscoverTargets", std::move(discover));
+        self->connection_->Send("Target.setDiscoverTargets", std::move(discover), {},
+                                [self](const JsonValue&, auto&) { self->Finish(S_OK); });
         // The page's copy and paste run through the browser's clipboard, kept in step with the system's.
+        // Sent before any command of a page, so it holds before the page runs; its answer is not waited for.
         JsonValue permissions = JsonValue::Object();
         JsonValue& list = permissions.Set("permissions", JsonValue::Array());
         list.Push(JsonValue::String("clipboardReadWrite"));
         list.Push(JsonValue::String("clipboardSanitizedWrite"));
-        self->connection_->Send("Browser.grantPermissions", std::move(permissions), {},
-                                [self](const JsonValue&, auto&) { self->Finish(S_OK); });
+        self->connection_->Send("Browser.grantPermissions", std::move(permissions));
     });
 }
 
@@ -187,12 +189,22 @@ void BrowserEnvironment::OnEvent(const std::string& method, const JsonValue& par
     if (method == "Target.targetCreated") {
         const JsonValue& info = params.Get("targetInfo");
         if (info.Get("type").AsString() == "page") {
-            strangers_.insert(info.Get("targetId").AsString());
+            const std::string& targetId = info.Get("targetId").AsString();
+            // The first page, announced before the environment is handed out, is the browser's own start
+            // page: it is kept for the first controller.
+            if (!firstPageSeen_ && !finished_ && !targetId.empty()) {
+                firstPageSeen_ = true;
+                firstPage_ = targetId;
+                return;
+            }
+            strangers_.insert(targetId);
             CloseStrangers();
         }
     } else if (method == "Target.targetDestroyed") {
-        ourTargets_.erase(params.Get("targetId").AsString());
-        strangers_.erase(params.Get("targetId").AsString());
+        const std::string& targetId = params.Get("targetId").AsString();
+        if (targetId == firstPage_) firstPage_.clear();
+        ourTargets_.erase(targetId);
+        strangers_.erase(targetId);
     } else if (method == "Target.detachedFromTarget") {
         sessions_.erase(params.Get("sessionId").AsString());
     }
@@ -202,6 +214,13 @@ void BrowserEnvironment::EndTargetCreation(const std::string& targetId) {
     if (creatingTargets_ > 0) --creatingTargets_;
     if (!targetId.empty()) ourTargets_.insert(targetId);
     CloseStrangers();
+}
+
+std::string BrowserEnvironment::TakeFirstPage() {
+    std::string taken = std::move(firstPage_);
+    firstPage_.clear();
+    if (!taken.empty()) ourTargets_.insert(taken);
+    return taken;
 }
 
 void BrowserEnvironment::CloseStrangers() {

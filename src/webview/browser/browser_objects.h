@@ -37,6 +37,9 @@ class BrowserEnvironment : public Environment, public std::enable_shared_from_th
     // Page targets the layer made itself; any other page (a popup, a dropped file in a new tab) is closed.
     void BeginTargetCreation() { ++creatingTargets_; }
     void EndTargetCreation(const std::string& targetId);
+    // The blank page the browser opened at its start, for the first controller to take instead of making
+    // a page of its own (which costs a renderer's start, 60-80 ms); empty once taken or when there is none.
+    std::string TakeFirstPage();
 
   private:
     void OnEvent(const std::string& method, const JsonValue& params, const std::string& sessionId,
@@ -57,6 +60,8 @@ class BrowserEnvironment : public Environment, public std::enable_shared_from_th
     std::set<std::string> ourTargets_;
     std::set<std::string> strangers_;
     int creatingTargets_ = 0;
+    std::string firstPage_;
+    bool firstPageSeen_ = false;
 };
 
 // A page session's commands, shared by a controller and its web view.
@@ -134,6 +139,7 @@ class BrowserController : public ControllerCore {
     void OnBrowserEnded(const std::string& why);
 
   private:
+    void Attach(const std::string& targetId, ControllerCreatedHandler handler, void* context);
     void Configure(ControllerCreatedHandler handler, void* context);
     void OnAttached(const JsonValue& params);
     void Intercept(const std::string& sessionId);
