@@ -164,7 +164,9 @@ def changes(rounds, width, height):
         pipe.frame()
         for i in range(rounds):
             colour = "#%02x%02x%02x" % ((11 + i * 7) & 0xFF, (40 + i * 3) & 0xFF, (200 - i) & 0xFF)
-            time.sleep(0.03)  # let the previous frame settle, as the web view benchmark does
+            # Let the previous frame settle, and start each change at another point of the browser's
+            # 60 Hz frame clock, with the web view benchmark's steps (SettleStepMs).
+            time.sleep(0.03 + (i * 37 % 85) / 5.0 / 1000.0)
             pipe.events = [e for e in pipe.events if e.get("method") != "Page.screencastFrame"]
             start = time.monotonic()
             pipe.send("Runtime.evaluate", {"expression": "document.body.style.background='%s'" % colour})

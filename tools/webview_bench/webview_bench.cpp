@@ -54,6 +54,11 @@ struct Delays {
     double Percentile90() const { return dj::bench::Percentile90(values); }
 };
 
+// The extra pause before change i: steps of 17/5 ms through the browser's 16.7 ms frame period.
+double SettleStepMs(int i) {
+    return (i * 37 % 85) / 5.0;
+}
+
 // Changes the page's background and waits for the frame that shows it, count times.
 Delays MeasureChanges(State& state, WebView& webview, int count, unsigned seed) {
     Delays delays;
@@ -62,7 +67,12 @@ Delays MeasureChanges(State& state, WebView& webview, int count, unsigned seed) 
         const unsigned colour =
             ((seed + step * 7) & 0xFF) << 16 | ((40 + step * 3) & 0xFF) << 8 | ((200 - step) & 0xFF);
         const std::wstring script = L"document.body.style.background='#" + Hex(colour) + L"'";
-        dj::bench::PumpMessagesUntil([] { return false; }, 30);  // let the previous frame settle
+        // Let the previous frame settle. The browser makes its frames on a 60 Hz clock, and a pause of a
+        // fixed length after the last paint would start every change at the same point of that clock, so
+        // that the figure said where the layer's own time fell in the period instead of how long it was.
+        // The pause also waits for a part of the period that steps through it, the same steps as
+        // tools/e2e/bare_chromium.py takes.
+        dj::bench::PumpMessagesUntil([] { return false; }, 30 + SettleStepMs(i));
         const double start = NowMs();
         webview.ExecuteScript(script.c_str(), nullptr, nullptr);
         if (dj::bench::PumpMessagesUntil([&] { return state.lastCentre == colour; }, 5000))
