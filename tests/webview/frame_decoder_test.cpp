@@ -223,6 +223,13 @@ TEST(WebViewFrameDecoder, EachFrameTellsTheRowsThatChanged) {
             before = frame->serial;
             shown = frame;
         }
+        // A frame nobody holds any more (a screenshot the view did not take) is not kept to compare with.
+        shown.reset();
+        const auto after = decoder.Decode(wider);
+        ASSERT_TRUE(after);
+        EXPECT_EQ(after->base, 0u);
+        EXPECT_EQ(after->changedTop, 0);
+        EXPECT_EQ(after->changedBottom, 30);
     }
     ::CoUninitialize();
 }

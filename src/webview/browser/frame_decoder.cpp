@@ -67,7 +67,9 @@ void SparePixels::Trim() {
 struct FrameDecoder::Factory {
     PngDecoder png;
     std::shared_ptr<SparePixels> spare;
-    std::shared_ptr<const Frame> last;  // the frame decoded before, to tell what changed
+    // The frame decoded before, to tell what changed, while someone still holds it: a screenshot that
+    // the view did not take would otherwise keep a whole frame's memory here.
+    std::weak_ptr<const Frame> last;
     std::uint64_t serial = 0;
     // Made on the first picture that the PNG decoder refuses: most runs never need it.
     ComRef<IWICImagingFactory> wic;
@@ -92,7 +94,7 @@ std::shared_ptr<const Frame> FrameDecoder::Decode(const std::string& bytes) {
     if (!frame) return nullptr;
     frame->serial = ++factory_->serial;
     frame->changedBottom = frame->height;
-    const Frame* before = factory_->last.get();
+    const std::shared_ptr<const Frame> before = factory_->last.lock();
     if (before && before->width == frame->width && before->height == frame->height)
         MarkChangedRows(*frame, *before);
     factory_->last = frame;
