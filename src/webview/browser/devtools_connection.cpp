@@ -320,21 +320,21 @@ void DevToolsConnection::NoteFrame() {
     lastFrameTick_ = ::GetTickCount64();
     if (trimPending_) return;
     trimPending_ = true;
-    queue_->PostDelayed(static_cast<unsigned>(kTrimAfterMs), [weak = weak_from_this()] {
-        if (auto self = weak.lock()) self->TrimWhenIdle();
-    });
+    ScheduleTrim(kTrimAfterMs);
 }
 
-void DevToolsConnection::TrimWhenIdle() {
-    const ULONGLONG idle = ::GetTickCount64() - lastFrameTick_;
-    if (idle < kTrimAfterMs) {
-        queue_->PostDelayed(static_cast<unsigned>(kTrimAfterMs - idle), [weak = weak_from_this()] {
-            if (auto self = weak.lock()) self->TrimWhenIdle();
-        });
-        return;
-    }
-    trimPending_ = false;
-    link_->spare->Trim();
+void DevToolsConnection::ScheduleTrim(ULONGLONG delayMs) {
+    queue_->PostDelayed(static_cast<unsigned>(delayMs), [weak = weak_from_this()] {
+        auto self = weak.lock();
+        if (!self) return;
+        const ULONGLONG idle = ::GetTickCount64() - self->lastFrameTick_;
+        if (idle < kTrimAfterMs) {
+            self->ScheduleTrim(kTrimAfterMs - idle);
+            return;
+        }
+        self->trimPending_ = false;
+        self->link_->spare->Trim();
+    });
 }
 
 void DevToolsConnection::FailPendingAnswers() {

@@ -72,7 +72,7 @@ class DevToolsConnection : public std::enable_shared_from_this<DevToolsConnectio
     void OnState(bool joined, const std::string& why);
     void FailPendingAnswers();
     void NoteFrame();
-    void TrimWhenIdle();
+    void ScheduleTrim(ULONGLONG delayMs);
 
     std::shared_ptr<UiQueue> queue_;
     std::shared_ptr<Link> link_;
