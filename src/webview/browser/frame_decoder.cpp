@@ -131,34 +131,7 @@ std::shared_ptr<Frame> FrameDecoder::DecodeWithWic(const std::string& bytes) {
     BYTE* target = reinterpret_cast<BYTE*>(frame->pixels.data());
     const UINT targetBytes = static_cast<UINT>(frame->pixels.size() * 4);
 
-    // The browser's pictures are RGB or RGBA; turning those into BGRA here is much quicker than the
-    // platform's general converter.
-    WICPixelFormatGUID format{};
-    source->GetPixelFormat(&format);
-    if (format == GUID_WICPixelFormat32bppRGBA || format == GUID_WICPixelFormat32bppBGRA) {
-        if (FAILED(source->CopyPixels(nullptr, width * 4, targetBytes, target))) return nullptr;
-        if (format == GUID_WICPixelFormat32bppRGBA) {
-            for (std::uint32_t& pixel : frame->pixels)
-                pixel = (pixel & 0xFF00FF00u) | ((pixel & 0xFFu) << 16) | ((pixel >> 16) & 0xFFu);
-        }
-        return frame;
-    }
-    if (format == GUID_WICPixelFormat24bppRGB || format == GUID_WICPixelFormat24bppBGR) {
-        const UINT stride = (width * 3 + 3) & ~3u;
-        std::vector<BYTE> rows(static_cast<size_t>(stride) * height);
-        if (FAILED(source->CopyPixels(nullptr, stride, static_cast<UINT>(rows.size()), rows.data())))
-            return nullptr;
-        const bool rgb = format == GUID_WICPixelFormat24bppRGB;
-        for (UINT y = 0; y < height; ++y) {
-            const BYTE* in = rows.data() + static_cast<size_t>(y) * stride;
-            std::uint32_t* out = frame->pixels.data() + static_cast<size_t>(y) * width;
-            for (UINT x = 0; x < width; ++x, in += 3) {
-                const std::uint32_t r = rgb ? in[0] : in[2], g = in[1], b = rgb ? in[2] : in[0];
-                out[x] = 0xFF000000u | (r << 16) | (g << 8) | b;
-            }
-        }
-        return frame;
-    }
+    // Chromium's PNGs do not come here (see Decode): the platform's general converter serves what does.
     // Through the factory, not WICConvertBitmapSource: an import of that function would load the imaging
     // component (and what it needs: about 1 MiB under Wine) into every process at its start.
     ComRef<IWICFormatConverter> converter;

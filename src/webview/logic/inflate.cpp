@@ -1,7 +1,6 @@
 #include "webview/logic/inflate.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 
 namespace dj::webview {
@@ -221,17 +220,13 @@ struct Inflater {
     }
 
     bool Fixed() {
-        static const auto tables = [] {
-            std::uint8_t lengths[288 + 30] = {};
-            for (int s = 0; s < 288; ++s) lengths[s] = s < 144 ? 8 : s < 256 ? 9 : s < 280 ? 7 : 8;
-            for (int s = 0; s < 30; ++s) lengths[288 + s] = 5;
-            std::array<Huffman, 2> built;
-            built[0].Build(lengths, 288);
-            built[1].Build(lengths + 288, 30);
-            return built;
-        }();
-        literals = tables[0];
-        distances = tables[1];
+        // Made again for each such block (a few microseconds): a table kept for them would be 5 KiB of
+        // the executable's data.
+        std::uint8_t lengths[288 + 30];
+        for (int s = 0; s < 288; ++s) lengths[s] = s < 144 ? 8 : s < 256 ? 9 : s < 280 ? 7 : 8;
+        for (int s = 0; s < 30; ++s) lengths[288 + s] = 5;
+        literals.Build(lengths, 288);
+        distances.Build(lengths + 288, 30);
         return Codes();
     }
 

@@ -58,9 +58,20 @@ bool Unfilter(int filter, const std::uint8_t* in, std::uint8_t* out, const std::
             for (std::size_t i = bpp; i < bytes; ++i)
                 out[i] = static_cast<std::uint8_t>(in[i] + out[i - bpp]);
             return true;
-        case 2:
-            for (std::size_t i = 0; i < bytes; ++i) out[i] = static_cast<std::uint8_t>(in[i] + up[i]);
+        case 2: {
+            // Chromium's filter: eight bytewise sums at a time (the high bits apart, so no carry crosses).
+            std::size_t i = 0;
+            for (; i + 8 <= bytes; i += 8) {
+                std::uint64_t a, b;
+                std::memcpy(&a, in + i, 8);
+                std::memcpy(&b, up + i, 8);
+                const std::uint64_t low = 0x7F7F7F7F7F7F7F7Full;
+                const std::uint64_t sum = ((a & low) + (b & low)) ^ ((a ^ b) & ~low);
+                std::memcpy(out + i, &sum, 8);
+            }
+            for (; i < bytes; ++i) out[i] = static_cast<std::uint8_t>(in[i] + up[i]);
             return true;
+        }
         case 3:
             for (std::size_t i = 0; i < bpp; ++i) out[i] = static_cast<std::uint8_t>(in[i] + (up[i] >> 1));
             for (std::size_t i = bpp; i < bytes; ++i)
