@@ -1,41 +1,26 @@
 #pragma once
-// Handing work to the engine thread. The poster waits on an event with a time-out; a task whose poster
-// stopped waiting still runs later. The task owns its work (a copy of the caller's callable), and whatever
-// that work touches must be owned by the work too: after a time-out the caller's frame is gone.
+// Handing work to the engine thread. The poster waits with a time-out; a task whose poster stopped waiting
+// still runs later. The task owns its work (a copy of the caller's callable), and whatever that work touches
+// must be owned by the work too: after a time-out the caller's frame is gone.
+//
+// Ownership: the hand-over queue owns a task until the engine thread takes it, and the engine thread while it
+// runs it. The poster keeps only the task's completion, which both share, so either side may go first.
 #include <windows.h>
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
 
 #include "engine/engine_handoff.h"
-#include "platform/unique_handle.h"
 
 namespace dj {
 
 inline constexpr DWORD kEngineCommandTimeoutMs = 20000;  // what the manager page's commands wait
 
-struct EngineTask {
-    std::function<void()> work;
-    UniqueHandle done;                // auto-reset, signalled once: after the work ran or was dropped
-    std::atomic<bool> ran{false};     // set before done is signalled, when the work really ran
-    std::atomic<long> references{1};  // the poster's, and the engine's while posted
-};
-
-// Drops one reference; the last one destroys the task.
-void ReleaseEngineTask(EngineTask* task);
-// Engine thread, for a task taken from the hand-over queue: runs the work, signals the event, drops the
-// engine's reference.
-void RunEngineTask(EngineTask* task);
-// For a task that can no longer run (the engine window went before its turn): wakes the poster with "not
-// run" instead of letting it wait out its time-out, and drops the engine's reference.
-void DropEngineTask(EngineTask* task);
-
 // How a hand-over ended.
 enum class EngineHandOverResult {
     Ran,        // the work ran within the time-out
-    NotPosted,  // nothing was handed over (no memory, no event, the post failed)
+    NotPosted,  // nothing was handed over (no memory, the post failed)
     NotRun,     // handed over, but not run in time (it may still run later) or dropped with the window
 };
 
@@ -43,6 +28,10 @@ enum class EngineHandOverResult {
 // Never runs it inline: for threads other than the engine's. Work in the read lane must change nothing.
 EngineHandOverResult HandOverToEngine(HWND engineWindow, const std::function<void()>& work, DWORD timeoutMs,
                                       EngineLane lane = EngineLane::InOrder);
+
+// Engine thread, on WM_ENGINE_RUN_TASK: runs the task the hand-over queue gives this wake, if any, and tells
+// its poster.
+void RunNextEngineTask();
 
 // Work of the task now running on this thread that need not delay its answer: it runs once the poster has
 // been woken, before the engine thread takes its next message, so that nothing comes between the two.

@@ -128,10 +128,8 @@ void OnEngineClose(NativeEngine& engine, HWND window) {
 }
 
 void OnEngineRunTask(NativeEngine& engine, HWND window) {
-    auto* task = static_cast<EngineTask*>(TakeNextEngineHandOff());
-    if (!task) return;
     ++engine.tasksRunning;
-    RunEngineTask(task);
+    RunNextEngineTask();
     if (--engine.tasksRunning == 0 && engine.closeDeferred) {
         engine.closeDeferred = false;
         ::DestroyWindow(window);

@@ -16,6 +16,7 @@
 #include "notewindow/note_window.h"
 #include "platform/unique_handle.h"
 #include "support/engine_fixture.h"
+#include "support/wait_until.h"
 #include "support/window_finder.h"
 
 #include <shellapi.h>
@@ -156,6 +157,58 @@ TEST_F(EngineThread, CommandThatTimesOutStillRunsLaterAndSafely) {
     EXPECT_EQ(late->seen, "caller's own text answered late");
     busy.join();
     ::CloseHandle(started);
+}
+
+// A poster that gave up leaves its task to the engine: whether the task runs later or goes with the engine
+// window before its turn, it ends once, and it lets go of its work (and all that the work holds) then.
+TEST_F(EngineThread, ATaskWhosePosterGaveUpEndsOnceAndLetsGoOfItsWork) {
+    struct Row {
+        const char* name;
+        bool closeBeforeItsTurn;
+        int runs;
+    };
+    for (const Row& row : {Row{"runs later", false, 1}, Row{"dropped with the engine window", true, 0}}) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(EnsureEngineThread());
+        HWND window = EngineWindow();
+        struct Counts {
+            std::atomic<int> runs{0};
+            std::atomic<int> freed{0};
+        };
+        struct Held {
+            std::shared_ptr<Counts> counts;
+            ~Held() { counts->freed.fetch_add(1); }
+        };
+        auto counts = std::make_shared<Counts>();
+        auto release = std::make_shared<UniqueHandle>(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+        auto started = std::make_shared<UniqueHandle>(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+        const bool close = row.closeBeforeItsTurn;
+        std::thread busy([window, release, started, close] {
+            RunOnEngineThread(
+                [window, release, started, close] {
+                    if (close) ::PostMessageW(window, WM_CLOSE, 0, 0);
+                    ::SetEvent(started->Get());
+                    ::WaitForSingleObject(release->Get(), 20000);
+                },
+                20000);
+        });
+        ASSERT_EQ(::WaitForSingleObject(started->Get(), 10000), WAIT_OBJECT_0);
+        {
+            auto held = std::make_shared<Held>();
+            held->counts = counts;
+            EXPECT_EQ(HandOverToEngine(
+                          window, [held] { held->counts->runs.fetch_add(1); }, 100),
+                      EngineHandOverResult::NotRun);
+        }
+        EXPECT_EQ(counts->freed.load(), 0) << "the queued task still owns its work";
+        ::SetEvent(release->Get());
+        busy.join();
+        EXPECT_TRUE(WaitUntil([&counts] { return counts->freed.load() > 0; }, 10000))
+            << "the task let go of its work";
+        EXPECT_EQ(counts->runs.load(), row.runs);
+        EXPECT_EQ(counts->freed.load(), 1);
+        StopEngine();
+    }
 }
 
 TEST_F(EngineThread, ConcurrentFirstCommandsYieldOneEngineThread) {
