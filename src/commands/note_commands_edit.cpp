@@ -35,7 +35,11 @@ NoteSizeBounds CurrentSizeBounds() {
 
 bool ArgumentsUsable(const ApiEnvelope& request, const NoteRecord* current, CommandResult& result) {
     std::string message;
-    if (CheckNoteArguments(request.args, CurrentSizeBounds(), current, message)) return true;
+    // Only a size is held to the monitors, and asking for them costs calls to the Wine server and X on
+    // every create and update.
+    const bool sized = request.args.Has("w") || request.args.Has("h");
+    if (CheckNoteArguments(request.args, sized ? CurrentSizeBounds() : NoteSizeBounds{}, current, message))
+        return true;
     FailCommand(result, "bad_arguments", message);
     return false;
 }
