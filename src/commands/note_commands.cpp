@@ -84,8 +84,12 @@ void RunShowCommand(const ApiEnvelope&, CommandResult& result) {
 }
 
 void RunNoteCommand(const ApiEnvelope& request, CommandResult& result) {
-    // Every change made on disk before this command is in its answer.
-    SyncNotesNow();
+    // Every change made on disk before this command is in its answer. An update reads and answers one note:
+    // when the index holds that note's file as it is, nothing else on disk has a part in the answer, and the
+    // round through the watch (a file renamed and its report awaited) is spared.
+    const bool oneCurrentNote = AsciiEqualsIgnoreCase(request.cmd, "update") &&
+                                NoteIndexHoldsFileOf(request.args.GetString("id", ""));
+    if (!oneCurrentNote) SyncNotesNow();
     if (AsciiEqualsIgnoreCase(request.cmd, "status")) {
         RunStatusCommand(request, result);
         return;

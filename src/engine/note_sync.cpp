@@ -92,6 +92,15 @@ class NoteSync final : public NoteStoreObserver {
     // the call) is in the index afterwards. Requests asked while one round was on its way share the next.
     void Sync() { BringUp(true, runningRequestSyncTicket_); }
 
+    // True when the index's file of the active note id has the stamp the file has on disk now.
+    bool HoldsFileOf(std::string_view id) const {
+        if (!index_.OrderKnown()) return false;
+        const std::wstring name = index_.FileOf(NoteFolder::Notes, id);
+        NoteFileStamp known, now;
+        return !name.empty() && index_.KnownStamp(NoteFolder::Notes, name, known) &&
+               ReadNoteFileStamp(store_.NotesFolder() + L"\\" + name, now) && known == now;
+    }
+
     // The watch's notice answers no command: what the watch has collected is enough, without a round
     // through its thread (four calls to the Wine server after every save of ours).
     void TakeNotice() { BringUp(false, 0); }
@@ -213,6 +222,10 @@ void StopNoteSync() {
 
 void SyncNotesNow() {
     if (TheNoteSync()) TheNoteSync()->Sync();
+}
+
+bool NoteIndexHoldsFileOf(std::string_view id) {
+    return TheNoteSync() && TheNoteSync()->HoldsFileOf(id);
 }
 
 unsigned long long AskNoteSyncRound() {

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "notes/note_index.h"
@@ -30,6 +31,10 @@ void StopNoteSync();
 // are taken and applied, or, when the watch cannot vouch for them, both folders are listed again. Called
 // before every command that answers from the index; also when the watch's notice arrives.
 void SyncNotesNow();
+// True when the index holds the active note id as its file on disk is now (the same stamp): a command that
+// answers with that note alone needs no SyncNotesNow. One look at the file, instead of a round through the
+// watch.
+bool NoteIndexHoldsFileOf(std::string_view id);
 // Any thread, as an API request arrives: asks the watch for the round its command's sync waits for, so that
 // the round is done while the request travels to the engine thread. The ticket goes with the request; 0
 // when no watch runs. The round takes every change made before the ask; requests that ask while one round

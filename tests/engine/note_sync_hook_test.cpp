@@ -229,6 +229,69 @@ TEST_F(NoteSyncTest, AChangeMadeJustBeforeACommandIsInItsAnswer) {
     }
 }
 
+// An update answers with its one note, and it starts from what that note's file holds as it is sent: an
+// edit made just before is the text it keeps (and no conflict copy), a delete or a trash is "not_found", a
+// restore finds the note. Both roads, many times, since the watch's report of the change is still on its way.
+TEST_F(NoteSyncTest, AnUpdateStartsFromWhatItsNoteFileHoldsJustBeforeIt) {
+    UiOk(L"--ui init");
+    struct Row {
+        const char* name;
+        bool startsInTrash;
+        std::function<void(const std::string& id)> outside;
+        std::string answered;  // the body answered, or the error code
+    };
+    const auto move = [this](const std::string& id, bool toTrash) {
+        ASSERT_TRUE(::MoveFileExW(NotePath(id, !toTrash).c_str(), NotePath(id, toTrash).c_str(), 0));
+    };
+    const std::vector<Row> rows = {
+        {"no change", false, [](const std::string&) {}, "v1"},
+        {"edit", false, [this](const std::string& id) { WriteNoteFile(Note(id, "v2")); }, "v2"},
+        {"delete", false, [this](const std::string& id) { ASSERT_TRUE(::DeleteFileW(NotePath(id).c_str())); },
+         "not_found"},
+        {"trash", false, [&move](const std::string& id) { move(id, true); }, "not_found"},
+        {"restore", true, [&move](const std::string& id) { move(id, false); }, "v1"},
+    };
+    struct Road {
+        const char* name;
+        std::function<std::string(const std::string& id)> updateColor;
+    };
+    const std::vector<Road> roads = {
+        {"page command",
+         [this](const std::string& id) {
+             const HookAnswer answer = Ui(L"--ui update --color 00FF00 --id " + Utf8ToWide(id));
+             return answer.json.Get("ok").AsBool() ? answer.json.Get("note").Get("body").AsString()
+                                                   : answer.json.Get("errorCode").AsString();
+         }},
+        {"API request",
+         [](const std::string& id) {
+             CommandResult result;
+             HandleApiRequest(Request("update", {{"id", id}, {"color", "00FF00"}}), result, nullptr);
+             return result.ok ? J(result.data).Get("note").Get("body").AsString() : result.code;
+         }},
+    };
+    std::set<std::string> made;
+    for (size_t r = 0; r < roads.size(); ++r) {
+        const Road& road = roads[r];
+        for (size_t w = 0; w < rows.size(); ++w) {
+            const Row& row = rows[w];
+            for (int i = 0; i < 10; ++i) {
+                const std::string id =
+                    "upd" + std::to_string(r) + std::to_string(w) + "-" + std::to_string(i);
+                made.insert(id);
+                WriteNoteFile(Note(id, "v1"), row.startsInTrash);
+                // Known to the engine as written, before the change it does not know of yet.
+                const std::vector<std::string> known = NoteIds(List(row.startsInTrash));
+                ASSERT_NE(std::find(known.begin(), known.end(), id), known.end())
+                    << road.name << ", " << row.name;
+                row.outside(id);
+                EXPECT_EQ(road.updateColor(id), row.answered) << road.name << ", " << row.name << " " << i;
+            }
+        }
+    }
+    for (const std::string& id : ListedIds()) EXPECT_EQ(made.count(id), 1u) << "not one of ours: " << id;
+    EXPECT_TRUE(AnswersMatchTheFolders());
+}
+
 // Under Wine the server takes the Linux file notifications of every watch in the prefix from one queue, a
 // part at a time between its other requests. Behind thousands of changes of another folder (a full parallel
 // test run makes such bursts), a note's change reaches the notes' watch well after the command that follows
