@@ -210,6 +210,43 @@ double BareDurableSaveMs(const std::wstring& folder, size_t bytes) {
     return NowMs() - start;
 }
 
+size_t FileBytes(const std::wstring& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return 0;
+    return (static_cast<size_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+// An update with a new text against its floor: a ping and a bare durable save of as many bytes as the note's
+// file holds. The three in turn, round after round, so that each sees the same disk: a flush takes 0.3 ms on
+// a quiet disk and ten times that while other programs write.
+void MeasureUpdateBesideItsFloor(const std::wstring& pipe, const std::wstring& base, const std::string& id,
+                                 int rounds) {
+    const std::wstring file = base + L"\\notes\\" + std::wstring(id.begin(), id.end()) + L".note";
+    std::vector<double> updates, pings, saves;
+    int failures = 0;
+    constexpr int kWarmUp = 20;
+    for (int i = 0; i < rounds + kWarmUp; ++i) {
+        const double update =
+            RoundTripMs(pipe, Command("update", id, ("the floor's round " + std::to_string(i)).c_str()));
+        const double ping = RoundTripMs(pipe, Command("ping"));
+        const double save = BareDurableSaveMs(base, FileBytes(file));
+        if (update < 0 || ping < 0 || save < 0) {
+            ++failures;
+            continue;
+        }
+        if (i < kWarmUp) continue;
+        updates.push_back(update);
+        pings.push_back(ping);
+        saves.push_back(save);
+    }
+    const double floor = Median(pings) + Median(saves);
+    std::printf(
+        "    update (new text) %.3f ms against ping %.3f ms + a bare durable save of %zu B %.3f ms = %.3f ms:"
+        " ratio %.2f (rounds alternated, %d failed)\n",
+        Median(updates), Median(pings), FileBytes(file), Median(saves), floor,
+        floor > 0 ? Median(updates) / floor : 0, failures);
+}
+
 void PrintComparison(const char* what, const Comparison& c) {
     std::printf(
         "    %-22s api %8.3f ms   bare echo %7.3f ms   ratio %6.2f   (response %zu B, failures %d/%d)\n",
@@ -298,20 +335,10 @@ void MeasureSize(int count, int rounds, int each) {
     PrintComparison(
         "update (active note)",
         CompareRequestRoundTrips(pipe, Command("update", activeId, "updated by the benchmark"), rounds));
-    const Comparison newText =
-        CompareRequestRoundTrips(pipe, Command("update", activeId, "updated again"), rounds, true);
-    PrintComparison("update (new text)", newText);
-    std::vector<double> saves;
-    for (int i = 0; i < rounds; ++i) {
-        const double took = BareDurableSaveMs(base, 400);
-        if (took >= 0) saves.push_back(took);
-    }
-    const double floor = ping.api.medianMs + Median(saves);
-    std::printf(
-        "    update (new text) %.3f ms against ping %.3f ms + a bare durable save %.3f ms = %.3f ms:"
-        " ratio %.2f\n",
-        newText.api.medianMs, ping.api.medianMs, Median(saves), floor,
-        floor > 0 ? newText.api.medianMs / floor : 0);
+    PrintComparison(
+        "update (new text)",
+        CompareRequestRoundTrips(pipe, Command("update", activeId, "updated again"), rounds, true));
+    MeasureUpdateBesideItsFloor(pipe, base, activeId, rounds);
     PrintComparison("list --limit 20", CompareRequestRoundTrips(pipe, Command("list"), rounds));
 
     const Probes idle = ProbeReads(pipe, lastId, nullptr, rounds);
