@@ -1,5 +1,7 @@
 #include "commands/note_commands.h"
 
+#include <optional>
+
 #include "commands/note_command_parts.h"
 #include "commands/note_lookup.h"
 #include "commands/ui_state_json.h"
@@ -87,9 +89,9 @@ void RunNoteCommand(const ApiEnvelope& request, CommandResult& result) {
     // Every change made on disk before this command is in its answer. An update reads and answers one note:
     // when the index holds that note's file as it is, nothing else on disk has a part in the answer, and the
     // round through the watch (a file renamed and its report awaited) is spared.
-    const bool oneCurrentNote = AsciiEqualsIgnoreCase(request.cmd, "update") &&
-                                NoteIndexHoldsFileOf(request.args.GetString("id", ""));
-    if (!oneCurrentNote) SyncNotesNow();
+    std::optional<NoteFileVouch> vouch;
+    if (AnswersFromItsNoteFile(request.cmd)) vouch.emplace(request.args.GetString("id", ""));
+    if (!vouch || !vouch->Holds()) SyncNotesNow();
     if (AsciiEqualsIgnoreCase(request.cmd, "status")) {
         RunStatusCommand(request, result);
         return;

@@ -65,7 +65,9 @@ bool SendApiRequestToEngine(const ApiEnvelope& request, CommandResult& result, E
         return NotReady(result);
     }
     CountApiRequestHandedOver();
-    const unsigned long long syncTicket = AskNoteSyncRound();
+    // A command that looks at its note's file instead asks for no round; should it need one after all, its
+    // sync asks then.
+    const unsigned long long syncTicket = AnswersFromItsNoteFile(request.cmd) ? 0 : AskNoteSyncRound();
     const EngineHandOverResult handed = HandOverToEngine(
         window,
         [call, command, syncTicket] {

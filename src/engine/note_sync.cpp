@@ -92,14 +92,21 @@ class NoteSync final : public NoteStoreObserver {
     // the call) is in the index afterwards. Requests asked while one round was on its way share the next.
     void Sync() { BringUp(true, runningRequestSyncTicket_); }
 
-    // True when the index's file of the active note id has the stamp the file has on disk now.
-    bool HoldsFileOf(std::string_view id) const {
+    // True, with the file vouched for, when the index's file of the active note id has the stamp the file
+    // has on disk now.
+    bool Vouch(std::string_view id) {
+        vouchedName_.clear();
         if (!index_.OrderKnown()) return false;
         const std::wstring name = index_.FileOf(NoteFolder::Notes, id);
         NoteFileStamp known, now;
-        return !name.empty() && index_.KnownStamp(NoteFolder::Notes, name, known) &&
-               ReadNoteFileStamp(store_.NotesFolder() + L"\\" + name, now) && known == now;
+        if (name.empty() || !index_.KnownStamp(NoteFolder::Notes, name, known) ||
+            !ReadNoteFileStamp(store_.NotesFolder() + L"\\" + name, now) || !(known == now))
+            return false;
+        vouchedName_ = name;
+        vouchedStamp_ = now;
+        return true;
     }
+    void ForgetVouched() { vouchedName_.clear(); }
 
     // The watch's notice answers no command: what the watch has collected is enough, without a round
     // through its thread (four calls to the Wine server after every save of ours).
@@ -110,6 +117,12 @@ class NoteSync final : public NoteStoreObserver {
         // way) would be overwritten unseen: keep it as a conflict copy first.
         const std::wstring name = FileNameOf(record.id);
         NoteFileStamp known, now;
+        // Looked at for the command now saving it, and known as it was then: a second look (0.16 ms under
+        // Wine) would tell no more.
+        const bool vouched = !vouchedName_.empty() && vouchedName_ == name &&
+                             index_.KnownStamp(NoteFolder::Notes, name, known) && known == vouchedStamp_;
+        vouchedName_.clear();
+        if (vouched) return;
         if (!ReadNoteFileStamp(store_.NotesFolder() + L"\\" + name, now)) return;
         if (index_.KnownStamp(NoteFolder::Notes, name, known) && known == now) return;
         if (outside_.SavingCopy()) return;
@@ -198,6 +211,9 @@ class NoteSync final : public NoteStoreObserver {
     unsigned long long runningRequestSyncTicket_ = 0;
     bool syncing_ = false;
     int relistings_ = 0;
+    // The file a NoteFileVouch looked at, empty when none, and its stamp then.
+    std::wstring vouchedName_;
+    NoteFileStamp vouchedStamp_;
 };
 
 std::unique_ptr<NoteSync>& TheNoteSync() {
@@ -224,8 +240,14 @@ void SyncNotesNow() {
     if (TheNoteSync()) TheNoteSync()->Sync();
 }
 
-bool NoteIndexHoldsFileOf(std::string_view id) {
-    return TheNoteSync() && TheNoteSync()->HoldsFileOf(id);
+NoteFileVouch::NoteFileVouch(std::string_view id) : holds_(TheNoteSync() && TheNoteSync()->Vouch(id)) {}
+
+NoteFileVouch::~NoteFileVouch() {
+    if (TheNoteSync()) TheNoteSync()->ForgetVouched();
+}
+
+bool AnswersFromItsNoteFile(std::string_view cmd) {
+    return AsciiEqualsIgnoreCase(cmd, "update");
 }
 
 unsigned long long AskNoteSyncRound() {

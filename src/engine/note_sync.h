@@ -31,10 +31,23 @@ void StopNoteSync();
 // are taken and applied, or, when the watch cannot vouch for them, both folders are listed again. Called
 // before every command that answers from the index; also when the watch's notice arrives.
 void SyncNotesNow();
-// True when the index holds the active note id as its file on disk is now (the same stamp): a command that
-// answers with that note alone needs no SyncNotesNow. One look at the file, instead of a round through the
-// watch.
-bool NoteIndexHoldsFileOf(std::string_view id);
+// Commands that read and answer one note only (update): a look at that note's file (NoteFileVouch) can
+// stand for the round through the watch, which their API requests therefore do not ask for ahead.
+bool AnswersFromItsNoteFile(std::string_view cmd);
+// For the command now running, about the one active note id: looks once at the note's file. Holds() when
+// the index holds that file as it is on disk (the same stamp): the command then needs no SyncNotesNow, and
+// while the vouch lives a save of the note needs no second look at its file.
+class NoteFileVouch {
+  public:
+    explicit NoteFileVouch(std::string_view id);
+    ~NoteFileVouch();
+    NoteFileVouch(const NoteFileVouch&) = delete;
+    NoteFileVouch& operator=(const NoteFileVouch&) = delete;
+    bool Holds() const { return holds_; }
+
+  private:
+    bool holds_;
+};
 // Any thread, as an API request arrives: asks the watch for the round its command's sync waits for, so that
 // the round is done while the request travels to the engine thread. The ticket goes with the request; 0
 // when no watch runs. The round takes every change made before the ask; requests that ask while one round

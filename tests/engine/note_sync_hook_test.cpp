@@ -480,6 +480,45 @@ TEST_F(NoteSyncTest, AConflictKeepsBothTexts) {
     EXPECT_TRUE(AnswersMatchTheFolders());
 }
 
+// The look an update takes at its note's file serves that update's own save only: a window's save that comes
+// after it, refused or done, looks at the file again and keeps an outside version it finds as a conflict
+// copy.
+TEST_F(NoteSyncTest, AnUpdatesLookAtItsFileLeavesLaterSavesTheirOwn) {
+    struct Row {
+        const char* name;
+        const wchar_t* update;
+        bool ok;
+    };
+    const Row rows[] = {
+        {"refused update", L"--ui update --w 12abc --id ", false},
+        {"update", L"--ui update --color 00FF00 --id ", true},
+    };
+    UiOk(L"--ui init");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string id = std::string("look") + (row.ok ? "1" : "0");
+        WriteNoteFile(Note(id, "original"));
+        ASSERT_TRUE(Eventually([&] { return NoteWindowHandle(id) != nullptr; }));
+        const std::vector<std::string> before = ListedIds();
+        EXPECT_EQ(Ui(row.update + Utf8ToWide(id)).json.Get("ok").AsBool(), row.ok);
+        Type(id, "typed here");
+        // In one turn of the engine, so that no report of the outside write comes between.
+        OnEngine([&] {
+            WriteNoteFile(Note(id, "written outside"));
+            SaveNoteWindow(*FindNoteWindow(id));
+        });
+        NoteRecord own;
+        ParseNote(ReadNote(id), own);
+        EXPECT_EQ(own.body, "typed here");
+        int copies = 0;
+        for (const std::string& listed : ListedIds()) {
+            const bool isNew = std::find(before.begin(), before.end(), listed) == before.end();
+            if (isNew && ListedBody(listed).find("\r\nwritten outside") != std::string::npos) ++copies;
+        }
+        EXPECT_EQ(copies, 1) << "the outside version is kept";
+    }
+}
+
 // The engine's own saves, trashes and restores are not outside changes: no conflict copy, no listing again,
 // and no changed event beyond the one each save or command pushes itself.
 TEST_F(NoteSyncTest, OwnWritesAreNotOutsideChanges) {
