@@ -139,24 +139,30 @@ class NoteSyncTest : public HookTest {
         holder.join();
         return results;
     }
-    // The two ways a command reaches the engine, each asking for a note's text: "not_found" for no such note.
+    // The two ways a command reaches the engine, each sending cmd about a note (with one more argument, when
+    // given) and giving the text of the note it answers: its error code when it fails ("not_found" for no
+    // such note).
     struct Sender {
         const char* name;
         std::function<std::string(const std::string& id)> bodyOf;
     };
-    std::vector<Sender> Senders() {
+    std::vector<Sender> Senders(const std::string& cmd = "get", const std::string& key = "",
+                                const std::string& value = "") {
+        const std::wstring option = key.empty() ? L"" : L" --" + Utf8ToWide(key) + L" " + Utf8ToWide(value);
         return {
             {"page command",
-             [this](const std::string& id) {
-                 const HookAnswer answer = Ui(L"--ui get --id " + Utf8ToWide(id));
+             [this, cmd, option](const std::string& id) {
+                 const HookAnswer answer =
+                     Ui(L"--ui " + Utf8ToWide(cmd) + option + L" --id " + Utf8ToWide(id));
                  return answer.json.Get("ok").AsBool() ? answer.json.Get("note").Get("body").AsString()
                                                        : answer.json.Get("errorCode").AsString();
              }},
             {"API request",
-             [](const std::string& id) {
+             [cmd, key, value](const std::string& id) {
+                 ApiEnvelope request = Request(cmd, {{"id", id}});
+                 if (!key.empty()) request.args.SetString(key, value);
                  CommandResult result;
-                 if (!HandleApiRequest(Request("get", {{"id", id}}), result, nullptr))
-                     return std::string("unsent");
+                 if (!HandleApiRequest(request, result, nullptr)) return std::string("unsent");
                  return result.ok ? J(result.data).Get("note").Get("body").AsString() : result.code;
              }},
         };
@@ -251,27 +257,10 @@ TEST_F(NoteSyncTest, AnUpdateStartsFromWhatItsNoteFileHoldsJustBeforeIt) {
         {"trash", false, [&move](const std::string& id) { move(id, true); }, "not_found"},
         {"restore", true, [&move](const std::string& id) { move(id, false); }, "v1"},
     };
-    struct Road {
-        const char* name;
-        std::function<std::string(const std::string& id)> updateColor;
-    };
-    const std::vector<Road> roads = {
-        {"page command",
-         [this](const std::string& id) {
-             const HookAnswer answer = Ui(L"--ui update --color 00FF00 --id " + Utf8ToWide(id));
-             return answer.json.Get("ok").AsBool() ? answer.json.Get("note").Get("body").AsString()
-                                                   : answer.json.Get("errorCode").AsString();
-         }},
-        {"API request",
-         [](const std::string& id) {
-             CommandResult result;
-             HandleApiRequest(Request("update", {{"id", id}, {"color", "00FF00"}}), result, nullptr);
-             return result.ok ? J(result.data).Get("note").Get("body").AsString() : result.code;
-         }},
-    };
+    const std::vector<Sender> roads = Senders("update", "color", "00FF00");
     std::set<std::string> made;
     for (size_t r = 0; r < roads.size(); ++r) {
-        const Road& road = roads[r];
+        const Sender& road = roads[r];
         for (size_t w = 0; w < rows.size(); ++w) {
             const Row& row = rows[w];
             for (int i = 0; i < 10; ++i) {
@@ -284,7 +273,7 @@ TEST_F(NoteSyncTest, AnUpdateStartsFromWhatItsNoteFileHoldsJustBeforeIt) {
                 ASSERT_NE(std::find(known.begin(), known.end(), id), known.end())
                     << road.name << ", " << row.name;
                 row.outside(id);
-                EXPECT_EQ(road.updateColor(id), row.answered) << road.name << ", " << row.name << " " << i;
+                EXPECT_EQ(road.bodyOf(id), row.answered) << road.name << ", " << row.name << " " << i;
             }
         }
     }
