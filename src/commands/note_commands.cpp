@@ -4,6 +4,7 @@
 
 #include "commands/note_command_parts.h"
 #include "commands/note_lookup.h"
+#include "commands/note_read_answers.h"
 #include "commands/ui_state_json.h"
 #include "engine/engine_host_link.h"
 #include "engine/engine_messages.h"
@@ -64,13 +65,17 @@ void RunStatusCommand(const ApiEnvelope&, CommandResult& result) {
         store->ListTrash(list);
         trash = static_cast<int64_t>(list.size());
     }
+    WriteStatusAnswer(notes, trash, ManagerWindowVisible(), result);
+}
+
+void WriteStatusAnswer(int64_t notes, int64_t trash, bool managerVisible, CommandResult& result) {
     JsonWriter writer;
     writer.BeginObject();
     writer.KeyString("app", kAppName);
     writer.KeyString("version", kAppVersion);
     writer.KeyInt("noteCount", notes);
     writer.KeyInt("trashCount", trash);
-    writer.KeyBool("managerVisible", ManagerWindowVisible());
+    writer.KeyBool("managerVisible", managerVisible);
     writer.KeyBool("apiReady", true);
     writer.EndObject();
     result.data = writer.text;

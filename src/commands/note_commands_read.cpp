@@ -4,6 +4,7 @@
 #include "commands/note_command_parts.h"
 #include "commands/note_json.h"
 #include "commands/note_list_query.h"
+#include "commands/note_read_answers.h"
 #include "engine/note_sync.h"
 
 namespace dj {
@@ -13,13 +14,7 @@ void RunListCommand(const ApiEnvelope& request, CommandResult& result) {
     std::vector<NoteRecord> notes;
     std::vector<const NoteRecord*> taken;
     if (const NoteIndex* index = CommandNoteIndex()) {
-        // Walks the index in listing order and stops at the limit: no note beyond it is looked at.
-        index->ForEachListed(query.trash ? NoteFolder::Trash : NoteFolder::Notes,
-                             [&](const NoteRecord& note) {
-                                 if (static_cast<int64_t>(taken.size()) >= query.limit) return false;
-                                 if (ListQueryTakes(note, query)) taken.push_back(&note);
-                                 return true;
-                             });
+        taken = TakeListedNotes(*index, query);
     } else {
         if (query.trash) {
             CommandStore().ListTrash(notes);
@@ -28,6 +23,18 @@ void RunListCommand(const ApiEnvelope& request, CommandResult& result) {
         }
         taken = SelectListedNotes(notes, query);
     }
+    WriteListAnswer(query, taken, result);
+}
+
+void RunGetCommand(const ApiEnvelope& request, CommandResult& result) {
+    NoteRecord note;
+    bool inTrash = false;
+    if (!FindRequestedNote(request, note, inTrash, result)) return;
+    WriteGetAnswer(note, inTrash, result);
+}
+
+void WriteListAnswer(const ListQuery& query, const std::vector<const NoteRecord*>& taken,
+                     CommandResult& result) {
     JsonWriter writer;
     writer.BeginObject();
     writer.KeyInt("count", static_cast<int64_t>(taken.size()));
@@ -42,10 +49,7 @@ void RunListCommand(const ApiEnvelope& request, CommandResult& result) {
     result.data = writer.text;
 }
 
-void RunGetCommand(const ApiEnvelope& request, CommandResult& result) {
-    NoteRecord note;
-    bool inTrash = false;
-    if (!FindRequestedNote(request, note, inTrash, result)) return;
+void WriteGetAnswer(const NoteRecord& note, bool inTrash, CommandResult& result) {
     JsonWriter writer;
     writer.BeginObject();
     writer.KeyBool("trash", inTrash);

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/note_read_answers.h"
 #include "engine/engine_state.h"
 #include "engine/note_sync.h"
 #include "notes/note_file_io.h"
@@ -29,14 +30,9 @@ bool FindNoteById(std::string_view id, NoteRecord& record, bool& inTrash) {
     const NoteStore* store = TheEngineState().store.get();
     if (!store || id.empty()) return false;
     if (const NoteIndex* index = CommandNoteIndex()) {
-        for (const NoteFolder folder : {NoteFolder::Notes, NoteFolder::Trash}) {
-            if (const NoteRecord* found = index->Find(folder, id)) {
-                record = *found;
-                inTrash = folder == NoteFolder::Trash;
-                return true;
-            }
-        }
-        return false;
+        const NoteRecord* found = FindListedNote(*index, id, inTrash);
+        if (found) record = *found;
+        return found != nullptr;
     }
     std::vector<NoteRecord> notes;
     store->ListNotes(notes);

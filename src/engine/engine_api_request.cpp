@@ -14,6 +14,7 @@ namespace dj {
 namespace {
 
 std::atomic<EngineApiCommand> g_apiCommand{nullptr};
+std::atomic<EngineApiReader> g_apiReader{nullptr};
 
 // What the sender and a late run share: the request and the result the command writes.
 struct ApiCall {
@@ -49,10 +50,15 @@ EngineLane LaneOf(const ApiEnvelope& request) {
     return EngineLane::InOrder;
 }
 
-}  // namespace
+// The watch's round a request asks for as it arrives. A command that looks at its note's file instead asks
+// for none; should it need one after all, its sync asks then.
+unsigned long long SyncTicketFor(const ApiEnvelope& request) {
+    return AnswersFromItsNoteFile(request.cmd) ? 0 : AskNoteSyncRound();
+}
 
-bool SendApiRequestToEngine(const ApiEnvelope& request, CommandResult& result, EngineApiCommand command,
-                            DWORD timeoutMs) {
+// syncTicket: the watch's round asked as the request arrived.
+bool HandOverApiRequest(const ApiEnvelope& request, CommandResult& result, EngineApiCommand command,
+                        DWORD timeoutMs, unsigned long long syncTicket) {
     // Written by the engine thread at initialisation, read here on the server's thread.
     HWND window = TheEngineState().noticeWindow.load();
     if (!window || !::IsWindow(window)) return NotReady(result);
@@ -65,9 +71,6 @@ bool SendApiRequestToEngine(const ApiEnvelope& request, CommandResult& result, E
         return NotReady(result);
     }
     CountApiRequestHandedOver();
-    // A command that looks at its note's file instead asks for no round; should it need one after all, its
-    // sync asks then.
-    const unsigned long long syncTicket = AnswersFromItsNoteFile(request.cmd) ? 0 : AskNoteSyncRound();
     const EngineHandOverResult handed = HandOverToEngine(
         window,
         [call, command, syncTicket] {
@@ -84,14 +87,29 @@ bool SendApiRequestToEngine(const ApiEnvelope& request, CommandResult& result, E
     return true;
 }
 
+}  // namespace
+
+bool SendApiRequestToEngine(const ApiEnvelope& request, CommandResult& result, EngineApiCommand command,
+                            DWORD timeoutMs) {
+    return HandOverApiRequest(request, result, command, timeoutMs, SyncTicketFor(request));
+}
+
 void SetEngineApiCommand(EngineApiCommand command) {
     g_apiCommand.store(command);
+}
+
+void SetEngineApiReader(EngineApiReader reader) {
+    g_apiReader.store(reader);
 }
 
 bool HandleApiRequest(const ApiEnvelope& request, CommandResult& result, void*) {
     const EngineApiCommand command = g_apiCommand.load();
     if (!command) return NotReady(result);
-    return SendApiRequestToEngine(request, result, command, kEngineApiTimeoutMs);
+    // Asked before anything else: the round takes every change made before the request arrived.
+    const unsigned long long syncTicket = SyncTicketFor(request);
+    const EngineApiReader reader = g_apiReader.load();
+    if (reader && LaneOf(request) == EngineLane::Read && reader(request, syncTicket, result)) return true;
+    return HandOverApiRequest(request, result, command, kEngineApiTimeoutMs, syncTicket);
 }
 
 }  // namespace dj

@@ -1,6 +1,7 @@
 #include "engine/folder_watch.h"
 
 #include <atomic>
+#include <chrono>
 
 namespace dj {
 
@@ -45,6 +46,7 @@ bool FolderWatch::Start(const std::wstring& folder, HWND notifyWindow, UINT noti
     roundFor_ = 0;
     {
         std::lock_guard<std::mutex> hold(lock_);
+        taken_ += changes_.size();
         changes_.clear();
         incomplete_ = ended_ = noticePosted_ = false;
     }
@@ -145,6 +147,7 @@ void FolderWatch::Run() {
         incomplete_ = true;
     }
     ::SetEvent(served_.Get());
+    roundServed_.notify_all();
 }
 
 void FolderWatch::BeginRound() {
@@ -184,6 +187,7 @@ void FolderWatch::EndRound(bool vouched) {
     }
     roundFor_ = 0;
     ::SetEvent(served_.Get());
+    roundServed_.notify_all();
 }
 
 unsigned long long FolderWatch::AskSync() {
@@ -236,7 +240,30 @@ bool FolderWatch::TakeCollected(std::vector<FolderChange>& changes) {
     return TakeLocked(changes) && !ended_;
 }
 
+bool FolderWatch::WaitForRound(unsigned long long ticket, DWORD waitMs) {
+    std::unique_lock<std::mutex> hold(lock_);
+    // A ticket beyond those given out came from a watch before this one.
+    if (ticket == 0 || ticket > syncAsked_) return false;
+    const bool served = roundServed_.wait_for(hold, std::chrono::milliseconds(waitMs),
+                                              [&] { return ended_ || syncServed_ >= ticket; });
+    return served && !ended_;
+}
+
+bool FolderWatch::PeekCollected(std::vector<FolderChange>& pending, unsigned long long& taken) const {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (incomplete_ || ended_) return false;
+    pending = changes_;
+    taken = taken_;
+    return true;
+}
+
+unsigned long long FolderWatch::Taken() const {
+    std::lock_guard<std::mutex> hold(lock_);
+    return taken_;
+}
+
 bool FolderWatch::TakeLocked(std::vector<FolderChange>& changes) {
+    taken_ += changes_.size();
     changes.swap(changes_);
     const bool complete = !incomplete_;
     incomplete_ = false;

@@ -6,6 +6,7 @@
 // it is given) has arrived: the thread renames its mark (watch_mark.h) and waits for the rename to come back.
 #include <windows.h>
 
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -42,6 +43,16 @@ class FolderWatch {
     // The changes collected so far, without a round through the watching thread: what a notice announced.
     // False as for Collect, but for the round's answer.
     bool TakeCollected(std::vector<FolderChange>& changes);
+
+    // Any thread: waits at most waitMs for the round of ticket (an AskSync's) to be served; false when it
+    // was not, or the watch ended.
+    bool WaitForRound(unsigned long long ticket, DWORD waitMs);
+    // Any thread: a copy of the changes collected and not yet taken, and how many changes the owner has
+    // taken so far (its Collect and TakeCollected), read together. False when the watch cannot vouch for
+    // them (as Collect would answer), or has ended.
+    bool PeekCollected(std::vector<FolderChange>& pending, unsigned long long& taken) const;
+    // How many changes the owner has taken so far.
+    unsigned long long Taken() const;
 
     // False also once the thread has ended on its own (a read could not be issued again: on Windows the
     // folder was removed), so that the owner starts a new watch instead of relisting for every command.
@@ -84,6 +95,10 @@ class FolderWatch {
     std::vector<FolderChange> changes_;
     // Never reset, so that a ticket given out before a restart is served by the next thread.
     unsigned long long syncAsked_ = 0, syncServed_ = 0;
+    // Changes moved out to the owner (or dropped by a restart, which the owner follows with a relisting).
+    unsigned long long taken_ = 0;
+    // Woken with served_, for the waiters of WaitForRound: any number of threads, where served_ wakes one.
+    std::condition_variable roundServed_;
     bool incomplete_ = false;  // overflowed or lost since the last Collect
     bool ended_ = true;        // no thread runs its loop
     bool noticePosted_ = false;

@@ -162,6 +162,7 @@ void ResetEngineProcessState() {
     state.folders = FolderList();
     SetEngineShutdownHook(nullptr);
     SetEngineApiCommand(nullptr);
+    SetEngineApiReader(nullptr);
     ClearEngineHostLink();
     SetEngineLocations({});
 }

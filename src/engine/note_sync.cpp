@@ -54,6 +54,30 @@ bool EndsWithNoteExtension(std::wstring_view name) {
     return AsciiEqualsIgnoreCase(name.substr(name.size() - kNoteExtension.size()), kNoteExtension);
 }
 
+// Where a change the watch reported lies: a note file of either folder (true), or the trash folder itself
+// (trashItself), or anything else (false).
+bool NoteFileOfChange(std::wstring_view path, NoteFolder& folder, std::wstring& name, bool& trashItself) {
+    folder = NoteFolder::Notes;
+    trashItself = false;
+    if (path.size() > kTrashPrefix.size() &&
+        ::CompareStringOrdinal(path.data(), static_cast<int>(kTrashPrefix.size()), kTrashPrefix.data(),
+                               static_cast<int>(kTrashPrefix.size()), TRUE) == CSTR_EQUAL) {
+        folder = NoteFolder::Trash;
+        path.remove_prefix(kTrashPrefix.size());
+    } else if (::CompareStringOrdinal(path.data(), static_cast<int>(path.size()), L"trash", 5, TRUE) ==
+               CSTR_EQUAL) {
+        trashItself = true;
+        return false;
+    }
+    if (path.find(L'\\') != std::wstring_view::npos || !EndsWithNoteExtension(path)) return false;
+    name.assign(path);
+    return true;
+}
+
+// How long a read waits for the engine to publish the changes it has just taken from the watch: it does so
+// right after applying them.
+constexpr DWORD kSnapshotWaitMs = 100;
+
 std::wstring FileNameOf(std::string_view id) {
     return std::wstring(id.begin(), id.end()) + std::wstring(kNoteExtension);
 }
@@ -72,10 +96,12 @@ class NoteSync final : public NoteStoreObserver {
         StartWatch();
         index_.Rebuild(nullptr);
         store_.SetObserver(this);
+        Publish();
         ThePublishedWatch().Publish(watch_);
     }
     void Stop() {
         ThePublishedWatch().Publish(nullptr);
+        PublishNoteSnapshot(nullptr, 0);
         turns_.Stop();
         store_.SetObserver(nullptr);
         watch_->Stop();
@@ -137,9 +163,13 @@ class NoteSync final : public NoteStoreObserver {
     void NoteFilesChanged(std::string_view id, const NoteRecord* saved,
                           const BY_HANDLE_FILE_INFORMATION* savedFile) override {
         index_.TakeStoreChange(FileNameOf(id), saved, savedFile);
+        Publish();
     }
 
-    void TrashEmptied() override { index_.TakeTrashEmptied(); }
+    void TrashEmptied() override {
+        index_.TakeTrashEmptied();
+        Publish();
+    }
 
   private:
     // Applies what the watch has, after a round through it when round is set; lists the folders again when
@@ -162,9 +192,14 @@ class NoteSync final : public NoteStoreObserver {
             index_.Rebuild(&changes);
             ++relistings_;
         }
+        // Before the windows follow: reads answered meanwhile on other threads wait for these changes.
+        if (!collected || !events.empty() || !changes.empty()) Publish();
         outside_.Reconcile(changes);
         syncing_ = false;
     }
+
+    // What reads on other threads answer from, after every change of the index.
+    void Publish() { PublishNoteSnapshot(&index_, watch_->Taken()); }
 
     void StartWatch() {
         // The notes folder with its subfolders: the trash is one of them.
@@ -177,22 +212,16 @@ class NoteSync final : public NoteStoreObserver {
     void Apply(const std::vector<FolderChange>& events, std::vector<NoteFileChange>& changes) {
         std::set<std::pair<NoteFolder, std::wstring>> files;
         for (const FolderChange& event : events) {
-            std::wstring_view path = event.path;
             NoteFolder folder = NoteFolder::Notes;
-            if (path.size() > kTrashPrefix.size() &&
-                ::CompareStringOrdinal(path.data(), static_cast<int>(kTrashPrefix.size()),
-                                       kTrashPrefix.data(), static_cast<int>(kTrashPrefix.size()),
-                                       TRUE) == CSTR_EQUAL) {
-                folder = NoteFolder::Trash;
-                path.remove_prefix(kTrashPrefix.size());
-            } else if (::CompareStringOrdinal(path.data(), static_cast<int>(path.size()), L"trash", 5,
-                                              TRUE) == CSTR_EQUAL) {
+            std::wstring name;
+            bool trashItself = false;
+            if (NoteFileOfChange(event.path, folder, name, trashItself)) {
+                files.emplace(folder, std::move(name));
+            } else if (trashItself) {
                 index_.Rebuild(&changes);
                 ++relistings_;
                 return;
             }
-            if (path.find(L'\\') != std::wstring_view::npos || !EndsWithNoteExtension(path)) continue;
-            files.emplace(folder, std::wstring(path));
         }
         for (const auto& [folder, name] : files) {
             NoteFileChange change;
@@ -253,6 +282,40 @@ bool AnswersFromItsNoteFile(std::string_view cmd) {
 unsigned long long AskNoteSyncRound() {
     const std::shared_ptr<FolderWatch> watch = ThePublishedWatch().Get();
     return watch ? watch->AskSync() : 0;
+}
+
+std::shared_ptr<const NoteSnapshot> CurrentNoteSnapshot(unsigned long long syncTicket) {
+    if (syncTicket == 0) return nullptr;
+    const std::shared_ptr<FolderWatch> watch = ThePublishedWatch().Get();
+    if (!watch || !watch->WaitForRound(syncTicket, kCollectWaitMs)) return nullptr;
+    std::vector<FolderChange> pending;
+    unsigned long long taken = 0;
+    if (!watch->PeekCollected(pending, taken)) return nullptr;
+    std::shared_ptr<const NoteSnapshot> snapshot = LatestNoteSnapshot();
+    // The engine has taken changes and not yet published what they did.
+    if (snapshot && snapshot->watchTaken < taken) snapshot = WaitForNoteSnapshot(taken, kSnapshotWaitMs);
+    if (!snapshot || snapshot->unsettled || snapshot->watchTaken < taken) return nullptr;
+    std::set<std::pair<NoteFolder, std::wstring>> files;
+    for (const FolderChange& event : pending) {
+        NoteFolder folder = NoteFolder::Notes;
+        std::wstring name;
+        bool trashItself = false;
+        if (NoteFileOfChange(event.path, folder, name, trashItself)) {
+            files.emplace(folder, std::move(name));
+        } else if (trashItself) {
+            return nullptr;
+        }
+    }
+    for (const auto& [folder, name] : files) {
+        const SharedNoteEntry* known = snapshot->ByName(folder, name);
+        const std::wstring& base =
+            folder == NoteFolder::Notes ? snapshot->notesFolder : snapshot->trashFolder;
+        NoteFileStamp now;
+        const bool exists = ReadNoteFileStamp(base + L"\\" + name, now);
+        // As the engine's sync would see it: a file that is as the snapshot knows it changed nothing.
+        if (exists ? !(known && known->stamp == now) : known != nullptr) return nullptr;
+    }
+    return snapshot;
 }
 
 void SetRunningRequest(unsigned long long syncTicket) {

@@ -9,10 +9,12 @@
 #include <windows.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "engine/note_snapshot.h"
 #include "notes/note_index.h"
 #include "notes/note_store.h"
 
@@ -53,6 +55,12 @@ class NoteFileVouch {
 // when no watch runs. The round takes every change made before the ask; requests that ask while one round
 // is on its way share the next.
 unsigned long long AskNoteSyncRound();
+// Any thread: the published snapshot of the notes when it holds every change made on disk before the round
+// of syncTicket was asked, as the engine's own sync would: the watch's round is waited for, and each file the
+// watch has reported since the engine last took its changes must still have the stamp the snapshot knows
+// (the engine's own saves do). Null when it cannot vouch for that (an outside change waits for the engine,
+// the watch overflowed or is not running): the read then goes to the engine thread.
+std::shared_ptr<const NoteSnapshot> CurrentNoteSnapshot(unsigned long long syncTicket);
 // The API request about to run on the engine thread has the ticket AskNoteSyncRound gave it (0 once it has
 // run): its command's sync collects that round instead of asking one.
 void SetRunningRequest(unsigned long long syncTicket);

@@ -45,6 +45,7 @@ ToolHostConfig MakeDeskjotterHostConfig(HINSTANCE instance, const wchar_t* hostC
 void StartEngineBesideTheBrowser() {
     // The local API answers with the note command set, as the hook hands it over.
     SetEngineApiCommand(&RunNoteCommand);
+    SetEngineApiReader(&AnswerNoteReadAside);
     BeginEngineReady();
 }
 

@@ -85,6 +85,7 @@ bool NoteIndex::ReadEntry(const std::wstring& path, const std::wstring& fileName
 
 void NoteIndex::Put(FolderEntries& folder, const std::wstring& fileName, Entry entry, bool settle) {
     Drop(folder, fileName, false);
+    entry.shared.reset();
     if (!entry.settledId.empty()) entry.record.id = std::move(entry.settledId);
     entry.settledId.clear();
     entry.shown = entry.listed;
@@ -118,8 +119,11 @@ void NoteIndex::Drop(FolderEntries& folder, const std::wstring& fileName, bool s
 void NoteIndex::ResolveSharedIds(FolderEntries& folder) {
     std::vector<Entry*> listed;
     std::vector<std::string> nameIds;
+    // What each listed entry showed before, so that only those that change lose their shared copy.
+    std::vector<std::pair<std::string, bool>> shownBefore;
     for (auto& [name, entry] : folder.entries) {
         if (!entry.listed) continue;
+        shownBefore.emplace_back(entry.record.id, entry.shown);
         if (!entry.settledId.empty()) entry.record.id = std::move(entry.settledId);
         entry.settledId.clear();
         listed.push_back(&entry);
@@ -143,6 +147,8 @@ void NoteIndex::ResolveSharedIds(FolderEntries& folder) {
             if (entry.shown) entry.record.id = std::move(id);
             ++folder.reassigned;
         }
+        const auto& [idBefore, wasShown] = shownBefore[i - 1];
+        if (entry.shown != wasShown || entry.record.id != idBefore) entry.shared.reset();
         if (!entry.shown) continue;
         folder.byId[AsciiLowered(entry.record.id)].push_back(name);
         ++folder.listedCount;
@@ -382,6 +388,23 @@ std::vector<NoteRecord> NoteIndex::Listed(NoteFolder folder) const {
         return true;
     });
     return records;
+}
+
+void NoteIndex::Share(NoteFolder folder, SharedNoteEntries& into) const {
+    const auto& entries = Of(folder).entries;
+    into.clear();
+    into.reserve(entries.size());
+    for (const auto& [name, entry] : entries) {
+        if (!entry.shared) {
+            auto shared = std::make_shared<SharedNoteEntry>();
+            shared->fileName = name;
+            shared->record = entry.record;
+            shared->stamp = entry.stamp;
+            shared->shown = entry.shown;
+            entry.shared = std::move(shared);
+        }
+        into.push_back(entry.shared);
+    }
 }
 
 std::wstring NoteIndex::FileOf(NoteFolder which, std::string_view id) const {

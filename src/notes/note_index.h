@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -46,6 +47,16 @@ struct NoteFileChange {
     bool listedBefore = false, listedAfter = false;
     NoteRecord before, after;
 };
+
+// One file's entry as the index shares it with readers on other threads: never changed once made, so any
+// thread may read it while the index goes on.
+struct SharedNoteEntry {
+    std::wstring fileName;
+    NoteRecord record;
+    NoteFileStamp stamp;
+    bool shown = false;  // the listing shows it, under record.id
+};
+using SharedNoteEntries = std::vector<std::shared_ptr<const SharedNoteEntry>>;
 
 class NoteIndex {
   public:
@@ -99,6 +110,12 @@ class NoteIndex {
     // The file name of the first listed record with that id; empty when none.
     std::wstring FileOf(NoteFolder folder, std::string_view id) const;
 
+    // Every entry of the folder, listed or not, in listing order. An entry unchanged since the last call
+    // is the same shared object again, so that a copy after one change copies pointers, not texts.
+    void Share(NoteFolder folder, SharedNoteEntries& into) const;
+    // Files that could not be read when last seen, looked at again before every answer.
+    bool HasUnsettled() const { return !unsettled_.empty(); }
+
     // Bytes held by the index beyond the records' own fixed size: texts, names, tree and hash nodes (an
     // estimate for the benchmark).
     size_t ApproximateBytes() const;
@@ -116,6 +133,8 @@ class NoteIndex {
         // The id the file settled on, kept only while the shared-id rule gives record another id or hides
         // it (another file claims the same id).
         std::string settledId;
+        // What Share gave out for this entry; dropped whenever the entry changes.
+        mutable std::shared_ptr<const SharedNoteEntry> shared;
     };
     struct FolderEntries {
         std::map<std::wstring, Entry, FileNameOrder> entries;

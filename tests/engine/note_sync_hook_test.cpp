@@ -114,18 +114,22 @@ class NoteSyncTest : public HookTest {
             if (NoteWindow* note = FindNoteWindow(id)) ::SetWindowTextW(note->edit, Utf8ToWide(text).c_str());
         });
     }
-    // Holds the engine thread, from a thread of its own, until count API requests wait in its queue (10 s at
-    // most); returns once the hold has begun. Join the thread once the requests are sent.
-    std::thread HoldEngineUntilQueued(int count) {
+    // Holds the engine thread, from a thread of its own, until done says so (10 s at most); returns once the
+    // hold has begun. Join the thread once the requests are sent.
+    std::thread HoldEngineUntil(std::function<bool()> done) {
         auto holding = std::make_shared<std::atomic<bool>>(false);
-        std::thread holder([this, holding, count] {
+        std::thread holder([this, holding, done = std::move(done)] {
             OnEngine([&] {
                 *holding = true;
-                for (int i = 0; i < 2000 && EngineApiRequestsWaiting() < count; ++i) ::Sleep(5);
+                for (int i = 0; i < 2000 && !done(); ++i) ::Sleep(5);
             });
         });
         while (!*holding) ::Sleep(5);
         return holder;
+    }
+    // The same until count API requests wait in its queue.
+    std::thread HoldEngineUntilQueued(int count) {
+        return HoldEngineUntil([count] { return EngineApiRequestsWaiting() >= count; });
     }
     // API requests from several clients at once, as the pipe server hands them over, all queued on the engine
     // thread before the first runs; the results in the order given.
@@ -715,17 +719,29 @@ TEST_F(NoteSyncTest, CreatesQueuedTogetherAreAnsweredAndEachGetsOneWindow) {
 }
 
 // Requests queued behind one another may share one round through the watch, but never miss a change made
-// before one of them was handed over: the get sent after the file was written finds it.
+// before one of them was handed over: the get sent after the file was written finds it, whether it is
+// answered beside the busy engine or waits for it.
 TEST_F(NoteSyncTest, QueuedRequestsSeeEveryChangeMadeBeforeTheyWereSent) {
     UiOk(L"--ui init");
     for (int round = 0; round < 10; ++round) {
         const std::string id = "queued" + std::to_string(round);
         CommandResult first, second;
-        std::thread holder = HoldEngineUntilQueued(2);
-        std::thread early([&] { HandleApiRequest(Request("get", {{"id", id}}), first, nullptr); });
-        for (int i = 0; i < 5000 && EngineApiRequestsWaiting() < 1; ++i) ::Sleep(1);
+        // A read may be answered beside the busy engine from what it published, or wait in its queue.
+        std::atomic<int> answered{0};
+        const auto settled = [&answered](int count) {
+            return answered + EngineApiRequestsWaiting() >= count;
+        };
+        std::thread holder = HoldEngineUntil([&] { return settled(2); });
+        std::thread early([&] {
+            HandleApiRequest(Request("get", {{"id", id}}), first, nullptr);
+            ++answered;
+        });
+        for (int i = 0; i < 5000 && !settled(1); ++i) ::Sleep(1);
         WriteNoteFile(Note(id, "written between"));
-        std::thread late([&] { HandleApiRequest(Request("get", {{"id", id}}), second, nullptr); });
+        std::thread late([&] {
+            HandleApiRequest(Request("get", {{"id", id}}), second, nullptr);
+            ++answered;
+        });
         early.join();
         late.join();
         holder.join();

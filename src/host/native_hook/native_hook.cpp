@@ -25,6 +25,7 @@ struct HookAnswer {
 HookAnswer RunOnEngine(ApiEnvelope request) {
     // The engine's local API answers with the note command set, handed down from here.
     SetEngineApiCommand(&RunNoteCommand);
+    SetEngineApiReader(&AnswerNoteReadAside);
     if (!EnsureEngineThread()) return {std::wstring(kHookEngineStartFailed), 2};
     auto answer = RunOnEngineThreadForAnswer<HookAnswer>(
         [request = std::move(request)](HookAnswer& out) {
