@@ -174,7 +174,7 @@ double RoundTripMs(const std::wstring& pipe, const ApiEnvelope& request, std::st
 }
 
 struct Probes {
-    std::vector<double> status, get;
+    std::vector<double> status, get, ping;
     int failures = 0;
 };
 
@@ -182,11 +182,12 @@ struct Probes {
 Probes ProbeReads(const std::wstring& pipe, const std::string& id, const std::atomic<bool>* stop,
                   int rounds) {
     Probes probes;
-    const ApiEnvelope status = Command("status"), get = Command("get", id);
+    const ApiEnvelope status = Command("status"), get = Command("get", id), ping = Command("ping");
     for (int i = 0; stop ? !stop->load() : i < rounds; ++i) {
-        const double s = RoundTripMs(pipe, status), g = RoundTripMs(pipe, get);
+        const double s = RoundTripMs(pipe, status), g = RoundTripMs(pipe, get), p = RoundTripMs(pipe, ping);
         s < 0 ? ++probes.failures : (probes.status.push_back(s), 0);
         g < 0 ? ++probes.failures : (probes.get.push_back(g), 0);
+        p < 0 ? ++probes.failures : (probes.ping.push_back(p), 0);
         if (stop) ::Sleep(2);
     }
     return probes;
@@ -352,6 +353,8 @@ void MeasureSize(int count, int rounds, int each) {
                 idle.failures + loaded.failures);
     PrintP90("status", idle.status, loaded.status);
     PrintP90("get (last note)", idle.get, loaded.get);
+    // The server's own answer, no engine behind it: what the load costs every request on its way.
+    PrintP90("ping (yardstick)", idle.ping, loaded.ping);
     const Load instant = RunInstantLoad(8, each);
     const double rate = load.seconds > 0 ? load.answered / load.seconds : 0;
     const double instantRate = instant.seconds > 0 ? instant.answered / instant.seconds : 0;
