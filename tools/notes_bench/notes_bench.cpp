@@ -1,5 +1,6 @@
 // Prints, in one run: listing 1,000 and 10,000 notes against bare reading of the same files (the ratio is
-// the figure), and the median time of one save with its flush in stores of 1, 1,001 and 10,001 notes. Usage:
+// the figure), the median time of one save with its flush in stores of 1, 1,001 and 10,001 notes, and the
+// engine's snapshot after one change at 1,000 and 10,000 notes against copying every record. Usage:
 // notes_bench [folder] (default: a new folder under the temporary folder, removed afterwards).
 #include <windows.h>
 
@@ -9,6 +10,7 @@
 
 #include "bench_kit/bench_time.h"
 #include "notes/note_format.h"
+#include "notes/note_index.h"
 #include "notes/note_store.h"
 #include "platform/unique_handle.h"
 
@@ -144,6 +146,40 @@ bool MeasureSave(const std::wstring& folder, int others, int rounds) {
     return true;
 }
 
+// What the engine pays after each change for the snapshot its reads answer from on other threads: one entry
+// of the folder changes, then both folders are shared again (the old snapshot's pointers released). Beside
+// it, the same listing copied record by record, as a snapshot that copied texts would.
+bool MeasureShare(const std::wstring& folder, int count, int rounds) {
+    const NoteStore store(folder);
+    dj::NoteIndex index(store.NotesFolder(), store.TrashFolder());
+    index.Rebuild(nullptr);
+    // The saves before left one note more in the folder.
+    if (static_cast<int>(index.ListedCount(dj::NoteFolder::Notes)) < count) return false;
+    dj::SharedNoteEntries notes, trash;
+    index.Share(dj::NoteFolder::Notes, notes);
+    std::vector<double> shared, copied;
+    size_t copiedCount = 0;
+    for (int round = 0; round < rounds; ++round) {
+        NoteRecord changed = SampleNote(round % count);
+        changed.body += "changed";
+        const std::wstring name = std::wstring(changed.id.begin(), changed.id.end()) + L".note";
+        index.TakeSaved(name, changed);
+        double start = NowMs();
+        index.Share(dj::NoteFolder::Notes, notes);
+        index.Share(dj::NoteFolder::Trash, trash);
+        shared.push_back(NowMs() - start);
+        start = NowMs();
+        copiedCount = index.Listed(dj::NoteFolder::Notes).size();
+        copied.push_back(NowMs() - start);
+    }
+    std::printf(
+        "snapshot after one change, %d notes: shared entries %.3f ms (median, p90 %.3f), every record copied "
+        "%.3f ms (%zu records), ratio %.2f (%d rounds)\n",
+        count, Median(shared), dj::bench::Percentile90(shared), Median(copied), copiedCount,
+        Median(shared) / Median(copied), rounds);
+    return true;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -161,7 +197,9 @@ int wmain(int argc, wchar_t** argv) {
     // The saves run in the listing's folders, which hold 1,000 and 10,000 notes by then.
     const bool ok = MeasureListing(base, 1000, 9) && MeasureListing(base, 10000, 5) &&
                     MeasureSave(base + L"\\save", 0, 201) && MeasureSave(base + L"\\list1000", 1000, 201) &&
-                    MeasureSave(base + L"\\list10000", 10000, 201);
+                    MeasureSave(base + L"\\list10000", 10000, 201) &&
+                    MeasureShare(base + L"\\list1000", 1000, 51) &&
+                    MeasureShare(base + L"\\list10000", 10000, 51);
     if (own) RemoveFolderTree(base);
     return ok ? 0 : 1;
 }
