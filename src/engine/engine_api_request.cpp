@@ -78,6 +78,7 @@ bool HandOverApiRequest(const ApiEnvelope& request, CommandResult& result, Engin
             SetRunningRequest(syncTicket);
             if (command) command(call->request, call->result);
             SetRunningRequest(0);
+            PublishNotesIfBehind();
             RunAfterAnswer(&OfferWaitingWindowsATurn);
         },
         timeoutMs, LaneOf(request));
