@@ -15,6 +15,8 @@ constexpr DWORD kWatchFilter = FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE
 // notifications overflowed, and dropped it with others) holds up no later command. Below the owner's own
 // wait, so that the command it answers learns of it.
 constexpr DWORD kMarkWaitMs = 1500;
+// Rounds on their way at most: a stream of asks renames the mark no faster than its renames come back.
+constexpr size_t kMostRoundsOnTheirWay = 4;
 
 std::atomic<bool> g_refuseNextRead{false};
 }  // namespace
@@ -43,9 +45,11 @@ bool FolderWatch::Start(const std::wstring& folder, HWND notifyWindow, UINT noti
     ::ResetEvent(stop_.Get());
     notifyWindow_ = notifyWindow;
     notifyMessage_ = notifyMessage;
-    roundFor_ = 0;
+    rounds_.clear();
     {
         std::lock_guard<std::mutex> hold(lock_);
+        // Tickets that a round of the watch before did not serve get one of this one.
+        roundAsked_ = syncServed_;
         taken_ += changes_.size();
         changes_.clear();
         incomplete_ = ended_ = noticePosted_ = false;
@@ -117,23 +121,24 @@ void FolderWatch::Run() {
     // first in line: a round takes those reads at its end in any case.
     HANDLE waits[4] = {stop_.Get(), mark_.ReadDone(), sync_.Get(), read_.Done()};
     while (reading) {
-        // Tickets asked while a round was on its way, or before this thread began (a restart), get the
-        // next round.
-        if (roundFor_ == 0) BeginRound();
+        // Tickets asked since the last round began, or before this thread began (a restart), get a round.
+        if (rounds_.size() < kMostRoundsOnTheirWay) BeginRound();
         DWORD timeout = INFINITE;
-        if (roundFor_ != 0) {
-            const ULONGLONG now = ::GetTickCount64();
-            timeout = now >= roundDeadline_ ? 0 : static_cast<DWORD>(roundDeadline_ - now);
+        if (!rounds_.empty()) {
+            const ULONGLONG now = ::GetTickCount64(), deadline = rounds_.front().deadline;
+            timeout = now >= deadline ? 0 : static_cast<DWORD>(deadline - now);
         }
         const DWORD woke = ::WaitForMultipleObjects(4, waits, FALSE, timeout);
         if (woke == WAIT_OBJECT_0 + 1) {
             TakeMark();
         } else if (woke == WAIT_OBJECT_0 + 2) {
-            // An ask: the loop's next turn begins its round, or the round on its way ends and then does.
+            // An ask: the loop's next turn begins its round.
         } else if (woke == WAIT_OBJECT_0 + 3) {
             TakeCompleted();
         } else if (woke == WAIT_TIMEOUT) {
-            EndRound(false);
+            const unsigned long long ticket = rounds_.front().ticket;
+            rounds_.pop_front();
+            EndRound(false, ticket);
         } else {
             break;
         }
@@ -151,31 +156,38 @@ void FolderWatch::Run() {
 }
 
 void FolderWatch::BeginRound() {
+    unsigned long long ticket = 0;
     {
         std::lock_guard<std::mutex> hold(lock_);
-        if (syncAsked_ <= syncServed_) return;  // none waiting
-        roundFor_ = syncAsked_;
+        if (syncAsked_ <= roundAsked_) return;  // none waiting
+        ticket = roundAsked_ = syncAsked_;
     }
     if (!mark_.Move()) {
-        EndRound(false);  // nothing can vouch for this round
+        EndRound(false, ticket);  // nothing can vouch for this round
         return;
     }
-    roundDeadline_ = ::GetTickCount64() + kMarkWaitMs;
+    rounds_.push_back({mark_.Moves(), ticket, ::GetTickCount64() + kMarkWaitMs});
 }
 
 void FolderWatch::TakeMark() {
     bool issued = false;
-    const bool back = mark_.TakeRead(issued);
+    const unsigned long long back = mark_.TakeRead(issued);
     if (!issued) {
         // No round can be vouched for any more: the owner lists the folder and starts a new watch.
         std::lock_guard<std::mutex> hold(lock_);
         incomplete_ = true;
         ended_ = true;
     }
-    if (back && roundFor_ != 0) EndRound(true);
+    // The renames come back in their order: every round up to the one seen is back.
+    unsigned long long served = 0;
+    while (!rounds_.empty() && rounds_.front().move <= back) {
+        served = rounds_.front().ticket;
+        rounds_.pop_front();
+    }
+    if (served != 0) EndRound(true, served);
 }
 
-void FolderWatch::EndRound(bool vouched) {
+void FolderWatch::EndRound(bool vouched, unsigned long long ticket) {
     // The mark is back: every change made before it moved has completed the folder's pending read by now,
     // or waits in the system's buffer and completes the next read at once. Waiting runs the completions
     // queued to this thread first, so the loop ends only once they are all taken.
@@ -183,9 +195,8 @@ void FolderWatch::EndRound(bool vouched) {
     {
         std::lock_guard<std::mutex> hold(lock_);
         if (!vouched) incomplete_ = true;
-        syncServed_ = roundFor_;
+        if (ticket > syncServed_) syncServed_ = ticket;
     }
-    roundFor_ = 0;
     ::SetEvent(served_.Get());
     roundServed_.notify_all();
 }

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -66,10 +67,13 @@ class FolderWatch {
     void Run();
     bool Issue();
     void TakeCompleted();
-    // The watching thread's rounds: one at a time, for every ticket asked when it begins.
+    // The watching thread's rounds, for every ticket asked when each begins. A ticket asked while rounds
+    // are on their way begins one of its own at once: waiting for theirs to come back first would make it
+    // wait for two.
     void BeginRound();
     void TakeMark();
-    void EndRound(bool vouched);
+    // Serves every ticket up to ticket; vouched: its mark came back.
+    void EndRound(bool vouched, unsigned long long ticket);
     // Moves changes_ out and clears the overflow flag; true when nothing was lost. lock_ held.
     bool TakeLocked(std::vector<FolderChange>& changes);
 
@@ -86,10 +90,16 @@ class FolderWatch {
     UniqueHandle begun_;
     HWND notifyWindow_ = nullptr;
     UINT notifyMessage_ = 0;
-    // The watching thread's own: the tickets that the round on its way serves (0: no round), and until when
-    // its mark may take to come back.
-    unsigned long long roundFor_ = 0;
-    ULONGLONG roundDeadline_ = 0;
+    // The watching thread's own: the rounds on their way, oldest first, each with the mark's move that
+    // begins it, the tickets it serves and until when its mark may take to come back; and the last ticket
+    // a round was begun for.
+    struct Round {
+        unsigned long long move = 0;
+        unsigned long long ticket = 0;
+        ULONGLONG deadline = 0;
+    };
+    std::deque<Round> rounds_;
+    unsigned long long roundAsked_ = 0;
 
     mutable std::mutex lock_;
     std::vector<FolderChange> changes_;

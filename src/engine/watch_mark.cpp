@@ -1,7 +1,7 @@
 #include "engine/watch_mark.h"
 
-#include <algorithm>
 #include <atomic>
+#include <string_view>
 #include <vector>
 
 #include "platform/open_file_rename.h"
@@ -65,17 +65,30 @@ bool WatchMark::Move() {
     return true;
 }
 
-bool WatchMark::TakeRead(bool& issued) {
+unsigned long long WatchMark::TakeRead(bool& issued) {
     std::vector<FolderChange> changes;
     read_.Take(changes);
     issued = read_.Issue();
-    if (moves_ == 0) return false;
-    // Wine reports the new name as added when it cannot pair it with the old one.
-    const std::wstring name = NameOf(moves_);
-    return std::any_of(changes.begin(), changes.end(), [&](const FolderChange& change) {
-        return change.path == name &&
-               (change.action == FILE_ACTION_RENAMED_NEW_NAME || change.action == FILE_ACTION_ADDED);
-    });
+    constexpr std::wstring_view kPrefix = L"mark-";
+    unsigned long long latest = 0;
+    for (const FolderChange& change : changes) {
+        // Wine reports the new name as added when it cannot pair it with the old one.
+        if (change.action != FILE_ACTION_RENAMED_NEW_NAME && change.action != FILE_ACTION_ADDED) continue;
+        const std::wstring_view name = change.path;
+        if (name.size() <= kPrefix.size() || name.substr(0, kPrefix.size()) != kPrefix) continue;
+        unsigned long long move = 0;
+        bool digits = true;
+        for (const wchar_t c : name.substr(kPrefix.size())) {
+            if (c < L'0' || c > L'9') {
+                digits = false;
+                break;
+            }
+            move = move * 10 + static_cast<unsigned long long>(c - L'0');
+        }
+        // Only a name this mark was given: one a round has asked for.
+        if (digits && move <= moves_ && move > latest) latest = move;
+    }
+    return latest;
 }
 
 }  // namespace dj

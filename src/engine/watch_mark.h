@@ -37,9 +37,11 @@ class WatchMark {
     HANDLE ReadDone() const { return read_.Done(); }
     // Renames the mark to a name it never had; false when the system refused.
     bool Move();
-    // The completed read: true when it reported the mark under the name the last Move gave it. Issues the
-    // next read; false in issued when that failed.
-    bool TakeRead(bool& issued);
+    // The completed read: the latest of the Moves whose name it reported the mark under (0: none). Issues
+    // the next read; false in issued when that failed.
+    unsigned long long TakeRead(bool& issued);
+    // How many times Move has renamed the mark.
+    unsigned long long Moves() const { return moves_; }
 
   private:
     static std::wstring NameOf(unsigned long long moves);
