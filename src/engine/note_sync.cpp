@@ -54,23 +54,26 @@ bool EndsWithNoteExtension(std::wstring_view name) {
     return AsciiEqualsIgnoreCase(name.substr(name.size() - kNoteExtension.size()), kNoteExtension);
 }
 
-// Where a change the watch reported lies: a note file of either folder (true), or the trash folder itself
-// (trashItself), or anything else (false).
-bool NoteFileOfChange(std::wstring_view path, NoteFolder& folder, std::wstring& name, bool& trashItself) {
-    folder = NoteFolder::Notes;
-    trashItself = false;
-    if (path.size() > kTrashPrefix.size() &&
-        ::CompareStringOrdinal(path.data(), static_cast<int>(kTrashPrefix.size()), kTrashPrefix.data(),
-                               static_cast<int>(kTrashPrefix.size()), TRUE) == CSTR_EQUAL) {
-        folder = NoteFolder::Trash;
-        path.remove_prefix(kTrashPrefix.size());
-    } else if (::CompareStringOrdinal(path.data(), static_cast<int>(path.size()), L"trash", 5, TRUE) ==
-               CSTR_EQUAL) {
-        trashItself = true;
-        return false;
+using NoteFileNames = std::set<std::pair<NoteFolder, std::wstring>>;
+
+// The note files of either folder that the watch's changes name, each once. False when one of them is the
+// trash folder itself: then nothing short of a listing tells what it holds.
+bool NoteFilesOfChanges(const std::vector<FolderChange>& events, NoteFileNames& files) {
+    for (const FolderChange& event : events) {
+        std::wstring_view path = event.path;
+        NoteFolder folder = NoteFolder::Notes;
+        if (path.size() > kTrashPrefix.size() &&
+            ::CompareStringOrdinal(path.data(), static_cast<int>(kTrashPrefix.size()), kTrashPrefix.data(),
+                                   static_cast<int>(kTrashPrefix.size()), TRUE) == CSTR_EQUAL) {
+            folder = NoteFolder::Trash;
+            path.remove_prefix(kTrashPrefix.size());
+        } else if (::CompareStringOrdinal(path.data(), static_cast<int>(path.size()), L"trash", 5, TRUE) ==
+                   CSTR_EQUAL) {
+            return false;
+        }
+        if (path.find(L'\\') != std::wstring_view::npos || !EndsWithNoteExtension(path)) continue;
+        files.emplace(folder, std::wstring(path));
     }
-    if (path.find(L'\\') != std::wstring_view::npos || !EndsWithNoteExtension(path)) return false;
-    name.assign(path);
     return true;
 }
 
@@ -212,18 +215,11 @@ class NoteSync final : public NoteStoreObserver {
 
     // Turns the watch's names into looks at single files; a change to the trash folder itself lists again.
     void Apply(const std::vector<FolderChange>& events, std::vector<NoteFileChange>& changes) {
-        std::set<std::pair<NoteFolder, std::wstring>> files;
-        for (const FolderChange& event : events) {
-            NoteFolder folder = NoteFolder::Notes;
-            std::wstring name;
-            bool trashItself = false;
-            if (NoteFileOfChange(event.path, folder, name, trashItself)) {
-                files.emplace(folder, std::move(name));
-            } else if (trashItself) {
-                index_.Rebuild(&changes);
-                ++relistings_;
-                return;
-            }
+        NoteFileNames files;
+        if (!NoteFilesOfChanges(events, files)) {
+            index_.Rebuild(&changes);
+            ++relistings_;
+            return;
         }
         for (const auto& [folder, name] : files) {
             NoteFileChange change;
@@ -297,17 +293,8 @@ std::shared_ptr<const NoteSnapshot> CurrentNoteSnapshot(unsigned long long syncT
     // The engine has taken changes and not yet published what they did.
     if (snapshot && snapshot->watchTaken < taken) snapshot = WaitForNoteSnapshot(taken, kSnapshotWaitMs);
     if (!snapshot || snapshot->unsettled || snapshot->watchTaken < taken) return nullptr;
-    std::set<std::pair<NoteFolder, std::wstring>> files;
-    for (const FolderChange& event : pending) {
-        NoteFolder folder = NoteFolder::Notes;
-        std::wstring name;
-        bool trashItself = false;
-        if (NoteFileOfChange(event.path, folder, name, trashItself)) {
-            files.emplace(folder, std::move(name));
-        } else if (trashItself) {
-            return nullptr;
-        }
-    }
+    NoteFileNames files;
+    if (!NoteFilesOfChanges(pending, files)) return nullptr;
     for (const auto& [folder, name] : files) {
         const SharedNoteEntry* known = snapshot->ByName(folder, name);
         const std::wstring& base =
