@@ -1,6 +1,5 @@
 #include "commands/ui_router.h"
 
-#include <memory>
 #include <vector>
 
 #include "commands/note_commands.h"
@@ -91,41 +90,8 @@ void RouteUiCommand(const ApiEnvelope& request, std::wstring& answer, int& exitC
     } else {
         RunNoteCommand(request, result);
     }
-    PublishNotesIfBehind();
     answer = WriteUiAnswer(result);
     exitCode = result.ok ? 0 : 2;
-}
-
-bool AnswerUiStateAside(const ApiEnvelope& request, unsigned long long syncTicket, std::wstring& answer,
-                        int& exitCode) {
-    if (!IsStateCommand(request.cmd)) return false;
-    const std::shared_ptr<const NoteSnapshot> snapshot = CurrentNoteSnapshot(syncTicket);
-    // Before the initialisation has succeeded the engine thread runs it (and answers its failure).
-    if (!snapshot || !snapshot->engineReady) return false;
-    std::vector<NoteRecord> notes, trash;
-    notes.reserve(snapshot->ListedCount(NoteFolder::Notes));
-    trash.reserve(snapshot->ListedCount(NoteFolder::Trash));
-    const auto into = [](std::vector<NoteRecord>& records) {
-        return [&records](const NoteRecord& note) {
-            records.push_back(note);
-            return true;
-        };
-    };
-    snapshot->ForEachListed(NoteFolder::Notes, into(notes));
-    snapshot->ForEachListed(NoteFolder::Trash, into(trash));
-    UiStateInput input;
-    input.notes = &notes;
-    input.trash = &trash;
-    input.managerVisible = ManagerWindowVisible();
-    input.hotkeyNew = snapshot->hotkeyNew;
-    input.hotkeyManager = snapshot->hotkeyManager;
-    input.hotkeyPaste = snapshot->hotkeyPaste;
-    input.folders = snapshot->folders.get();
-    CommandResult result;
-    result.data = WriteUiStateJson(input);
-    answer = WriteUiAnswer(result);
-    exitCode = 0;
-    return true;
 }
 
 }  // namespace dj

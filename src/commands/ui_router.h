@@ -12,13 +12,6 @@ namespace dj {
 // exitCode is 0 when the answer is ok, 2 otherwise. Engine thread.
 void RouteUiCommand(const ApiEnvelope& request, std::wstring& answer, int& exitCode);
 
-// Any thread: answers a state command (state, init, folders, changed) from the notes the engine last
-// published, as RouteUiCommand would, when they hold every change made before the command arrived
-// (syncTicket: the folder watch's round it asked for then) and the engine's initialisation has succeeded.
-// False when it must run on the engine thread.
-bool AnswerUiStateAside(const ApiEnvelope& request, unsigned long long syncTicket, std::wstring& answer,
-                        int& exitCode);
-
 // The whole state of the page: counts, manager and hotkey flags, folders, active notes and trash (UTF-8).
 std::string BuildUiState();
 

@@ -78,7 +78,6 @@ bool HandOverApiRequest(const ApiEnvelope& request, CommandResult& result, Engin
             SetRunningRequest(syncTicket);
             if (command) command(call->request, call->result);
             SetRunningRequest(0);
-            PublishNotesIfBehind();
             RunAfterAnswer(&OfferWaitingWindowsATurn);
         },
         timeoutMs, LaneOf(request));

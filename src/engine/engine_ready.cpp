@@ -100,8 +100,6 @@ bool EnsureEngineReady() {
     OpenStartedNoteWindowsSoon(notes);
 
     state.initSucceeded = true;
-    // Reads answered beside the engine thread now see the folders and hotkeys set up here.
-    PublishNotesIfBehind();
     return true;
 }
 

@@ -6,7 +6,6 @@
 #include <mutex>
 #include <utility>
 
-#include "engine/engine_state.h"
 #include "platform/ascii_case.h"
 
 namespace dj {
@@ -55,18 +54,6 @@ void PublishNoteSnapshot(const NoteIndex* index, unsigned long long watchTaken) 
         made->trashListed = index->ListedCount(NoteFolder::Trash);
         made->watchTaken = watchTaken;
         made->unsettled = index->HasUnsettled() || !index->OrderKnown();
-        const EngineState& state = TheEngineState();
-        made->engineReady = state.initSucceeded;
-        made->hotkeyNew = state.hotkeyNew;
-        made->hotkeyManager = state.hotkeyManager;
-        made->hotkeyPaste = state.hotkeyPaste;
-        // The list is rarely changed: snapshots share it until it is.
-        const std::shared_ptr<const NoteSnapshot> before = LatestNoteSnapshot();
-        if (before && before->folders && *before->folders == state.folders.Folders()) {
-            made->folders = before->folders;
-        } else {
-            made->folders = std::make_shared<const std::vector<std::string>>(state.folders.Folders());
-        }
     }
     std::shared_ptr<const NoteSnapshot> replaced;
     Published& published = ThePublished();
@@ -76,15 +63,6 @@ void PublishNoteSnapshot(const NoteIndex* index, unsigned long long watchTaken) 
     }
     published.changed.notify_all();
     // The one before goes here, outside the lock, unless a read still holds it.
-}
-
-bool NoteSnapshotBehindEngineState() {
-    const std::shared_ptr<const NoteSnapshot> latest = LatestNoteSnapshot();
-    if (!latest) return false;
-    const EngineState& state = TheEngineState();
-    return latest->engineReady != state.initSucceeded || latest->hotkeyNew != state.hotkeyNew ||
-           latest->hotkeyManager != state.hotkeyManager || latest->hotkeyPaste != state.hotkeyPaste ||
-           !latest->folders || *latest->folders != state.folders.Folders();
 }
 
 std::shared_ptr<const NoteSnapshot> LatestNoteSnapshot() {

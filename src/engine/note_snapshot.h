@@ -9,7 +9,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "notes/note_index.h"
 
@@ -24,11 +23,6 @@ struct NoteSnapshot {
     unsigned long long watchTaken = 0;
     // The index could not vouch for itself: it had files to read again, or a listing order it cannot keep.
     bool unsettled = false;
-    // What the manager page's state shows besides the notes, as the engine thread had it; only once the
-    // engine's initialisation has succeeded (engineReady) do they hold what it set up.
-    bool engineReady = false;
-    std::shared_ptr<const std::vector<std::string>> folders;
-    bool hotkeyNew = false, hotkeyManager = false, hotkeyPaste = false;
 
     // The same answers as the index's own lookups, from the published entries.
     size_t ListedCount(NoteFolder folder) const {
@@ -49,12 +43,8 @@ struct NoteSnapshot {
 };
 
 // Engine thread: makes and publishes the snapshot of index, which has taken watchTaken of the watch's
-// changes, with the engine's folder list and hotkey flags as they are now. Null withdraws it (the sync
-// stopped).
+// changes. Null withdraws it (the sync stopped).
 void PublishNoteSnapshot(const NoteIndex* index, unsigned long long watchTaken);
-// Engine thread: true when the engine's folder list, hotkey flags or readiness differ from the latest
-// snapshot's (a command changed them without a note's change).
-bool NoteSnapshotBehindEngineState();
 
 // Any thread: the latest snapshot, null when none.
 std::shared_ptr<const NoteSnapshot> LatestNoteSnapshot();

@@ -201,11 +201,9 @@ class NoteSync final : public NoteStoreObserver {
         syncing_ = false;
     }
 
-  public:
     // What reads on other threads answer from, after every change of the index.
     void Publish() { PublishNoteSnapshot(&index_, watch_->Taken()); }
 
-  private:
     void StartWatch() {
         // The notes folder with its subfolders: the trash is one of them.
         watch_->Start(store_.NotesFolder(), engineWindow_, WM_ENGINE_NOTES_CHANGED, g_watchBufferBytes);
@@ -305,10 +303,6 @@ std::shared_ptr<const NoteSnapshot> CurrentNoteSnapshot(unsigned long long syncT
         if (exists ? !(known && known->stamp == now) : known != nullptr) return nullptr;
     }
     return snapshot;
-}
-
-void PublishNotesIfBehind() {
-    if (TheNoteSync() && NoteSnapshotBehindEngineState()) TheNoteSync()->Publish();
 }
 
 void SetRunningRequest(unsigned long long syncTicket) {

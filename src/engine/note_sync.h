@@ -61,10 +61,6 @@ unsigned long long AskNoteSyncRound();
 // (the engine's own saves do). Null when it cannot vouch for that (an outside change waits for the engine,
 // the watch overflowed or is not running): the read then goes to the engine thread.
 std::shared_ptr<const NoteSnapshot> CurrentNoteSnapshot(unsigned long long syncTicket);
-// Engine thread, after every command: publishes the snapshot again when the command changed what it holds
-// besides the notes (the folder list, the hotkeys, the engine's readiness), so that a read sent after the
-// command's answer finds the change.
-void PublishNotesIfBehind();
 // The API request about to run on the engine thread has the ticket AskNoteSyncRound gave it (0 once it has
 // run): its command's sync collects that round instead of asking one.
 void SetRunningRequest(unsigned long long syncTicket);

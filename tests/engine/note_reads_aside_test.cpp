@@ -13,7 +13,6 @@
 
 #include "api/api_envelope.h"
 #include "commands/note_commands.h"
-#include "commands/ui_router.h"
 #include "engine/api_request_traffic.h"
 #include "engine/engine_api_request.h"
 #include "engine/engine_task.h"
@@ -246,36 +245,6 @@ TEST_F(NoteReadsAside, AChangeOnDiskTheEngineHasNotTakenSendsTheReadToTheEngine)
     client.join();
     ASSERT_TRUE(got.ok) << Describe(got);
     EXPECT_EQ(J(got.data).Get("note").Get("body").AsString(), "written behind its back");
-}
-
-// The manager page's state while the engine thread is held: answered at once, with the note a command just
-// created and the folder the page just added, and the same text the engine thread gives once let go.
-TEST_F(NoteReadsAside, ThePagesStateAnswersWhileTheEngineIsHeld) {
-    UiOk(L"--ui init");
-    const std::string id = Create("for the page", "Work");
-    UiOk(L"--ui folders-add --name Later");
-    HookAnswer aside;
-    {
-        HeldEngine held;
-        ASSERT_TRUE(held.Holding());
-        aside = Ui(L"--ui state");
-        EXPECT_TRUE(held.Holding()) << "answered while the engine thread was held";
-    }
-    ASSERT_EQ(aside.code, 0) << aside.text;
-    EXPECT_EQ(NoteIds(aside.json.Get("notes")), std::vector<std::string>{id});
-    const auto& folders = aside.json.Get("folders").Items();
-    std::vector<std::string> names;
-    for (const Json& folder : folders) names.push_back(folder.AsString());
-    EXPECT_EQ(std::count(names.begin(), names.end(), "Work"), 1);
-    EXPECT_EQ(std::count(names.begin(), names.end(), "Later"), 1);
-
-    std::wstring onEngine;
-    OnEngine([&] {
-        CommandResult state;
-        state.data = BuildUiState();
-        onEngine = WriteUiAnswer(state);
-    });
-    EXPECT_EQ(aside.wide, onEngine);
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 #include "engine/engine_api_request.h"
 #include "engine/engine_task.h"
 #include "engine/native_engine.h"
-#include "engine/note_sync.h"
 #include "host/native_hook/native_hook_text.h"
 #include "platform/command_line_split.h"
 #include "platform/text_convert.h"
@@ -28,9 +27,6 @@ HookAnswer RunOnEngine(ApiEnvelope request) {
     SetEngineApiCommand(&RunNoteCommand);
     SetEngineApiReader(&AnswerNoteReadAside);
     if (!EnsureEngineThread()) return {std::wstring(kHookEngineStartFailed), 2};
-    // The page's state answers beside the engine thread, which may be opening or filling windows.
-    if (HookAnswer aside; AnswerUiStateAside(request, AskNoteSyncRound(), aside.text, aside.exitCode))
-        return aside;
     auto answer = RunOnEngineThreadForAnswer<HookAnswer>(
         [request = std::move(request)](HookAnswer& out) {
             // This runs inside the engine window's message: nothing may leave it as an exception. Without
