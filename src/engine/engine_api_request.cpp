@@ -1,5 +1,6 @@
 #include "engine/engine_api_request.h"
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <new>
@@ -107,9 +108,14 @@ bool HandleApiRequest(const ApiEnvelope& request, CommandResult& result, void*) 
     if (!command) return NotReady(result);
     // Asked before anything else: the round takes every change made before the request arrived.
     const unsigned long long syncTicket = SyncTicketFor(request);
+    const ULONGLONG arrived = ::GetTickCount64();
     const EngineApiReader reader = g_apiReader.load();
     if (reader && LaneOf(request) == EngineLane::Read && reader(request, syncTicket, result)) return true;
-    return HandOverApiRequest(request, result, command, kEngineApiTimeoutMs, syncTicket);
+    // A read the reader gave back has spent part of the request's bound already: the whole stays within
+    // it, below what the server waits for its threads as it stops.
+    const ULONGLONG spent = std::min<ULONGLONG>(::GetTickCount64() - arrived, kEngineApiTimeoutMs);
+    return HandOverApiRequest(request, result, command, static_cast<DWORD>(kEngineApiTimeoutMs - spent),
+                              syncTicket);
 }
 
 }  // namespace dj

@@ -27,7 +27,8 @@ using EngineApiReader = bool (*)(const ApiEnvelope& request, unsigned long long 
 // The command that the engine's API server runs for every request. The engine does not know the note
 // command set; whoever starts the engine hands it over first (the hook does). Any thread.
 void SetEngineApiCommand(EngineApiCommand command);
-// The reader tried first for the reads (status, get, list, search); none: every read goes to the engine.
+// The reader tried first for the reads (status, get, list, search), which it may give back; none: every
+// read goes to the engine.
 void SetEngineApiReader(EngineApiReader reader);
 
 // Hands the request to the engine window for notices and waits at most timeoutMs. Without a usable
@@ -37,8 +38,8 @@ bool SendApiRequestToEngine(const ApiEnvelope& request, CommandResult& result, E
                             DWORD timeoutMs);
 
 // The handler the engine gives the API server: a read that the reader answers at once, otherwise the command
-// handed over, behind the 5000 ms time-out ("not_ready" while none was handed over). Runs on the server's
-// thread; context is unused.
+// handed over, the two behind one 5000 ms time-out ("not_ready" while none was handed over). Runs on the
+// server's thread; context is unused.
 bool HandleApiRequest(const ApiEnvelope& request, CommandResult& result, void* context);
 
 }  // namespace dj
