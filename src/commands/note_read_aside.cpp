@@ -1,10 +1,10 @@
-// The reads answered on the API server's thread from the engine's published snapshot: a read then waits for
-// no window the engine thread is opening, painting or filling, and for no change queued ahead of it.
+// The reads answered on the API server's thread from the engine's published snapshot (status and get): a
+// read then waits for no window the engine thread is opening, painting or filling, and for no change queued
+// ahead of it.
 #include <memory>
 #include <string>
 
 #include "commands/note_commands.h"
-#include "commands/note_list_query.h"
 #include "commands/note_read_answers.h"
 #include "engine/note_sync.h"
 #include "engine/show_notes.h"
@@ -13,12 +13,14 @@
 namespace dj {
 
 namespace {
-enum class Read { None, Status, Get, List };
+enum class Read { None, Status, Get };
 
+// list and search stay on the engine thread for now: answered here, a list just before the tray's exit
+// left the tray menu opening away from the pointer under Wine (the end-to-end suites' trash case), which
+// is not understood yet.
 Read ReadOf(const std::string& cmd) {
     if (AsciiEqualsIgnoreCase(cmd, "status")) return Read::Status;
     if (AsciiEqualsIgnoreCase(cmd, "get")) return Read::Get;
-    if (AsciiEqualsIgnoreCase(cmd, "list") || AsciiEqualsIgnoreCase(cmd, "search")) return Read::List;
     return Read::None;
 }
 }  // namespace
@@ -47,11 +49,6 @@ bool AnswerNoteReadAside(const ApiEnvelope& request, unsigned long long syncTick
                 answer.code = "not_found";
                 answer.message = "note not found";
             }
-            break;
-        }
-        case Read::List: {
-            const ListQuery query = ReadListQuery(request.args);
-            WriteListAnswer(query, TakeListedNotes(*snapshot, query), answer);
             break;
         }
         case Read::None:

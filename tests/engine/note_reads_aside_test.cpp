@@ -143,7 +143,6 @@ TEST_F(NoteReadsAside, ReadsAnswerWhileTheEngineIsHeldAndHoldEveryAnsweredChange
         HeldEngine held;
         ASSERT_TRUE(held.Holding());
         const CommandResult got = FromClient(Request("get", {{"id", id}}));
-        const CommandResult listed = FromClient(Request("list", {{"query", std::string(step.body)}}));
         const CommandResult status = FromClient(Request("status"));
         EXPECT_TRUE(held.Holding()) << "answered while the engine thread was held";
         held.Release();
@@ -156,17 +155,14 @@ TEST_F(NoteReadsAside, ReadsAnswerWhileTheEngineIsHeldAndHoldEveryAnsweredChange
         } else {
             EXPECT_EQ(got.code, "not_found") << Describe(got);
         }
-        ASSERT_TRUE(listed.ok) << Describe(listed);
-        const std::vector<std::string> listedIds = NoteIds(J(listed.data).Get("notes"));
-        const bool listedActive = step.found && !step.inTrash;
-        EXPECT_EQ(std::count(listedIds.begin(), listedIds.end(), id), listedActive ? 1 : 0);
         ASSERT_TRUE(status.ok) << Describe(status);
         EXPECT_EQ(J(status.data).Get("noteCount").AsNumber(), step.noteCount);
         EXPECT_EQ(J(status.data).Get("trashCount").AsNumber(), step.trashCount);
     }
 }
 
-// A table of reads over notes of every kind: the answer beside the engine is the engine thread's own.
+// A table of reads over notes of every kind (ids in any letter case, inner ids that differ from the file's
+// name, the trash): the answer beside the engine is the engine thread's own.
 TEST_F(NoteReadsAside, AnswersAreThoseOfTheEngineThread) {
     PutNote("20240105093011-001", "abc first", "Work");
     PutNote("20240105093011-002", "ABC second", "work");
@@ -183,6 +179,31 @@ TEST_F(NoteReadsAside, AnswersAreThoseOfTheEngineThread) {
 
     const ApiEnvelope reads[] = {
         Request("status"),
+        Request("STATUS"),
+        Request("get", {{"id", "20240105093011-001"}}),
+        Request("Get", {{"id", "mixed-case-id"}}),
+        Request("GET", {{"id", "20240105093011-002"}}),
+        Request("get", {{"id", "20240105093011-004"}}),
+        Request("get", {{"id", "20240105093011-005"}}),
+        Request("get", {{"id", "named-by-file"}}),
+        Request("get", {{"id", "inner-id"}}),
+        Request("get", {{"id", "20240105093012-129"}}),
+        Request("get", {{"id", "nothing"}}),
+        Request("get"),
+    };
+    for (const ApiEnvelope& read : reads) {
+        SCOPED_TRACE(read.cmd + " " + read.args.GetString("id", "(no id)"));
+        CommandResult aside, onEngine;
+        ASSERT_TRUE(WaitUntil([&] { return AnswerNoteReadAside(read, AskNoteSyncRound(), aside); }, 10000))
+            << "never answered beside the engine";
+        ASSERT_TRUE(SendApiRequestToEngine(read, onEngine, &RunNoteCommand, kEngineApiTimeoutMs));
+        EXPECT_EQ(aside.ok, onEngine.ok);
+        EXPECT_EQ(aside.code, onEngine.code);
+        EXPECT_EQ(aside.message, onEngine.message);
+        EXPECT_EQ(aside.data, onEngine.data);
+    }
+    // list and search stay with the engine thread: the reader gives them back untouched.
+    const ApiEnvelope engineReads[] = {
         Request("list"),
         Request("LIST", {{"folder", "WORK"}}),
         Request("list", {{"query", "abc"}}),
@@ -196,24 +217,11 @@ TEST_F(NoteReadsAside, AnswersAreThoseOfTheEngineThread) {
         Request("list", {Flag("trash", true), {"query", "other"}}),
         Request("list", {{"query", "20240105093011-00"}}),
         Request("list", {{"query", "no such text"}}),
-        Request("get", {{"id", "20240105093011-001"}}),
-        Request("Get", {{"id", "mixed-case-id"}}),
-        Request("get", {{"id", "20240105093011-004"}}),
-        Request("get", {{"id", "named-by-file"}}),
-        Request("get", {{"id", "inner-id"}}),
-        Request("get", {{"id", "nothing"}}),
-        Request("get"),
     };
-    for (const ApiEnvelope& read : reads) {
-        SCOPED_TRACE(read.cmd + " " + std::to_string(read.args.Size()) + " arguments");
-        CommandResult aside, onEngine;
-        ASSERT_TRUE(WaitUntil([&] { return AnswerNoteReadAside(read, AskNoteSyncRound(), aside); }, 10000))
-            << "never answered beside the engine";
-        ASSERT_TRUE(SendApiRequestToEngine(read, onEngine, &RunNoteCommand, kEngineApiTimeoutMs));
-        EXPECT_EQ(aside.ok, onEngine.ok);
-        EXPECT_EQ(aside.code, onEngine.code);
-        EXPECT_EQ(aside.message, onEngine.message);
-        EXPECT_EQ(aside.data, onEngine.data);
+    for (const ApiEnvelope& read : engineReads) {
+        CommandResult untouched;
+        EXPECT_FALSE(AnswerNoteReadAside(read, AskNoteSyncRound(), untouched)) << read.cmd;
+        EXPECT_TRUE(untouched.ok && untouched.data.empty());
     }
 }
 
