@@ -137,7 +137,7 @@ void FolderWatch::Run() {
             TakeCompleted();
         } else if (woke == WAIT_TIMEOUT) {
             const unsigned long long ticket = rounds_.front().ticket;
-            rounds_.pop_front();
+            rounds_.erase(rounds_.begin());
             EndRound(false, ticket);
         } else {
             break;
@@ -182,7 +182,7 @@ void FolderWatch::TakeMark() {
     unsigned long long served = 0;
     while (!rounds_.empty() && rounds_.front().move <= back) {
         served = rounds_.front().ticket;
-        rounds_.pop_front();
+        rounds_.erase(rounds_.begin());
     }
     if (served != 0) EndRound(true, served);
 }

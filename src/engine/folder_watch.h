@@ -7,7 +7,6 @@
 #include <windows.h>
 
 #include <condition_variable>
-#include <deque>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -98,7 +97,7 @@ class FolderWatch {
         unsigned long long ticket = 0;
         ULONGLONG deadline = 0;
     };
-    std::deque<Round> rounds_;
+    std::vector<Round> rounds_;  // four at most
     unsigned long long roundAsked_ = 0;
 
     mutable std::mutex lock_;
