@@ -72,7 +72,9 @@ TEST_F(WebViewBrowserRendering, DefaultBackgroundShowsWhereThePageHasNone) {
                                          L"background:#ff0000'></div></body></html>"),
               S_OK);
     ASSERT_TRUE(PixelBecomes(60, 60, kRed));
-    EXPECT_EQ(dj::test::ScreenPixelOfClient(controller_->ChildWindow(), 200, 200), RGB(0x14, 0x15, 0x18));
+    // The new document's first frames may still be the browser's white: the colour comes with the ones after.
+    EXPECT_TRUE(PixelBecomes(200, 200, RGB(0x14, 0x15, 0x18)))
+        << std::hex << dj::test::ScreenPixelOfClient(controller_->ChildWindow(), 200, 200);
     ASSERT_EQ(controller_->SetDefaultBackgroundColor(Color{255, 0xF3, 0xF5, 0xF9}), S_OK);
     EXPECT_TRUE(PixelBecomes(200, 200, RGB(0xF3, 0xF5, 0xF9)));
 }
