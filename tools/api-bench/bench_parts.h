@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "api/api_envelope.h"
+#include "bench_kit/bench_time.h"
 
 namespace dj::bench {
 
@@ -33,8 +34,6 @@ struct Load {
 std::wstring OwnPath();
 std::wstring FolderOf(const std::wstring& path);
 std::wstring Quoted(const std::wstring& text);
-double Median(std::vector<double> values);
-double NowMs();
 int IntOption(const std::vector<std::wstring>& args, const wchar_t* name, int fallback);
 
 // The request through the API and a bare echo of the same sizes, in alternation, median of rounds.

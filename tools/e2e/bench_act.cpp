@@ -8,6 +8,7 @@
 
 #include "api/api_client.h"
 #include "api/api_pipe_name.h"
+#include "bench_kit/bench_time.h"
 
 namespace dj::bench {
 namespace {
@@ -16,17 +17,6 @@ namespace {
 // the watched box, so it does not count.
 constexpr double kQuietMs = 400;
 constexpr double kGiveUpMs = 20000;
-
-double NowMs() {
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        ::QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER now;
-    ::QueryPerformanceCounter(&now);
-    return static_cast<double>(now.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
-}
 
 void Print(const std::string& text) {
     DWORD written = 0;
